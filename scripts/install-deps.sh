@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Installs every Debian package Orro needs to build, run and test, and only what is missing.
+# Usage: scripts/install-deps.sh   (as root, or with sudo available)
+set -euo pipefail
+
+PACKAGES=(
+  # build
+  build-essential cmake ninja-build pkg-config clang-format
+  libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libsdl2-mixer-dev
+  libfyaml-dev libfontconfig-dev libutf8proc-dev
+  # run: fonts (Inter for the player's own font files, Liberation for the "Arial" family)
+  fonts-inter fonts-liberation
+  # tests, benchmarks and the demo library
+  libgtest-dev libgmock-dev libbenchmark-dev libtag1-dev libmpg123-dev
+  xvfb xauth xdotool x11-utils imagemagick lame python3
+  clang libclang-rt-14-dev
+  desktop-file-utils
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  echo "install-deps: all packages present"
+  exit 0
+fi
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+echo "install-deps: installing ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"

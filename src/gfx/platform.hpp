@@ -1,0 +1,119 @@
+// The platform behind the screens: start and shut down, the full-screen window, input events, the pointer,
+// and the clock. Screens and widgets see only these types, never SDL's.
+#pragma once
+
+#include "gfx/geometry.hpp"
+#include "gfx/surface.hpp"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace orro {
+
+enum class Key {
+    None, // a key the system gives no name (its typed text may still matter)
+    Escape,
+    Enter, // the main Enter (Return) key
+    KeypadEnter,
+    Space,
+    Left,
+    Right,
+    Up,
+    Down,
+    Backspace,
+    Delete,
+};
+
+// One input event. A key press carries the text that the key typed (maybe empty). Wheel steps are positive
+// away from the user. A wheel notch is a wheel event, never a button press.
+struct InputEvent {
+    enum class Kind { Quit, KeyPress, ButtonPress, ButtonRelease, Motion, Wheel };
+
+    Kind kind = Kind::Quit;
+    Key key = Key::None;
+    std::string text;
+    int button = 0; // 1 is the left button
+    Point pos;
+    int wheel = 0;
+
+    static InputEvent quit() { return { Kind::Quit, Key::None, {}, 0, {}, 0 }; }
+    static InputEvent key_press(Key k, std::string typed = {}) { return { Kind::KeyPress, k, std::move(typed), 0, {}, 0 }; }
+    static InputEvent button_press(int b, int x, int y) { return { Kind::ButtonPress, Key::None, {}, b, { x, y }, 0 }; }
+    static InputEvent button_release(int b, int x, int y)
+    {
+        return { Kind::ButtonRelease, Key::None, {}, b, { x, y }, 0 };
+    }
+    static InputEvent motion(int x, int y) { return { Kind::Motion, Key::None, {}, 0, { x, y }, 0 }; }
+    static InputEvent wheel_steps(int steps) { return { Kind::Wheel, Key::None, {}, 0, {}, steps }; }
+
+    bool is_key(Key k) const { return kind == Kind::KeyPress && key == k; }
+    bool is_press(int b) const { return kind == Kind::ButtonPress && button == b; }
+};
+
+// Starts SDL's video, timer and events and the font library. Raises GfxError with SDL's text.
+void platform_start();
+// Closes the window and the fonts' library and ends playback.
+void platform_shutdown();
+
+// All queued input events, in arrival order. A key press is paired with the text it typed.
+std::vector<InputEvent> pending_events();
+
+// The pointer's current position on the window. Tests may place the pointer themselves.
+Point pointer_position();
+void set_pointer_override(std::optional<Point> pos);
+
+// The full-screen window. Drawing goes to `surface()`; `present()` shows the frame.
+class Window {
+public:
+    // Raises GfxError with SDL's text when the window cannot open.
+    Window(int width, int height, const std::string& caption);
+    ~Window();
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+
+    DrawSurface& surface() { return frame_; }
+    void set_caption(const std::string& caption);
+    std::string caption() const;
+    void present();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+    DrawSurface frame_;
+};
+
+// Milliseconds since the platform started, and the wall clock in seconds. Tests set both by hand.
+class Clock {
+public:
+    std::uint64_t ticks() const;
+    double wall_time() const;
+
+    // Manual mode: the clock answers the values set here until `use_real_time()`.
+    void set_ticks(std::uint64_t ms);
+    void set_wall_time(double seconds);
+    void advance(std::uint64_t ms); // moves both by the same amount
+    void use_real_time();
+    bool manual() const { return manual_; }
+
+private:
+    bool manual_ = false;
+    std::uint64_t ticks_ = 0;
+    double wall_ = 0.0;
+};
+
+// The one clock of the process.
+Clock& clock();
+
+// Caps the frame rate: `wait(fps)` returns at least 1000 / fps milliseconds after its last return, sleeping.
+class FrameClock {
+public:
+    void wait(int fps);
+
+private:
+    std::uint64_t last_ = 0;
+};
+
+} // namespace orro

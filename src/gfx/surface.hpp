@@ -1,0 +1,91 @@
+// Drawing surfaces and the drawing operations: 32-bit ARGB images with our own rasteriser for rounded
+// rectangles, outlines, discs and wide lines, minimum blending, clipping and smooth scaling.
+#pragma once
+
+#include "gfx/geometry.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+
+struct SDL_Surface;
+
+namespace orro {
+
+// A failure of the drawing layer (an image that cannot be loaded or converted, a font that cannot be opened),
+// carrying the library's error text.
+class GfxError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A drawing target: the window's frame or an off-screen image. Always 32-bit ARGB with per-pixel alpha.
+// A surface owns its pixels; it can be moved, not copied (use copy() for a duplicate).
+class DrawSurface {
+public:
+    DrawSurface() = default;
+    // A new image of that size, fully transparent. A size of 0 is allowed (an empty image).
+    DrawSurface(int width, int height);
+    // Takes ownership of an SDL surface, converting it to ARGB8888 when it is in another format.
+    static DrawSurface adopt(SDL_Surface* surface);
+    ~DrawSurface();
+    DrawSurface(DrawSurface&& other) noexcept;
+    DrawSurface& operator=(DrawSurface&& other) noexcept;
+    DrawSurface(const DrawSurface&) = delete;
+    DrawSurface& operator=(const DrawSurface&) = delete;
+
+    [[nodiscard]] DrawSurface copy() const;
+
+    bool valid() const { return surface_ != nullptr; }
+    int width() const;
+    int height() const;
+    Point size() const { return { width(), height() }; }
+    // Its rectangle at (0, 0), or of its size centred on a point.
+    Rect bounds() const { return { 0, 0, width(), height() }; }
+    Rect bounds_centered_on(Point c) const { return bounds().centered_on(c); }
+
+    Color get_pixel(int x, int y) const;
+    void set_pixel(int x, int y, Color c);
+
+    // The clip rectangle confines all drawing; none means the whole surface.
+    void set_clip(std::optional<Rect> clip);
+    Rect clip() const;
+
+    SDL_Surface* sdl() const { return surface_; }
+
+    // Writes the surface as a PNG (tests save what they probed when a check fails).
+    void save_png(const std::string& path) const;
+
+private:
+    explicit DrawSurface(SDL_Surface* s) : surface_(s) { }
+    SDL_Surface* surface_ = nullptr;
+};
+
+// Every pixel set to the colour, alpha included (the clip is ignored, as a fill of the whole surface).
+void fill(DrawSurface& target, Color color);
+// Copies the image with its top-left corner at `pos`, blended by the image's alpha, within the target's clip.
+void blit(DrawSurface& target, const DrawSurface& image, Point pos);
+// Copies the image at `pos` with minimum blending: each of the four channels becomes the smaller value.
+void blit_minimum(DrawSurface& target, const DrawSurface& image, Point pos);
+
+// A rectangle with rounded corners: filled when `width` is 0, else an outline `width` pixels wide drawn
+// inside the rectangle. The colour's alpha replaces the pixels (no blending). An empty rectangle draws nothing.
+void draw_rect(DrawSurface& target, Color color, Rect rect, int width = 0, int radius = 0);
+// A filled disc of pixels whose centres lie within `radius` of `center`.
+void draw_circle(DrawSurface& target, Color color, Point center, int radius);
+// A straight line `width` pixels wide from start to end.
+void draw_line(DrawSurface& target, Color color, Point start, Point end, int width = 1);
+
+// A filtered copy of that size (bilinear; large reductions go through a box filter first).
+[[nodiscard]] DrawSurface smooth_scale(const DrawSurface& image, int width, int height);
+
+// Loads a picture from a file or from bytes in memory (PNG, JPEG, ...), decoded by content, as an ARGB image.
+// Raises GfxError with the library's text.
+[[nodiscard]] DrawSurface load_image(const std::string& path);
+[[nodiscard]] DrawSurface load_image(std::span<const std::byte> bytes);
+[[nodiscard]] DrawSurface load_image(std::span<const std::uint8_t> bytes);
+
+} // namespace orro

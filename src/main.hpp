@@ -1,0 +1,115 @@
+// Start-up and the frame loop: the shared fonts and colours, the screen protocol, and the state table that
+// moves between the screens.
+#pragma once
+
+#include "gfx/geometry.hpp"
+#include "gfx/platform.hpp"
+#include "gfx/surface.hpp"
+#include "gfx/text.hpp"
+#include "track.hpp"
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace orro {
+
+enum class AppState { MENU, SONGS, ALBUMS, ARTISTS, PLAYER };
+const char* to_string(AppState s);
+
+// The three fonts every screen draws with.
+struct FontSet {
+    Font title; // the player's track title
+    Font item;  // the menu, the lists and the player's artist line
+    Font small; // the player's time line
+};
+
+struct Palette {
+    Color background;
+    Color text;
+    Color accent;
+    Color list_background;
+};
+
+// A screen's answer to one event.
+namespace result {
+struct Back {
+    bool operator==(const Back&) const = default;
+};
+struct MenuEntry {
+    std::string text;
+    bool operator==(const MenuEntry&) const = default;
+};
+struct PlaySong {
+    std::size_t index = 0;
+    bool operator==(const PlaySong&) const = default;
+};
+struct SelectAlbum {
+    TrackList tracks;
+    bool operator==(const SelectAlbum&) const = default;
+};
+struct SelectArtist {
+    TrackList tracks;
+    bool operator==(const SelectArtist&) const = default;
+};
+} // namespace result
+
+using ScreenResult = std::variant<std::monostate, result::Back, result::MenuEntry, result::PlaySong,
+    result::SelectAlbum, result::SelectArtist>;
+
+// The screen protocol: every screen takes events, advances once a frame and draws the whole screen on the
+// window it was given. Screens never present the frame themselves.
+class Screen {
+public:
+    virtual ~Screen() = default;
+    virtual ScreenResult handle_event(const InputEvent& event) = 0;
+    virtual void update() = 0;
+    virtual void draw() = 0;
+};
+
+// Builds the screens that the frame loop owns; the real one makes the music screens, tests make fakes.
+class ScreenFactory {
+public:
+    virtual ~ScreenFactory() = default;
+    virtual std::unique_ptr<Screen> make_menu() = 0;
+    virtual std::unique_ptr<Screen> make_songs(const TrackList& tracks) = 0;
+    virtual std::unique_ptr<Screen> make_albums(const TrackList& tracks) = 0;
+    virtual std::unique_ptr<Screen> make_artists(const TrackList& tracks) = 0;
+    virtual std::unique_ptr<Screen> make_player(const TrackList& tracks, std::size_t index) = 0;
+};
+
+// The frame loop's state and screens. The menu is built first (before the scan), the lists over all tracks.
+class App {
+public:
+    App(ScreenFactory& factory, std::unique_ptr<Screen> menu, TrackList all_tracks);
+
+    // Routes one event; answers false when the process is to end (a window close, Escape in the menu).
+    bool handle_event(const InputEvent& event);
+    // One frame after the events: update, fill with the background, draw.
+    void update();
+    void draw(DrawSurface& window, Color background);
+
+    AppState state() const { return state_; }
+    Screen* current_screen();
+    bool has_player() const { return player_ != nullptr; }
+    const TrackList& song_list_tracks() const { return song_tracks_; }
+
+private:
+    void act_on(const ScreenResult& answer);
+
+    ScreenFactory& factory_;
+    AppState state_ = AppState::MENU;
+    std::unique_ptr<Screen> menu_;
+    TrackList song_tracks_;
+    std::unique_ptr<Screen> songs_;
+    std::unique_ptr<Screen> albums_;
+    std::unique_ptr<Screen> artists_;
+    std::unique_ptr<Screen> player_;
+};
+
+// Start-up and the frame loop of the player; returns the exit status.
+int run_main();
+
+} // namespace orro
