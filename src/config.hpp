@@ -31,18 +31,43 @@ using ConfigMapping = std::vector<std::pair<std::string, ConfigValue>>;
 // One node of the configuration tree: YAML plain data.
 class ConfigValue {
 public:
-    using Storage = std::variant<std::monostate, bool, std::int64_t, double, std::string, ConfigSequence, ConfigMapping>;
+    using Storage = std::variant<std::monostate, bool, std::int64_t, double, std::string, ConfigSequence,
+        ConfigMapping>;
 
     ConfigValue() = default;
     ConfigValue(std::nullptr_t) { }
-    ConfigValue(bool v) : v_(v) { }
-    ConfigValue(int v) : v_(std::int64_t { v }) { }
-    ConfigValue(std::int64_t v) : v_(v) { }
-    ConfigValue(double v) : v_(v) { }
-    ConfigValue(const char* v) : v_(std::string(v)) { }
-    ConfigValue(std::string v) : v_(std::move(v)) { }
-    ConfigValue(ConfigSequence v) : v_(std::move(v)) { }
-    ConfigValue(ConfigMapping v) : v_(std::move(v)) { }
+    ConfigValue(bool v)
+        : v_(v)
+    {
+    }
+    ConfigValue(int v)
+        : v_(std::int64_t { v })
+    {
+    }
+    ConfigValue(std::int64_t v)
+        : v_(v)
+    {
+    }
+    ConfigValue(double v)
+        : v_(v)
+    {
+    }
+    ConfigValue(const char* v)
+        : v_(std::string(v))
+    {
+    }
+    ConfigValue(std::string v)
+        : v_(std::move(v))
+    {
+    }
+    ConfigValue(ConfigSequence v)
+        : v_(std::move(v))
+    {
+    }
+    ConfigValue(ConfigMapping v)
+        : v_(std::move(v))
+    {
+    }
 
     bool is_null() const { return std::holds_alternative<std::monostate>(v_); }
     bool is_bool() const { return std::holds_alternative<bool>(v_); }
@@ -61,7 +86,8 @@ public:
     const ConfigMapping& as_mapping() const { return std::get<ConfigMapping>(v_); }
     ConfigMapping& as_mapping() { return std::get<ConfigMapping>(v_); }
 
-    // False, zero, an empty text, sequence or mapping, or null: what an "empty falls back" lookup passes over.
+    // False, zero, an empty text, sequence or mapping, or null: what an "empty falls back" lookup passes
+    // over.
     bool is_empty() const;
     // A short description for messages: "the text \"abc\"", "a mapping", ...
     std::string describe() const;
@@ -74,16 +100,19 @@ private:
 };
 
 enum class Empty {
-    Kept,      // only an absent or null value gives the default
+    Kept, // only an absent or null value gives the default
     FallsBack, // false, zero and empty values give the default too
 };
 
-// A mapping from key to value. Looking up a key never fails: an absent key gives null. A mapping comes back as
-// a fresh copy, so changing it never changes the stored configuration.
+// A mapping from key to value. Looking up a key never fails: an absent key gives null. A mapping comes back
+// as a fresh copy, so changing it never changes the stored configuration.
 class ConfigDict {
 public:
     ConfigDict() = default;
-    explicit ConfigDict(ConfigMapping m) : map_(std::move(m)) { }
+    explicit ConfigDict(ConfigMapping m)
+        : map_(std::move(m))
+    {
+    }
 
     // The value stored under one key name, or null.
     ConfigValue get(std::string_view key) const;
@@ -97,18 +126,20 @@ public:
     ConfigMapping::const_iterator end() const { return map_.end(); }
     const ConfigMapping& mapping() const { return map_; }
 
-    // The lookup rule by key path ("music_dir", "screen.width", "font.paths.semibold"): null when a section on
-    // the path is absent, null or not a mapping, or when the key itself is absent.
+    // The lookup rule by key path ("music_dir", "screen.width", "font.paths.semibold"): null when a section
+    // on the path is absent, null or not a mapping, or when the key itself is absent.
     ConfigValue lookup(std::string_view path) const;
 
-    // Lookups with a default. A value of another form than the reader needs raises ConfigError naming the key.
+    // Lookups with a default. A value of another form than the reader needs raises ConfigError naming the
+    // key.
     std::int64_t get_int(std::string_view path, std::int64_t def, Empty empty = Empty::Kept) const;
     int get_int32(std::string_view path, int def, Empty empty = Empty::Kept) const;
     double get_real(std::string_view path, double def, Empty empty = Empty::Kept) const;
     std::string get_text(std::string_view path, const std::string& def, Empty empty = Empty::Kept) const;
     Color get_color(std::string_view path, Color def, Empty empty = Empty::Kept) const;
     // A section by path as a ConfigDict; `def` when absent, null, not a mapping (or empty, with FallsBack).
-    ConfigDict get_section(std::string_view path, const ConfigDict& def = {}, Empty empty = Empty::Kept) const;
+    ConfigDict get_section(
+        std::string_view path, const ConfigDict& def = {}, Empty empty = Empty::Kept) const;
 
     // Lookups of a required key: ConfigError naming the key when it is absent, null or of another form.
     std::int64_t require_int(std::string_view path) const;

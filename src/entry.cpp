@@ -1,3 +1,6 @@
 #include "main.hpp"
 
-int main() { return orro::run_main(); }
+int main()
+{
+    return orro::run_main();
+}

@@ -22,7 +22,7 @@ const char* to_string(AppState s);
 // The three fonts every screen draws with.
 struct FontSet {
     Font title; // the player's track title
-    Font item;  // the menu, the lists and the player's artist line
+    Font item; // the menu, the lists and the player's artist line
     Font small; // the player's time line
 };
 

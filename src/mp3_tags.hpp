@@ -21,12 +21,12 @@ public:
 using TextValues = std::optional<std::vector<std::string>>;
 
 struct Mp3Metadata {
-    bool has_tag = false;       // an ID3v2 tag was found at the start of the file
-    bool has_audio = false;     // an MPEG audio stream was found (a frame sync confirmed by the next header)
-    double length = 0.0;        // playing time of the audio stream in seconds (0 without audio)
-    TextValues title;           // TIT2 (TT2 in ID3v2.2)
-    TextValues album;           // TALB (TAL)
-    TextValues artist;          // TPE1 (TP1)
+    bool has_tag = false; // an ID3v2 tag was found at the start of the file
+    bool has_audio = false; // an MPEG audio stream was found (a frame sync confirmed by the next header)
+    double length = 0.0; // playing time of the audio stream in seconds (0 without audio)
+    TextValues title; // TIT2 (TT2 in ID3v2.2)
+    TextValues album; // TALB (TAL)
+    TextValues artist; // TPE1 (TP1)
 };
 
 // Reads the tag's title, album and artist frames and the stream's playing time. Picture data is skipped,
@@ -37,7 +37,7 @@ Mp3Metadata read_mp3_metadata(const std::string& path);
 struct CoverAndArtist {
     bool has_tag = false;
     std::optional<std::vector<std::uint8_t>> picture; // the first attached picture's bytes (APIC / PIC)
-    std::optional<std::string> artist;                // the first value of the first lead-artist frame
+    std::optional<std::string> artist; // the first value of the first lead-artist frame
 };
 
 // Reads the first attached picture and the first lead-artist value. Raises Mp3Error when the file cannot be

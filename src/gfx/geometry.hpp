@@ -28,7 +28,10 @@ struct Point {
     constexpr bool operator==(const Point&) const = default;
 };
 
-inline std::ostream& operator<<(std::ostream& os, const Point& p) { return os << "(" << p.x << ", " << p.y << ")"; }
+inline std::ostream& operator<<(std::ostream& os, const Point& p)
+{
+    return os << "(" << p.x << ", " << p.y << ")";
+}
 
 // A rectangle (x, y, w, h). A point is inside when x <= px < x + w and y <= py < y + h.
 struct Rect {
@@ -94,6 +97,9 @@ inline std::ostream& operator<<(std::ostream& os, const Rect& r)
 }
 
 // Python-style integer division, rounding toward minus infinity.
-constexpr int floor_div(int a, int b) { return Rect::floor_div(a, b); }
+constexpr int floor_div(int a, int b)
+{
+    return Rect::floor_div(a, b);
+}
 
 } // namespace orro

@@ -40,8 +40,14 @@ struct InputEvent {
     int wheel = 0;
 
     static InputEvent quit() { return { Kind::Quit, Key::None, {}, 0, {}, 0 }; }
-    static InputEvent key_press(Key k, std::string typed = {}) { return { Kind::KeyPress, k, std::move(typed), 0, {}, 0 }; }
-    static InputEvent button_press(int b, int x, int y) { return { Kind::ButtonPress, Key::None, {}, b, { x, y }, 0 }; }
+    static InputEvent key_press(Key k, std::string typed = {})
+    {
+        return { Kind::KeyPress, k, std::move(typed), 0, {}, 0 };
+    }
+    static InputEvent button_press(int b, int x, int y)
+    {
+        return { Kind::ButtonPress, Key::None, {}, b, { x, y }, 0 };
+    }
     static InputEvent button_release(int b, int x, int y)
     {
         return { Kind::ButtonRelease, Key::None, {}, b, { x, y }, 0 };

@@ -60,11 +60,14 @@ public:
     void save_png(const std::string& path) const;
 
 private:
-    explicit DrawSurface(SDL_Surface* s) : surface_(s) { }
+    explicit DrawSurface(SDL_Surface* s)
+        : surface_(s)
+    {
+    }
     SDL_Surface* surface_ = nullptr;
 };
 
-// Every pixel set to the colour, alpha included (the clip is ignored, as a fill of the whole surface).
+// Every pixel within the clip set to the colour, alpha included (with no clip: the whole surface).
 void fill(DrawSurface& target, Color color);
 // Copies the image with its top-left corner at `pos`, blended by the image's alpha, within the target's clip.
 void blit(DrawSurface& target, const DrawSurface& image, Point pos);
@@ -72,7 +75,8 @@ void blit(DrawSurface& target, const DrawSurface& image, Point pos);
 void blit_minimum(DrawSurface& target, const DrawSurface& image, Point pos);
 
 // A rectangle with rounded corners: filled when `width` is 0, else an outline `width` pixels wide drawn
-// inside the rectangle. The colour's alpha replaces the pixels (no blending). An empty rectangle draws nothing.
+// inside the rectangle. The colour's alpha replaces the pixels (no blending). An empty rectangle draws
+// nothing.
 void draw_rect(DrawSurface& target, Color color, Rect rect, int width = 0, int radius = 0);
 // A filled disc of pixels whose centres lie within `radius` of `center`.
 void draw_circle(DrawSurface& target, Color color, Point center, int radius);

@@ -1,0 +1,265 @@
+#include "gfx/platform.hpp"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+#include <SDL_ttf.h>
+#include <chrono>
+#include <thread>
+
+namespace orro {
+
+namespace {
+
+std::optional<Point> g_pointer_override;
+
+Key translate_key(SDL_Keycode sym)
+{
+    switch (sym) {
+    case SDLK_ESCAPE:
+        return Key::Escape;
+    case SDLK_RETURN:
+        return Key::Enter;
+    case SDLK_KP_ENTER:
+        return Key::KeypadEnter;
+    case SDLK_SPACE:
+        return Key::Space;
+    case SDLK_LEFT:
+        return Key::Left;
+    case SDLK_RIGHT:
+        return Key::Right;
+    case SDLK_UP:
+        return Key::Up;
+    case SDLK_DOWN:
+        return Key::Down;
+    case SDLK_BACKSPACE:
+        return Key::Backspace;
+    case SDLK_DELETE:
+        return Key::Delete;
+    default:
+        return Key::None;
+    }
+}
+
+std::chrono::steady_clock::time_point start_time()
+{
+    static const auto start = std::chrono::steady_clock::now();
+    return start;
+}
+
+std::uint64_t real_ticks()
+{
+    return static_cast<std::uint64_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start_time())
+            .count());
+}
+
+} // namespace
+
+void platform_start()
+{
+    (void)start_time();
+    // Software frames: under X11 an OpenGL-backed window surface costs far more memory and CPU for nothing.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS) != 0)
+        throw GfxError(std::string("cannot start the display: ") + SDL_GetError());
+    if (!TTF_WasInit() && TTF_Init() != 0)
+        throw GfxError(std::string("cannot start the font library: ") + TTF_GetError());
+}
+
+void platform_shutdown()
+{
+    int freq = 0, channels = 0;
+    Uint16 format = 0;
+    if (Mix_QuerySpec(&freq, &format, &channels) != 0) {
+        Mix_HaltMusic();
+        Mix_CloseAudio();
+    }
+    if (TTF_WasInit())
+        TTF_Quit();
+    SDL_Quit();
+}
+
+std::vector<InputEvent> pending_events()
+{
+    std::vector<SDL_Event> raw;
+    SDL_Event e;
+    while (SDL_PollEvent(&e))
+        raw.push_back(e);
+
+    std::vector<InputEvent> out;
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        const SDL_Event& ev = raw[i];
+        switch (ev.type) {
+        case SDL_QUIT:
+            out.push_back(InputEvent::quit());
+            break;
+        case SDL_WINDOWEVENT:
+            if (ev.window.event == SDL_WINDOWEVENT_CLOSE)
+                out.push_back(InputEvent::quit());
+            break;
+        case SDL_KEYDOWN: {
+            // SDL sends what a key typed as a separate event right after the key; pair them.
+            std::string typed;
+            if (i + 1 < raw.size() && raw[i + 1].type == SDL_TEXTINPUT) {
+                typed = raw[i + 1].text.text;
+                ++i;
+            }
+            if (ev.key.repeat)
+                break;
+            out.push_back(InputEvent::key_press(translate_key(ev.key.keysym.sym), std::move(typed)));
+            break;
+        }
+        case SDL_TEXTINPUT:
+            // Text without a key of its own (an input method): a key press the system gives no name.
+            out.push_back(InputEvent::key_press(Key::None, ev.text.text));
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+            out.push_back(InputEvent::button_press(ev.button.button, ev.button.x, ev.button.y));
+            break;
+        case SDL_MOUSEBUTTONUP:
+            out.push_back(InputEvent::button_release(ev.button.button, ev.button.x, ev.button.y));
+            break;
+        case SDL_MOUSEMOTION:
+            out.push_back(InputEvent::motion(ev.motion.x, ev.motion.y));
+            break;
+        case SDL_MOUSEWHEEL: {
+            int steps = ev.wheel.y;
+            if (ev.wheel.direction == SDL_MOUSEWHEEL_FLIPPED)
+                steps = -steps;
+            if (steps != 0)
+                out.push_back(InputEvent::wheel_steps(steps));
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    return out;
+}
+
+Point pointer_position()
+{
+    if (g_pointer_override)
+        return *g_pointer_override;
+    int x = 0, y = 0;
+    SDL_GetMouseState(&x, &y);
+    return { x, y };
+}
+
+void set_pointer_override(std::optional<Point> pos)
+{
+    g_pointer_override = pos;
+}
+
+struct Window::Impl {
+    SDL_Window* window = nullptr;
+};
+
+Window::Window(int width, int height, const std::string& caption)
+    : impl_(std::make_unique<Impl>())
+{
+    if (width <= 0 || height <= 0)
+        throw GfxError(
+            "cannot open a window of " + std::to_string(width) + "x" + std::to_string(height) + " pixels");
+    impl_->window = SDL_CreateWindow(caption.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width,
+        height, SDL_WINDOW_FULLSCREEN);
+    if (!impl_->window)
+        throw GfxError(std::string("cannot open the window: ") + SDL_GetError());
+    frame_ = DrawSurface(width, height);
+}
+
+Window::~Window()
+{
+    if (impl_->window)
+        SDL_DestroyWindow(impl_->window);
+}
+
+void Window::set_caption(const std::string& caption)
+{
+    SDL_SetWindowTitle(impl_->window, caption.c_str());
+}
+
+std::string Window::caption() const
+{
+    return SDL_GetWindowTitle(impl_->window);
+}
+
+void Window::present()
+{
+    SDL_Surface* target = SDL_GetWindowSurface(impl_->window);
+    if (!target)
+        return;
+    SDL_SetSurfaceBlendMode(frame_.sdl(), SDL_BLENDMODE_NONE);
+    SDL_BlitSurface(frame_.sdl(), nullptr, target, nullptr);
+    SDL_SetSurfaceBlendMode(frame_.sdl(), SDL_BLENDMODE_BLEND);
+    SDL_UpdateWindowSurface(impl_->window);
+}
+
+std::uint64_t Clock::ticks() const
+{
+    return manual_ ? ticks_ : real_ticks();
+}
+
+double Clock::wall_time() const
+{
+    if (manual_)
+        return wall_;
+    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+void Clock::set_ticks(std::uint64_t ms)
+{
+    if (!manual_)
+        wall_ = wall_time();
+    manual_ = true;
+    ticks_ = ms;
+}
+
+void Clock::set_wall_time(double seconds)
+{
+    if (!manual_)
+        ticks_ = real_ticks();
+    manual_ = true;
+    wall_ = seconds;
+}
+
+void Clock::advance(std::uint64_t ms)
+{
+    if (!manual_) {
+        ticks_ = real_ticks();
+        wall_ = wall_time();
+        manual_ = true;
+    }
+    ticks_ += ms;
+    wall_ += static_cast<double>(ms) / 1000.0;
+}
+
+void Clock::use_real_time()
+{
+    manual_ = false;
+}
+
+Clock& clock()
+{
+    static Clock c;
+    return c;
+}
+
+void FrameClock::wait(int fps)
+{
+    const std::uint64_t frame_ms = fps > 0 ? static_cast<std::uint64_t>(1000 / fps) : 0;
+    const std::uint64_t due = last_ + frame_ms;
+    std::uint64_t now = real_ticks();
+    if (last_ != 0 && now < due) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(due - now));
+        now = real_ticks();
+        // sleep_for can wake a hair early on some systems; never return before the frame is due.
+        while (now < due) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            now = real_ticks();
+        }
+    }
+    last_ = now;
+}
+
+} // namespace orro

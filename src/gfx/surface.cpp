@@ -1,0 +1,409 @@
+#include "gfx/surface.hpp"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <utility>
+
+namespace orro {
+
+namespace {
+
+constexpr std::uint32_t pack(Color c)
+{
+    return (std::uint32_t { c.a } << 24) | (std::uint32_t { c.r } << 16) | (std::uint32_t { c.g } << 8) | c.b;
+}
+
+constexpr Color unpack(std::uint32_t p)
+{
+    return { static_cast<std::uint8_t>(p >> 16), static_cast<std::uint8_t>(p >> 8),
+        static_cast<std::uint8_t>(p), static_cast<std::uint8_t>(p >> 24) };
+}
+
+std::uint32_t* row_ptr(SDL_Surface* s, int y)
+{
+    return reinterpret_cast<std::uint32_t*>(
+        static_cast<std::uint8_t*>(s->pixels) + static_cast<std::ptrdiff_t>(y) * s->pitch);
+}
+
+SDL_Surface* create_argb(int w, int h)
+{
+    SDL_Surface* s
+        = SDL_CreateRGBSurfaceWithFormat(0, std::max(0, w), std::max(0, h), 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!s)
+        throw GfxError(std::string("cannot create an image: ") + SDL_GetError());
+    SDL_SetSurfaceBlendMode(s, SDL_BLENDMODE_BLEND);
+    return s;
+}
+
+Rect to_rect(const SDL_Rect& r)
+{
+    return { r.x, r.y, r.w, r.h };
+}
+
+// Fills the horizontal run [x0, x1) of row y with a packed colour, cut to the clip.
+void span(SDL_Surface* s, const Rect& clip, int y, int x0, int x1, std::uint32_t px)
+{
+    if (y < clip.y || y >= clip.bottom())
+        return;
+    x0 = std::max(x0, clip.x);
+    x1 = std::min(x1, clip.right());
+    if (x0 >= x1)
+        return;
+    std::fill(row_ptr(s, y) + x0, row_ptr(s, y) + x1, px);
+}
+
+// The columns [left, right) that a rounded rectangle covers on row `py`, judged at pixel centres.
+// Returns false when the row is outside the shape.
+bool rounded_row(const Rect& r, int radius, int py, int& left, int& right)
+{
+    if (r.empty() || py < r.y || py >= r.bottom())
+        return false;
+    const double yc = py + 0.5;
+    double dy = 0.0;
+    if (yc < r.y + radius)
+        dy = (r.y + radius) - yc;
+    else if (yc > r.bottom() - radius)
+        dy = yc - (r.bottom() - radius);
+    if (dy <= 0.0) {
+        left = r.x;
+        right = r.right();
+        return true;
+    }
+    const double dx = std::sqrt(std::max(0.0, double(radius) * radius - dy * dy));
+    const double lf = r.x + radius - dx;
+    const double rf = r.right() - radius + dx;
+    left = static_cast<int>(std::ceil(lf - 0.5));
+    right = static_cast<int>(std::floor(rf - 0.5)) + 1;
+    return left < right;
+}
+
+int clamp_radius(const Rect& r, int radius)
+{
+    return std::clamp(radius, 0, std::min(r.w, r.h) / 2);
+}
+
+} // namespace
+
+DrawSurface::DrawSurface(int width, int height)
+    : surface_(create_argb(width, height))
+{
+}
+
+DrawSurface DrawSurface::adopt(SDL_Surface* surface)
+{
+    if (!surface)
+        throw GfxError(std::string("no image: ") + SDL_GetError());
+    if (surface->format->format != SDL_PIXELFORMAT_ARGB8888) {
+        SDL_Surface* converted = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0);
+        SDL_FreeSurface(surface);
+        if (!converted)
+            throw GfxError(std::string("cannot convert an image: ") + SDL_GetError());
+        surface = converted;
+    }
+    SDL_SetSurfaceBlendMode(surface, SDL_BLENDMODE_BLEND);
+    return DrawSurface(surface);
+}
+
+DrawSurface::~DrawSurface()
+{
+    if (surface_)
+        SDL_FreeSurface(surface_);
+}
+
+DrawSurface::DrawSurface(DrawSurface&& other) noexcept
+    : surface_(std::exchange(other.surface_, nullptr))
+{
+}
+
+DrawSurface& DrawSurface::operator=(DrawSurface&& other) noexcept
+{
+    if (this != &other) {
+        if (surface_)
+            SDL_FreeSurface(surface_);
+        surface_ = std::exchange(other.surface_, nullptr);
+    }
+    return *this;
+}
+
+DrawSurface DrawSurface::copy() const
+{
+    DrawSurface out(width(), height());
+    for (int y = 0; y < height(); ++y)
+        std::memcpy(row_ptr(out.surface_, y), row_ptr(surface_, y), static_cast<std::size_t>(width()) * 4);
+    return out;
+}
+
+int DrawSurface::width() const
+{
+    return surface_ ? surface_->w : 0;
+}
+int DrawSurface::height() const
+{
+    return surface_ ? surface_->h : 0;
+}
+
+Color DrawSurface::get_pixel(int x, int y) const
+{
+    if (!surface_ || !bounds().contains(x, y))
+        return { 0, 0, 0, 0 };
+    return unpack(row_ptr(surface_, y)[x]);
+}
+
+void DrawSurface::set_pixel(int x, int y, Color c)
+{
+    if (surface_ && bounds().contains(x, y))
+        row_ptr(surface_, y)[x] = pack(c);
+}
+
+void DrawSurface::set_clip(std::optional<Rect> clip)
+{
+    if (!surface_)
+        return;
+    if (!clip) {
+        SDL_SetClipRect(surface_, nullptr);
+        return;
+    }
+    // SDL treats an empty rectangle as "no clip"; an empty clip must confine drawing to nothing.
+    const Rect r = clip->intersection(bounds());
+    SDL_Rect sr { r.x, r.y, std::max(0, r.w), std::max(0, r.h) };
+    if (r.empty())
+        sr = { 0, 0, 0, 0 };
+    SDL_SetClipRect(surface_, &sr);
+    surface_->clip_rect = sr;
+}
+
+Rect DrawSurface::clip() const
+{
+    if (!surface_)
+        return {};
+    return to_rect(surface_->clip_rect);
+}
+
+void DrawSurface::save_png(const std::string& path) const
+{
+    if (surface_ && IMG_SavePNG(surface_, path.c_str()) != 0)
+        throw GfxError("cannot write " + path + ": " + IMG_GetError());
+}
+
+void fill(DrawSurface& target, Color color)
+{
+    if (!target.valid())
+        return;
+    const Rect clip = target.clip();
+    const std::uint32_t px = pack(color);
+    for (int y = clip.y; y < clip.bottom(); ++y)
+        span(target.sdl(), clip, y, clip.x, clip.right(), px);
+}
+
+void blit(DrawSurface& target, const DrawSurface& image, Point pos)
+{
+    if (!target.valid() || !image.valid())
+        return;
+    // "Over" compositing with exact integer rounding: an opaque target stays opaque, a transparent one takes
+    // the image as it is.
+    const Rect area = Rect { pos.x, pos.y, image.width(), image.height() }.intersection(target.clip());
+    for (int y = area.y; y < area.bottom(); ++y) {
+        std::uint32_t* dst = row_ptr(target.sdl(), y);
+        const std::uint32_t* src = row_ptr(image.sdl(), y - pos.y);
+        for (int x = area.x; x < area.right(); ++x) {
+            const std::uint32_t s = src[x - pos.x];
+            const std::uint32_t sa = s >> 24;
+            if (sa == 0)
+                continue;
+            if (sa == 255) {
+                dst[x] = s;
+                continue;
+            }
+            const std::uint32_t d = dst[x];
+            const std::uint32_t da = d >> 24;
+            // Output alpha, scaled by 255: sa * 255 + da * (255 - sa).
+            const std::uint32_t oa255 = sa * 255 + da * (255 - sa);
+            std::uint32_t out = ((oa255 + 127) / 255) << 24;
+            for (int shift = 0; shift < 24; shift += 8) {
+                const std::uint32_t sc = (s >> shift) & 0xFFu;
+                const std::uint32_t dc = (d >> shift) & 0xFFu;
+                const std::uint32_t c = (sc * sa * 255 + dc * da * (255 - sa) + oa255 / 2) / oa255;
+                out |= std::min(c, 255u) << shift;
+            }
+            dst[x] = out;
+        }
+    }
+}
+
+void blit_minimum(DrawSurface& target, const DrawSurface& image, Point pos)
+{
+    if (!target.valid() || !image.valid())
+        return;
+    const Rect area = Rect { pos.x, pos.y, image.width(), image.height() }.intersection(target.clip());
+    for (int y = area.y; y < area.bottom(); ++y) {
+        std::uint32_t* dst = row_ptr(target.sdl(), y);
+        const std::uint32_t* src = row_ptr(image.sdl(), y - pos.y);
+        for (int x = area.x; x < area.right(); ++x) {
+            const std::uint32_t a = dst[x];
+            const std::uint32_t b = src[x - pos.x];
+            std::uint32_t out = 0;
+            for (int shift = 0; shift < 32; shift += 8)
+                out |= std::min((a >> shift) & 0xFFu, (b >> shift) & 0xFFu) << shift;
+            dst[x] = out;
+        }
+    }
+}
+
+void draw_rect(DrawSurface& target, Color color, Rect rect, int width, int radius)
+{
+    if (!target.valid() || rect.empty() || width < 0)
+        return;
+    const Rect clip = target.clip();
+    const std::uint32_t px = pack(color);
+    const int r = clamp_radius(rect, radius);
+    const bool filled = width == 0 || 2 * width >= std::min(rect.w, rect.h);
+    const Rect inner { rect.x + width, rect.y + width, rect.w - 2 * width, rect.h - 2 * width };
+    const int ri = filled ? 0 : clamp_radius(inner, std::max(0, r - width));
+    const int y0 = std::max(rect.y, clip.y);
+    const int y1 = std::min(rect.bottom(), clip.bottom());
+    for (int y = y0; y < y1; ++y) {
+        int l = 0, rt = 0;
+        if (!rounded_row(rect, r, y, l, rt))
+            continue;
+        int il = 0, ir = 0;
+        if (filled || !rounded_row(inner, ri, y, il, ir)) {
+            span(target.sdl(), clip, y, l, rt, px);
+        } else {
+            span(target.sdl(), clip, y, l, il, px);
+            span(target.sdl(), clip, y, ir, rt, px);
+        }
+    }
+}
+
+void draw_circle(DrawSurface& target, Color color, Point center, int radius)
+{
+    if (!target.valid() || radius < 1)
+        return;
+    const Rect clip = target.clip();
+    const std::uint32_t px = pack(color);
+    const long long r2 = static_cast<long long>(radius) * radius;
+    for (int dy = -radius; dy <= radius; ++dy) {
+        const int half = static_cast<int>(
+            std::floor(std::sqrt(static_cast<double>(r2 - static_cast<long long>(dy) * dy))));
+        span(target.sdl(), clip, center.y + dy, center.x - half, center.x + half + 1, px);
+    }
+}
+
+void draw_line(DrawSurface& target, Color color, Point start, Point end, int width)
+{
+    if (!target.valid() || width < 1)
+        return;
+    const Rect clip = target.clip();
+    const double ax = start.x + 0.5, ay = start.y + 0.5;
+    const double dxl = end.x - start.x, dyl = end.y - start.y;
+    const double len = std::sqrt(dxl * dxl + dyl * dyl);
+    const double half = width / 2.0;
+    if (len == 0.0) {
+        draw_rect(target, color, { start.x - width / 2, start.y - width / 2, width, width });
+        return;
+    }
+    const double ux = dxl / len, uy = dyl / len;
+    const int pad = width + 1;
+    const Rect box = Rect { std::min(start.x, end.x) - pad, std::min(start.y, end.y) - pad,
+        std::abs(end.x - start.x) + 2 * pad + 1, std::abs(end.y - start.y) + 2 * pad + 1 }
+                         .intersection(clip);
+    const std::uint32_t px = pack(color);
+    for (int y = box.y; y < box.bottom(); ++y) {
+        std::uint32_t* row = row_ptr(target.sdl(), y);
+        for (int x = box.x; x < box.right(); ++x) {
+            const double qx = x + 0.5 - ax, qy = y + 0.5 - ay;
+            const double along = qx * ux + qy * uy;
+            const double across = ux * qy - uy * qx;
+            if (along >= 0.0 && along <= len && across >= -half && across < half)
+                row[x] = px;
+        }
+    }
+}
+
+namespace {
+
+// Halves the image in one or both directions with a box filter (an odd last row or column is averaged in).
+DrawSurface box_halve(const DrawSurface& src, bool halve_w, bool halve_h)
+{
+    const int sw = src.width(), sh = src.height();
+    const int dw = halve_w ? sw / 2 : sw;
+    const int dh = halve_h ? sh / 2 : sh;
+    DrawSurface out(dw, dh);
+    for (int y = 0; y < dh; ++y) {
+        const int y0 = halve_h ? 2 * y : y;
+        const int y1 = halve_h ? (y == dh - 1 ? sh : y0 + 2) : y0 + 1;
+        std::uint32_t* dst = row_ptr(out.sdl(), y);
+        for (int x = 0; x < dw; ++x) {
+            const int x0 = halve_w ? 2 * x : x;
+            const int x1 = halve_w ? (x == dw - 1 ? sw : x0 + 2) : x0 + 1;
+            std::uint32_t sum[4] = { 0, 0, 0, 0 };
+            std::uint32_t n = 0;
+            for (int yy = y0; yy < y1; ++yy) {
+                const std::uint32_t* s = row_ptr(src.sdl(), yy);
+                for (int xx = x0; xx < x1; ++xx, ++n)
+                    for (int c = 0; c < 4; ++c)
+                        sum[c] += (s[xx] >> (8 * c)) & 0xFFu;
+            }
+            std::uint32_t p = 0;
+            for (int c = 0; c < 4; ++c)
+                p |= ((sum[c] + n / 2) / n) << (8 * c);
+            dst[x] = p;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+DrawSurface smooth_scale(const DrawSurface& image, int width, int height)
+{
+    DrawSurface out(std::max(0, width), std::max(0, height));
+    if (width <= 0 || height <= 0 || !image.valid() || image.width() == 0 || image.height() == 0)
+        return out;
+    // Bilinear filtering alone aliases badly when it shrinks a picture a lot: halve with a box filter first.
+    DrawSurface work;
+    const DrawSurface* src = &image;
+    while (src->width() >= 2 * width || src->height() >= 2 * height) {
+        work = box_halve(*src, src->width() >= 2 * width, src->height() >= 2 * height);
+        src = &work;
+    }
+    if (src->width() == width && src->height() == height)
+        return src == &image ? image.copy() : std::move(work);
+    if (SDL_SoftStretchLinear(src->sdl(), nullptr, out.sdl(), nullptr) != 0)
+        throw GfxError(std::string("cannot scale an image: ") + SDL_GetError());
+    return out;
+}
+
+DrawSurface load_image(const std::string& path)
+{
+    SDL_Surface* s = IMG_Load(path.c_str());
+    if (!s)
+        throw GfxError("cannot load image " + path + ": " + IMG_GetError());
+    return DrawSurface::adopt(s);
+}
+
+DrawSurface load_image(std::span<const std::uint8_t> bytes)
+{
+    if (bytes.empty())
+        throw GfxError("cannot decode an image: no data");
+    if (bytes.size() > static_cast<std::size_t>(INT32_MAX))
+        throw GfxError("cannot decode an image: too large");
+    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+    if (!rw)
+        throw GfxError(std::string("cannot decode an image: ") + SDL_GetError());
+    SDL_Surface* s = IMG_Load_RW(rw, 1);
+    if (!s)
+        throw GfxError(std::string("cannot decode an image: ") + IMG_GetError());
+    return DrawSurface::adopt(s);
+}
+
+DrawSurface load_image(std::span<const std::byte> bytes)
+{
+    return load_image(
+        std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+}
+
+} // namespace orro

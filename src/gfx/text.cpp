@@ -1,0 +1,136 @@
+#include "gfx/text.hpp"
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+#include <fontconfig/fontconfig.h>
+#include <map>
+#include <utility>
+
+namespace orro {
+
+struct Font::Impl {
+    TTF_Font* font = nullptr;
+    std::string source;
+    ~Impl()
+    {
+        // Fonts can outlive the font library only by a programming mistake; never close into a dead library.
+        if (font && TTF_WasInit())
+            TTF_CloseFont(font);
+    }
+};
+
+namespace {
+
+void ensure_ttf()
+{
+    if (!TTF_WasInit() && TTF_Init() != 0)
+        throw GfxError(std::string("cannot start the font library: ") + TTF_GetError());
+}
+
+struct FontFile {
+    std::string path;
+    int index = 0;
+};
+
+// The file that fontconfig matches for a family name; resolved once per family.
+FontFile match_family(const std::string& family)
+{
+    static std::map<std::string, FontFile> cache;
+    if (auto it = cache.find(family); it != cache.end())
+        return it->second;
+    if (!FcInit())
+        throw GfxError("cannot start fontconfig");
+    FcPattern* pat = FcPatternCreate();
+    FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+    FcConfigSubstitute(nullptr, pat, FcMatchPattern);
+    FcDefaultSubstitute(pat);
+    FcResult result = FcResultNoMatch;
+    FcPattern* match = FcFontMatch(nullptr, pat, &result);
+    FcPatternDestroy(pat);
+    FontFile found;
+    if (match) {
+        FcChar8* file = nullptr;
+        if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file)
+            found.path = reinterpret_cast<const char*>(file);
+        int index = 0;
+        if (FcPatternGetInteger(match, FC_INDEX, 0, &index) == FcResultMatch)
+            found.index = index;
+        FcPatternDestroy(match);
+    }
+    if (found.path.empty())
+        throw GfxError("no installed font matches the family \"" + family + "\"");
+    cache.emplace(family, found);
+    return found;
+}
+
+} // namespace
+
+Font Font::from_file(const std::string& path, int size)
+{
+    ensure_ttf();
+    TTF_Font* f = TTF_OpenFont(path.c_str(), size);
+    if (!f)
+        throw GfxError("cannot load font " + path + ": " + TTF_GetError());
+    Font font;
+    font.impl_ = std::make_unique<Impl>();
+    font.impl_->font = f;
+    font.impl_->source = path;
+    return font;
+}
+
+Font Font::from_family(const std::string& family, int size)
+{
+    ensure_ttf();
+    const FontFile file = match_family(family);
+    TTF_Font* f = TTF_OpenFontIndex(file.path.c_str(), size, file.index);
+    if (!f)
+        throw GfxError(
+            "cannot load font " + file.path + " for the family \"" + family + "\": " + TTF_GetError());
+    Font font;
+    font.impl_ = std::make_unique<Impl>();
+    font.impl_->font = f;
+    font.impl_->source = file.path;
+    return font;
+}
+
+Font::~Font() = default;
+Font::Font(Font&&) noexcept = default;
+Font& Font::operator=(Font&&) noexcept = default;
+
+DrawSurface Font::render(const std::string& text, Color color) const
+{
+    if (!impl_)
+        throw GfxError("no font");
+    if (text.empty())
+        return DrawSurface(0, TTF_FontHeight(impl_->font));
+    SDL_Surface* s
+        = TTF_RenderUTF8_Blended(impl_->font, text.c_str(), SDL_Color { color.r, color.g, color.b, color.a });
+    if (!s)
+        throw GfxError(std::string("cannot render text: ") + TTF_GetError());
+    return DrawSurface::adopt(s);
+}
+
+Point Font::size(const std::string& text) const
+{
+    if (!impl_)
+        throw GfxError("no font");
+    int w = 0, h = 0;
+    if (TTF_SizeUTF8(impl_->font, text.c_str(), &w, &h) != 0)
+        return { 0, TTF_FontHeight(impl_->font) };
+    return { w, h };
+}
+
+int Font::height() const
+{
+    if (!impl_)
+        throw GfxError("no font");
+    return TTF_FontHeight(impl_->font);
+}
+
+const std::string& Font::source() const
+{
+    static const std::string none;
+    return impl_ ? impl_->source : none;
+}
+
+} // namespace orro

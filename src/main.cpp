@@ -1,0 +1,252 @@
+#include "main.hpp"
+
+#include "album_selector.hpp"
+#include "artist_selector.hpp"
+#include "config.hpp"
+#include "menu.hpp"
+#include "player.hpp"
+#include "song_selector.hpp"
+
+#include <exception>
+#include <filesystem>
+#include <iostream>
+
+namespace orro {
+
+const char* to_string(AppState s)
+{
+    switch (s) {
+    case AppState::MENU:
+        return "MENU";
+    case AppState::SONGS:
+        return "SONGS";
+    case AppState::ALBUMS:
+        return "ALBUMS";
+    case AppState::ARTISTS:
+        return "ARTISTS";
+    case AppState::PLAYER:
+        return "PLAYER";
+    }
+    return "?";
+}
+
+App::App(ScreenFactory& factory, std::unique_ptr<Screen> menu, TrackList all_tracks)
+    : factory_(factory)
+    , menu_(std::move(menu))
+    , song_tracks_(std::move(all_tracks))
+{
+    songs_ = factory_.make_songs(song_tracks_);
+    albums_ = factory_.make_albums(song_tracks_);
+    artists_ = factory_.make_artists(song_tracks_);
+}
+
+Screen* App::current_screen()
+{
+    switch (state_) {
+    case AppState::MENU:
+        return menu_.get();
+    case AppState::SONGS:
+        return songs_.get();
+    case AppState::ALBUMS:
+        return albums_.get();
+    case AppState::ARTISTS:
+        return artists_.get();
+    case AppState::PLAYER:
+        return player_.get();
+    }
+    return nullptr;
+}
+
+bool App::handle_event(const InputEvent& event)
+{
+    if (event.kind == InputEvent::Kind::Quit)
+        return false;
+    if (event.is_key(Key::Escape)) {
+        if (state_ == AppState::MENU)
+            return false;
+        state_ = AppState::MENU;
+    }
+    if (Screen* screen = current_screen())
+        act_on(screen->handle_event(event));
+    return true;
+}
+
+void App::act_on(const ScreenResult& answer)
+{
+    if (std::holds_alternative<result::Back>(answer)) {
+        if (state_ != AppState::MENU)
+            state_ = AppState::MENU;
+        return;
+    }
+    switch (state_) {
+    case AppState::MENU:
+        if (const auto* entry = std::get_if<result::MenuEntry>(&answer)) {
+            if (entry->text == "Songs")
+                state_ = AppState::SONGS;
+            else if (entry->text == "Albums")
+                state_ = AppState::ALBUMS;
+            else if (entry->text == "Artists")
+                state_ = AppState::ARTISTS;
+            else if (entry->text == "Now Playing" && player_)
+                state_ = AppState::PLAYER;
+        }
+        break;
+    case AppState::SONGS:
+        if (const auto* play = std::get_if<result::PlaySong>(&answer)) {
+            // The old player goes first: the engine plays one track at a time and the new one takes it over.
+            player_.reset();
+            player_ = factory_.make_player(song_tracks_, play->index);
+            state_ = AppState::PLAYER;
+        }
+        break;
+    case AppState::ALBUMS:
+        if (const auto* album = std::get_if<result::SelectAlbum>(&answer)) {
+            song_tracks_ = album->tracks;
+            songs_ = factory_.make_songs(song_tracks_);
+            state_ = AppState::SONGS;
+        }
+        break;
+    case AppState::ARTISTS:
+        if (const auto* artist = std::get_if<result::SelectArtist>(&answer)) {
+            song_tracks_ = artist->tracks;
+            songs_ = factory_.make_songs(song_tracks_);
+            state_ = AppState::SONGS;
+        }
+        break;
+    case AppState::PLAYER:
+        break;
+    }
+}
+
+void App::update()
+{
+    if (Screen* screen = current_screen())
+        screen->update();
+}
+
+void App::draw(DrawSurface& window, Color background)
+{
+    window.set_clip(std::nullopt);
+    fill(window, background);
+    if (Screen* screen = current_screen())
+        screen->draw();
+}
+
+namespace {
+
+// Builds the music screens over the shared fonts, palette and window.
+class MusicScreens final : public ScreenFactory {
+public:
+    MusicScreens(const FontSet& fonts, const Palette& palette, DrawSurface& window)
+        : fonts_(fonts)
+        , palette_(palette)
+        , window_(window)
+    {
+    }
+
+    std::unique_ptr<Screen> make_menu() override
+    {
+        return std::make_unique<MainMenu>(fonts_, palette_, window_);
+    }
+    std::unique_ptr<Screen> make_songs(const TrackList& tracks) override
+    {
+        return std::make_unique<SongSelector>(tracks, fonts_, palette_, window_);
+    }
+    std::unique_ptr<Screen> make_albums(const TrackList& tracks) override
+    {
+        return std::make_unique<AlbumSelector>(tracks, fonts_, palette_, window_);
+    }
+    std::unique_ptr<Screen> make_artists(const TrackList& tracks) override
+    {
+        return std::make_unique<ArtistSelector>(tracks, fonts_, palette_, window_);
+    }
+    std::unique_ptr<Screen> make_player(const TrackList& tracks, std::size_t index) override
+    {
+        return std::make_unique<PlayerScreen>(tracks, index, fonts_, palette_, window_);
+    }
+
+private:
+    const FontSet& fonts_;
+    const Palette& palette_;
+    DrawSurface& window_;
+};
+
+constexpr int FRAMES_PER_SECOND = 20;
+
+int run_player()
+{
+    const ConfigDict& cfg = config();
+    const int width = cfg.get_int32("screen.width", 480);
+    const int height = cfg.get_int32("screen.height", 320);
+    const std::string semibold
+        = cfg.get_text("font.paths.semibold", "assets/fonts/Inter/Inter_28pt-SemiBold.ttf");
+    const std::string regular
+        = cfg.get_text("font.paths.regular", "assets/fonts/Inter/Inter_24pt-Regular.ttf");
+    const std::string small = cfg.get_text("font.paths.small", "assets/fonts/Inter/Inter_18pt-Regular.ttf");
+
+    platform_start();
+    int status = 0;
+    {
+        Window window(width, height, "Orro Music Player");
+        FrameClock frame_clock;
+        FontSet fonts { Font::from_file(semibold, 28), Font::from_file(regular, 22),
+            Font::from_file(small, 16) };
+        const Palette palette { cfg.get_color("colors.background_light", { 28, 32, 40 }),
+            cfg.get_color("colors.text_light", { 210, 210, 210 }),
+            cfg.get_color("accent_color", { 100, 150, 255 }), { 200, 200, 200 } };
+        const std::string music_dir = cfg.get_text("music_dir", "./Music");
+
+        MusicScreens factory(fonts, palette, window.surface());
+        auto menu = factory.make_menu();
+        const std::vector<Track> all_tracks = scan_music_dir(music_dir);
+        TrackList all;
+        all.reserve(all_tracks.size());
+        for (const Track& t : all_tracks)
+            all.push_back(&t);
+        App app(factory, std::move(menu), std::move(all));
+
+        bool running = true;
+        while (running) {
+            for (const InputEvent& event : pending_events()) {
+                if (!app.handle_event(event)) {
+                    running = false;
+                    break;
+                }
+            }
+            if (!running)
+                break;
+            app.update();
+            app.draw(window.surface(), palette.background);
+            window.present();
+            frame_clock.wait(FRAMES_PER_SECOND);
+        }
+    }
+    platform_shutdown();
+    return status;
+}
+
+} // namespace
+
+int run_main()
+{
+    // The per-user configuration folder comes first, before anything can fail.
+    std::cout << user_config_dir().string() << std::endl;
+    try {
+        set_config(load_config());
+    } catch (const std::exception& e) {
+        std::cerr << "orro: " << e.what() << std::endl;
+        return 1;
+    }
+    try {
+        return run_player();
+    } catch (const std::filesystem::filesystem_error& e) {
+        std::cerr << "orro: cannot read the music folder " << e.path1() << ": " << e.code().message()
+                  << std::endl;
+    } catch (const std::exception& e) {
+        std::cerr << "orro: " << e.what() << std::endl;
+    }
+    platform_shutdown();
+    return 1;
+}
+
+} // namespace orro

@@ -1,0 +1,299 @@
+"""Helpers for the live tests: the real programs in a real X window under Xvfb, driven by xdotool and looked at
+through screenshots. Each live test file defines test_* functions and ends with `run_tests(globals())`."""
+
+import argparse
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import traceback
+from pathlib import Path
+
+ARGS = None
+
+
+def parse_args():
+    global ARGS
+    if ARGS is None:
+        p = argparse.ArgumentParser()
+        p.add_argument("--build-dir", default="build")
+        p.add_argument("--source-dir", default=".")
+        p.add_argument("-k", default="", help="run only tests whose name contains this text")
+        ARGS = p.parse_args()
+        ARGS.build_dir = Path(ARGS.build_dir).resolve()
+        ARGS.source_dir = Path(ARGS.source_dir).resolve()
+    return ARGS
+
+
+def build_dir():
+    return parse_args().build_dir
+
+
+def source_dir():
+    return parse_args().source_dir
+
+
+class Xvfb:
+    """A private X server of the given size; sets DISPLAY for the programs started inside the `with`."""
+
+    def __init__(self, width=480, height=320):
+        self.size = (width, height)
+        self.proc = None
+        self.display = None
+
+    def __enter__(self):
+        r, w = os.pipe()
+        self.proc = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(w), "-screen", "0", f"{self.size[0]}x{self.size[1]}x24", "-nolisten", "tcp"],
+            pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(w)
+        with os.fdopen(r) as f:
+            num = f.readline().strip()
+        if not num:
+            raise RuntimeError("Xvfb did not start")
+        self.display = ":" + num
+        return self
+
+    def __exit__(self, *exc):
+        if self.proc:
+            self.proc.terminate()
+            try:
+                self.proc.wait(5)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+
+    def env(self, **extra):
+        env = dict(os.environ)
+        env["DISPLAY"] = self.display
+        env.pop("SDL_VIDEODRIVER", None)
+        env.setdefault("SDL_AUDIODRIVER", "dummy")
+        env.update({k: str(v) for k, v in extra.items()})
+        return env
+
+    def run(self, *args, check=True, timeout=30):
+        return subprocess.run(list(args), env=self.env(), check=check, timeout=timeout,
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+
+    def screenshot(self, path):
+        self.run("import", "-window", "root", str(path))
+        return Image(path)
+
+
+def send_wm_delete(display_name, window):
+    """Sends the WM_DELETE_WINDOW client message to a window, through libX11 directly (no window manager runs
+    under Xvfb, and xdotool only destroys windows)."""
+    import ctypes
+
+    x11 = ctypes.CDLL("libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XInternAtom.restype = ctypes.c_ulong
+    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+    x11.XFlush.argtypes = [ctypes.c_void_p]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+
+    class ClientMessage(ctypes.Structure):
+        _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                    ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                    ("format", ctypes.c_int), ("l", ctypes.c_long * 5), ("pad", ctypes.c_long * 16)]
+
+    dpy = x11.XOpenDisplay(display_name.encode())
+    if not dpy:
+        raise RuntimeError(f"cannot open display {display_name}")
+    try:
+        ev = ClientMessage()
+        ev.type = 33  # ClientMessage
+        ev.display = dpy
+        ev.window = window
+        ev.message_type = x11.XInternAtom(dpy, b"WM_PROTOCOLS", 0)
+        ev.format = 32
+        ev.l[0] = x11.XInternAtom(dpy, b"WM_DELETE_WINDOW", 0)
+        ev.l[1] = 0  # CurrentTime
+        x11.XSendEvent(dpy, window, 0, 0, ctypes.byref(ev))
+        x11.XFlush(dpy)
+    finally:
+        x11.XCloseDisplay(dpy)
+
+
+class Image:
+    """A screenshot as raw RGB bytes, read through ImageMagick (no imaging library needed)."""
+
+    def __init__(self, path):
+        self.path = Path(path)
+        out = subprocess.run(["convert", str(self.path), "-format", "%w %h", "info:"],
+                             check=True, stdout=subprocess.PIPE, text=True).stdout.split()
+        self.width, self.height = int(out[0]), int(out[1])
+        self.data = subprocess.run(["convert", str(self.path), "-depth", "8", "rgb:-"],
+                                   check=True, stdout=subprocess.PIPE).stdout
+
+    def pixel(self, x, y):
+        i = (y * self.width + x) * 3
+        return tuple(self.data[i:i + 3])
+
+    def count(self, rect, pred):
+        x0, y0, w, h = rect
+        return sum(1 for y in range(y0, y0 + h) for x in range(x0, x0 + w) if pred(self.pixel(x, y)))
+
+    def has_color(self, rect, color, tol=0):
+        return self.count(rect, lambda p: all(abs(a - b) <= tol for a, b in zip(p, color))) > 0
+
+
+class Program:
+    """A program started on an Xvfb display; stdout and stderr go to files that the test can read."""
+
+    def __init__(self, xvfb, cmd, cwd=None, env=None, workdir=None):
+        self.xvfb = xvfb
+        self.workdir = Path(workdir or tempfile.mkdtemp(prefix="orro-live-"))
+        self.out_path = self.workdir / "stdout.txt"
+        self.err_path = self.workdir / "stderr.txt"
+        self._out = open(self.out_path, "w")
+        self._err = open(self.err_path, "w")
+        self.proc = subprocess.Popen([str(c) for c in cmd], cwd=str(cwd or source_dir()),
+                                     env=xvfb.env(**(env or {})), stdout=self._out, stderr=self._err,
+                                     stdin=subprocess.DEVNULL)
+        self.window = None
+
+    def stdout(self):
+        self._out.flush()
+        return self.out_path.read_text(errors="replace")
+
+    def stderr(self):
+        self._err.flush()
+        return self.err_path.read_text(errors="replace")
+
+    def wait_window(self, name, timeout=15.0):
+        """Waits until a window with this title is mapped, then for the first frames to be drawn."""
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            if self.proc.poll() is not None:
+                raise AssertionError(f"program ended with {self.proc.returncode} before its window opened; "
+                                     f"stderr: {self.stderr()!r}")
+            r = self.xvfb.run("xdotool", "search", "--onlyvisible", "--name", f"^{name}$", check=False)
+            ids = r.stdout.split()
+            if r.returncode == 0 and ids:
+                self.window = ids[0]
+                time.sleep(0.6)  # the first frames; keys sent earlier have been seen to get lost
+                self.xvfb.run("xdotool", "windowfocus", "--sync", self.window, check=False)
+                return self.window
+            time.sleep(0.1)
+        raise AssertionError(f"no window named {name!r} within {timeout} s; stderr: {self.stderr()!r}")
+
+    def key(self, *keys, pause=0.25):
+        for k in keys:
+            self.xvfb.run("xdotool", "key", k)
+            time.sleep(pause)
+
+    def click(self, x, y, button=1, pause=0.3):
+        self.xvfb.run("xdotool", "mousemove", str(x), str(y), "click", str(button))
+        time.sleep(pause)
+
+    def move(self, x, y, pause=0.2):
+        self.xvfb.run("xdotool", "mousemove", str(x), str(y))
+        time.sleep(pause)
+
+    def wheel(self, steps, pause=0.3):
+        """Positive steps turn the wheel away from the user (button 4), negative towards (button 5)."""
+        button = "4" if steps > 0 else "5"
+        for _ in range(abs(steps)):
+            self.xvfb.run("xdotool", "click", button)
+            time.sleep(0.08)
+        time.sleep(pause)
+
+    def close_window(self):
+        """Asks the window to close as a window manager's close button does (WM_DELETE_WINDOW)."""
+        send_wm_delete(self.xvfb.display, int(self.window))
+
+    def screenshot(self, name):
+        return self.xvfb.screenshot(self.workdir / f"{name}.png")
+
+    def wait_exit(self, timeout=10.0):
+        try:
+            return self.proc.wait(timeout)
+        except subprocess.TimeoutExpired:
+            raise AssertionError(f"program still running after {timeout} s")
+
+    def stop(self):
+        if self.proc.poll() is None:
+            self.proc.send_signal(signal.SIGTERM)
+            try:
+                self.proc.wait(5)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+        self._out.close()
+        self._err.close()
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.stop()
+
+
+def run_headless(cmd, cwd=None, env=None, timeout=30):
+    """Runs a program to its end without a display (for start-up failures): returns (code, stdout, stderr)."""
+    full_env = dict(os.environ)
+    full_env.setdefault("SDL_VIDEODRIVER", "offscreen")
+    full_env.setdefault("SDL_AUDIODRIVER", "dummy")
+    full_env.update({k: str(v) for k, v in (env or {}).items()})
+    r = subprocess.run([str(c) for c in cmd], cwd=str(cwd or source_dir()), env=full_env, timeout=timeout,
+                       stdout=subprocess.PIPE, stderr=subprocess.PIPE, stdin=subprocess.DEVNULL)
+    return r.returncode, r.stdout.decode(errors="replace"), r.stderr.decode(errors="replace")
+
+
+def write_config(folder, text):
+    folder = Path(folder)
+    folder.mkdir(parents=True, exist_ok=True)
+    (folder / "orro.yaml").write_text(text)
+    return folder / "orro.yaml"
+
+
+def default_config_text(**overrides):
+    """The shipped orro.yaml with top-level keys replaced, each with its whole block (values as YAML text)."""
+    lines = (source_dir() / "orro.yaml").read_text().splitlines()
+    out = []
+    skipping = False
+    for line in lines:
+        if skipping and (line.startswith(" ") or not line.strip()):
+            continue
+        skipping = False
+        key = line.split(":", 1)[0]
+        if key in overrides and not line.startswith((" ", "#")):
+            out.append(f"{key}: {overrides.pop(key)}")
+            skipping = True
+        else:
+            out.append(line)
+    for k, v in overrides.items():
+        out.append(f"{k}: {v}")
+    return "\n".join(out) + "\n"
+
+
+def require_tools(*tools):
+    missing = [t for t in tools if shutil.which(t) is None]
+    if missing:
+        print(f"missing tools: {', '.join(missing)} (run scripts/install-deps.sh)")
+        sys.exit(1)
+
+
+def run_tests(namespace):
+    """Runs every test_* function of a module, prints one line per test and 'N passed, N failed'."""
+    args = parse_args()
+    require_tools("Xvfb", "xdotool", "import", "convert")
+    tests = [(n, f) for n, f in namespace.items() if n.startswith("test_") and callable(f) and args.k in n]
+    passed = failed = 0
+    for name, fn in tests:
+        start = time.time()
+        try:
+            fn()
+            passed += 1
+            print(f"PASS {name} ({time.time() - start:.1f} s)", flush=True)
+        except Exception:
+            failed += 1
+            print(f"FAIL {name} ({time.time() - start:.1f} s)", flush=True)
+            traceback.print_exc()
+    print(f"{passed} passed, {failed} failed")
+    sys.exit(1 if failed or not tests else 0)
