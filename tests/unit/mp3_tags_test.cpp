@@ -577,6 +577,22 @@ TEST_F(Mp3TagsTest, EveryTruncationAndRandomBytesAreSafe)
         }
     }
     std::mt19937 rng(1234);
+    // A few bytes changed in the tag and the first frames: sizes, flags and headers that lie.
+    const std::size_t tag_size = id3v2_tag(t).size();
+    for (int round = 0; round < 300; ++round) {
+        ByteVec mutant = whole;
+        for (int k = 0; k < 1 + round % 4; ++k) {
+            const std::size_t at = rng() % (tag_size + 1500);
+            mutant[at] = round % 3 == 0 ? static_cast<std::uint8_t>(rng()) : (round % 3 == 1 ? 0xFF : 0x7F);
+        }
+        const std::string path = write("mutant.mp3", mutant);
+        const Mp3Metadata m = read_mp3_metadata(path);
+        const CoverAndArtist ca = read_cover_and_artist(path);
+        ASSERT_TRUE(std::isfinite(m.length) && m.length >= 0.0 && m.length < 60.0) << round;
+        if (ca.picture) {
+            ASSERT_LE(ca.picture->size(), mutant.size()) << round;
+        }
+    }
     for (int round = 0; round < 10; ++round) {
         ByteVec noise(static_cast<std::size_t>(rng() % 200000));
         for (auto& b : noise)
