@@ -75,7 +75,7 @@ ByteVec library_file(std::mt19937& rng, int index)
     ByteVec tag;
     const auto kind = rng() % 100;
     if (kind >= 10) { // 90 % tagged
-        TagSpec t;
+        TagParams t;
         t.version = kind < 70 ? 3 : 4;
         const auto enc = [&](const std::string& s) {
             if (t.version == 4)
@@ -109,7 +109,7 @@ ByteVec library_file(std::mt19937& rng, int index)
         tag = id3v2_tag(t);
     }
 
-    StreamSpec audio;
+    StreamParams audio;
     const bool large = rng() % 100 < 10;
     audio.frames = large ? 7000 + static_cast<int>(rng() % 8000) : 60 + static_cast<int>(rng() % 200);
     const auto header = rng() % 100;

@@ -156,16 +156,16 @@ ByteVec silent_frame(const FrameFormat& f, int bitrate_kbps, bool padding)
 
 namespace {
 
-ByteVec header_frame(const StreamSpec& spec, std::size_t stream_bytes)
+ByteVec header_frame(const StreamParams& params, std::size_t stream_bytes)
 {
-    const FrameFormat& f = spec.format;
+    const FrameFormat& f = params.format;
     // Large enough for the Xing fields and the LAME extension.
     const int kbps = f.version == Mpeg::V1 ? 128 : 64;
     ByteVec frame = silent_frame(f, kbps);
-    const std::uint32_t frames = spec.xing_frames.value_or(static_cast<std::uint32_t>(spec.frames));
+    const std::uint32_t frames = params.xing_frames.value_or(static_cast<std::uint32_t>(params.frames));
     ByteVec tag;
     std::size_t at = 0;
-    if (spec.header == StreamHeader::Vbri) {
+    if (params.header == StreamHeader::Vbri) {
         at = 36;
         tag = bytes_of("VBRI");
         put_be(tag, 1, 2); // version
@@ -179,25 +179,25 @@ ByteVec header_frame(const StreamSpec& spec, std::size_t stream_bytes)
         put_be(tag, 1, 2); // frames per entry
     } else {
         at = static_cast<std::size_t>(4 + side_info_size(f));
-        tag = bytes_of(spec.header == StreamHeader::Info ? "Info" : "Xing");
+        tag = bytes_of(params.header == StreamHeader::Info ? "Info" : "Xing");
         put_be(tag, 0x0F, 4); // frames, bytes, seek table, quality
         put_be(tag, frames, 4);
         put_be(tag, static_cast<std::uint32_t>(stream_bytes), 4);
         for (int i = 0; i < 100; ++i)
             tag.push_back(static_cast<std::uint8_t>(i * 256 / 100));
         put_be(tag, 78, 4);
-        if (spec.lame) {
+        if (params.lame) {
             const ByteVec name = bytes_of("LAME3.100");
             tag.insert(tag.end(), name.begin(), name.end());
-            tag.push_back(spec.header == StreamHeader::Info ? 0x01 : 0x04); // revision 0, CBR or VBR
+            tag.push_back(params.header == StreamHeader::Info ? 0x01 : 0x04); // revision 0, CBR or VBR
             tag.push_back(0); // lowpass
             put_be(tag, 0, 4); // peak
             put_be(tag, 0, 2); // radio gain
             put_be(tag, 0, 2); // audiophile gain
             tag.push_back(0); // flags and ATH
             tag.push_back(128); // bitrate
-            const auto delay = static_cast<std::uint32_t>(spec.encoder_delay);
-            const auto pad = static_cast<std::uint32_t>(spec.encoder_padding);
+            const auto delay = static_cast<std::uint32_t>(params.encoder_delay);
+            const auto pad = static_cast<std::uint32_t>(params.encoder_padding);
             put_be(tag, ((delay & 0xFFF) << 12) | (pad & 0xFFF), 3);
             tag.push_back(0); // misc
             tag.push_back(0); // MP3 gain
@@ -209,7 +209,7 @@ ByteVec header_frame(const StreamSpec& spec, std::size_t stream_bytes)
     if (at + tag.size() + 2 > frame.size())
         throw std::invalid_argument("header frame too small");
     std::copy(tag.begin(), tag.end(), frame.begin() + static_cast<std::ptrdiff_t>(at));
-    if (spec.lame && spec.header != StreamHeader::Vbri) {
+    if (params.lame && params.header != StreamHeader::Vbri) {
         const std::size_t end = at + tag.size();
         const std::uint16_t crc = crc16(frame.data(), end);
         frame[end] = static_cast<std::uint8_t>(crc >> 8);
@@ -220,37 +220,37 @@ ByteVec header_frame(const StreamSpec& spec, std::size_t stream_bytes)
 
 } // namespace
 
-ByteVec mpeg_stream(const StreamSpec& spec)
+ByteVec mpeg_stream(const StreamParams& params)
 {
-    if (spec.bitrates.empty())
+    if (params.bitrates.empty())
         throw std::invalid_argument("no bitrate");
     ByteVec audio;
     int remainder = 0;
-    for (int i = 0; i < spec.frames; ++i) {
-        const int kbps = spec.bitrates[static_cast<std::size_t>(i) % spec.bitrates.size()];
+    for (int i = 0; i < params.frames; ++i) {
+        const int kbps = params.bitrates[static_cast<std::size_t>(i) % params.bitrates.size()];
         // A padding slot whenever the fractions of the frame length add up to one.
-        remainder += frame_numerator(spec.format, kbps) % spec.format.sample_rate;
+        remainder += frame_numerator(params.format, kbps) % params.format.sample_rate;
         bool padding = false;
-        if (remainder >= spec.format.sample_rate) {
-            remainder -= spec.format.sample_rate;
+        if (remainder >= params.format.sample_rate) {
+            remainder -= params.format.sample_rate;
             padding = true;
         }
-        const ByteVec frame = silent_frame(spec.format, kbps, padding);
+        const ByteVec frame = silent_frame(params.format, kbps, padding);
         audio.insert(audio.end(), frame.begin(), frame.end());
     }
-    if (spec.header == StreamHeader::None)
+    if (params.header == StreamHeader::None)
         return audio;
-    ByteVec head = header_frame(spec, 0);
-    head = header_frame(spec, head.size() + audio.size());
+    ByteVec head = header_frame(params, 0);
+    head = header_frame(params, head.size() + audio.size());
     return concat({ head, audio });
 }
 
-double stream_seconds(const StreamSpec& spec)
+double stream_seconds(const StreamParams& params)
 {
-    long samples = static_cast<long>(spec.frames) * samples_per_frame(spec.format);
-    if (spec.lame && spec.header != StreamHeader::None && spec.header != StreamHeader::Vbri)
-        samples -= spec.encoder_delay + spec.encoder_padding;
-    return static_cast<double>(samples) / spec.format.sample_rate;
+    long samples = static_cast<long>(params.frames) * samples_per_frame(params.format);
+    if (params.lame && params.header != StreamHeader::None && params.header != StreamHeader::Vbri)
+        samples -= params.encoder_delay + params.encoder_padding;
+    return static_cast<double>(samples) / params.format.sample_rate;
 }
 
 // ---- ID3v2
@@ -416,34 +416,34 @@ ByteVec unsynchronise(const ByteVec& data)
     return out;
 }
 
-ByteVec id3v2_tag(const TagSpec& spec)
+ByteVec id3v2_tag(const TagParams& params)
 {
     ByteVec body;
-    if (spec.extended_header) {
-        if (spec.version == 3) {
+    if (params.extended_header) {
+        if (params.version == 3) {
             put_be(body, 6, 4); // size, excluding itself
             put_be(body, 0, 2); // flags
-            put_be(body, static_cast<std::uint32_t>(spec.padding), 4);
-        } else if (spec.version == 4) {
+            put_be(body, static_cast<std::uint32_t>(params.padding), 4);
+        } else if (params.version == 4) {
             put_syncsafe(body, 6); // size, including itself
             body.push_back(1); // one byte of flags
             body.push_back(0);
         }
     }
-    for (const Id3Frame& f : spec.frames) {
+    for (const Id3Frame& f : params.frames) {
         ByteVec content = f.content;
         std::uint8_t format_flags = f.format_flags;
-        if (spec.version == 4 && (f.unsync || spec.unsync)) {
+        if (params.version == 4 && (f.unsync || params.unsync)) {
             content = unsynchronise(content);
             format_flags |= 0x02;
         }
         const auto size = f.size.value_or(static_cast<std::uint32_t>(content.size()));
         const ByteVec id = bytes_of(f.id);
         body.insert(body.end(), id.begin(), id.end());
-        if (spec.version == 2) {
+        if (params.version == 2) {
             put_be(body, size, 3);
         } else {
-            if (spec.version == 3 || f.plain_size_v24)
+            if (params.version == 3 || f.plain_size_v24)
                 put_be(body, size, 4);
             else
                 put_syncsafe(body, size);
@@ -452,25 +452,25 @@ ByteVec id3v2_tag(const TagSpec& spec)
         }
         body.insert(body.end(), content.begin(), content.end());
     }
-    if (spec.unsync && spec.version < 4)
+    if (params.unsync && params.version < 4)
         body = unsynchronise(body);
-    body.insert(body.end(), spec.padding, 0);
+    body.insert(body.end(), params.padding, 0);
 
     std::uint8_t flags = 0;
-    if (spec.unsync)
+    if (params.unsync)
         flags |= 0x80;
-    if (spec.extended_header)
+    if (params.extended_header)
         flags |= 0x40;
-    if (spec.footer && spec.version == 4)
+    if (params.footer && params.version == 4)
         flags |= 0x10;
     ByteVec tag = bytes_of("ID3");
-    tag.push_back(static_cast<std::uint8_t>(spec.version));
+    tag.push_back(static_cast<std::uint8_t>(params.version));
     tag.push_back(0);
     tag.push_back(flags);
     put_syncsafe(tag, static_cast<std::uint32_t>(body.size()));
     const ByteVec header = tag;
     tag.insert(tag.end(), body.begin(), body.end());
-    if (spec.footer && spec.version == 4) {
+    if (params.footer && params.version == 4) {
         ByteVec footer = header;
         footer[0] = '3';
         footer[1] = 'D';
@@ -571,7 +571,7 @@ ByteVec png_solid(int width, int height, Rgb colour)
 ByteVec tagged_mp3(const std::string& title, const std::string& artist, const std::string& album,
     const std::optional<ByteVec>& picture, double seconds)
 {
-    TagSpec tag;
+    TagParams tag;
     if (!title.empty())
         tag.frames.push_back(text_frame("TIT2", { title }));
     if (!artist.empty())
@@ -580,7 +580,7 @@ ByteVec tagged_mp3(const std::string& title, const std::string& artist, const st
         tag.frames.push_back(text_frame("TALB", { album }));
     if (picture)
         tag.frames.push_back(apic_frame(*picture));
-    StreamSpec audio;
+    StreamParams audio;
     audio.frames = std::max(1, static_cast<int>(seconds * 44100.0 / 1152.0 + 0.5));
     audio.header = StreamHeader::Info;
     return concat({ id3v2_tag(tag), mpeg_stream(audio) });

@@ -45,7 +45,7 @@ enum class StreamHeader {
     Vbri, // a Fraunhofer VBRI frame before the audio
 };
 
-struct StreamSpec {
+struct StreamParams {
     FrameFormat format;
     int frames = 100; // audio frames, not counting a header frame
     std::vector<int> bitrates { 128 }; // kbit/s, taken in turn frame by frame: one value is constant bitrate
@@ -58,9 +58,9 @@ struct StreamSpec {
 
 // The stream: a header frame when asked, then the audio frames. Constant-bitrate frames take padding slots
 // the way encoders do, so the average frame length is exact.
-ByteVec mpeg_stream(const StreamSpec& spec);
+ByteVec mpeg_stream(const StreamParams& params);
 // What a gapless decoder plays: the audio frames' samples less the LAME delay and padding, in seconds.
-double stream_seconds(const StreamSpec& spec);
+double stream_seconds(const StreamParams& params);
 
 // ---- ID3v2
 
@@ -99,7 +99,7 @@ Id3Frame apic_frame(const ByteVec& picture, const std::string& mime = "image/png
 Id3Frame pic_frame(const ByteVec& picture, const std::string& format = "PNG", std::uint8_t type = 3,
     const std::string& description = "", Enc enc = Enc::Latin1);
 
-struct TagSpec {
+struct TagParams {
     int version = 4; // 2, 3 or 4
     std::vector<Id3Frame> frames;
     bool unsync = false; // the whole tag (2.2, 2.3) or every frame (2.4) unsynchronised
@@ -108,7 +108,7 @@ struct TagSpec {
     std::size_t padding = 0;
 };
 
-ByteVec id3v2_tag(const TagSpec& spec);
+ByteVec id3v2_tag(const TagParams& params);
 ByteVec id3v1_tag(const std::string& title, const std::string& artist, const std::string& album);
 // Inserts 0x00 after every 0xFF that is followed by 0x00 or a byte of 0xE0 and above, and after a final 0xFF.
 ByteVec unsynchronise(const ByteVec& data);

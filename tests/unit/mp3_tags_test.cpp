@@ -60,10 +60,10 @@ double frame_seconds(const FrameFormat& f)
     return static_cast<double>(samples_per_frame(f)) / f.sample_rate;
 }
 
-StreamSpec stream(FrameFormat f, std::vector<int> bitrates, int frames,
+StreamParams stream(FrameFormat f, std::vector<int> bitrates, int frames,
     StreamHeader header = StreamHeader::None, bool lame = false)
 {
-    StreamSpec s;
+    StreamParams s;
     s.format = f;
     s.bitrates = std::move(bitrates);
     s.frames = frames;
@@ -98,15 +98,15 @@ protected:
 
 struct TextCase {
     std::string name;
-    TagSpec tag;
+    TagParams tag;
     TextValues title;
     TextValues album;
     TextValues artist;
 };
 
-TagSpec tag_of(int version, std::vector<Id3Frame> frames)
+TagParams tag_of(int version, std::vector<Id3Frame> frames)
 {
-    TagSpec t;
+    TagParams t;
     t.version = version;
     t.frames = std::move(frames);
     return t;
@@ -194,7 +194,7 @@ TEST_F(Mp3TagsTest, TextFramesInEveryVersionAndEncoding)
 
 struct StructureCase {
     std::string name;
-    TagSpec tag;
+    TagParams tag;
 };
 
 std::vector<Id3Frame> three_frames(Enc enc = Enc::Latin1)
@@ -208,44 +208,44 @@ std::vector<StructureCase> structure_cases()
 {
     std::vector<StructureCase> c;
     auto add = [&](const char* name, int version, auto&& adjust) {
-        TagSpec t = tag_of(version,
+        TagParams t = tag_of(version,
             version == 2 ? std::vector<Id3Frame> { text_frame("TT2", { "Tÿàtle" }, Enc::Latin1),
                 text_frame("TAL", { "Album ÿ" }, Enc::Latin1), text_frame("TP1", { "Artist" }, Enc::Latin1) }
                          : three_frames());
         adjust(t);
         c.push_back({ name, std::move(t) });
     };
-    add("v2.2 whole-tag unsynchronisation", 2, [](TagSpec& t) { t.unsync = true; });
-    add("v2.3 whole-tag unsynchronisation", 3, [](TagSpec& t) { t.unsync = true; });
-    add("v2.4 unsynchronisation flagged in the header", 4, [](TagSpec& t) { t.unsync = true; });
-    add("v2.4 unsynchronisation of one frame", 4, [](TagSpec& t) { t.frames[0].unsync = true; });
-    add("v2.3 extended header", 3, [](TagSpec& t) {
+    add("v2.2 whole-tag unsynchronisation", 2, [](TagParams& t) { t.unsync = true; });
+    add("v2.3 whole-tag unsynchronisation", 3, [](TagParams& t) { t.unsync = true; });
+    add("v2.4 unsynchronisation flagged in the header", 4, [](TagParams& t) { t.unsync = true; });
+    add("v2.4 unsynchronisation of one frame", 4, [](TagParams& t) { t.frames[0].unsync = true; });
+    add("v2.3 extended header", 3, [](TagParams& t) {
         t.extended_header = true;
         t.padding = 100;
     });
-    add("v2.3 extended header and unsynchronisation", 3, [](TagSpec& t) {
+    add("v2.3 extended header and unsynchronisation", 3, [](TagParams& t) {
         t.extended_header = true;
         t.unsync = true;
     });
-    add("v2.4 extended header", 4, [](TagSpec& t) { t.extended_header = true; });
-    add("v2.4 footer", 4, [](TagSpec& t) { t.footer = true; });
-    add("padding", 3, [](TagSpec& t) { t.padding = 5000; });
-    add("v2.4 sizes written as plain integers", 4, [](TagSpec& t) {
+    add("v2.4 extended header", 4, [](TagParams& t) { t.extended_header = true; });
+    add("v2.4 footer", 4, [](TagParams& t) { t.footer = true; });
+    add("padding", 3, [](TagParams& t) { t.padding = 5000; });
+    add("v2.4 sizes written as plain integers", 4, [](TagParams& t) {
         t.frames.insert(t.frames.begin(), raw_frame("PRIV", ByteVec(300, 'x')));
         for (Id3Frame& f : t.frames)
             f.plain_size_v24 = true;
     });
     add("zero-size frame before the others", 3,
-        [](TagSpec& t) { t.frames.insert(t.frames.begin(), raw_frame("TXXX", {})); });
-    add("v2.3 group identifier", 3, [](TagSpec& t) {
+        [](TagParams& t) { t.frames.insert(t.frames.begin(), raw_frame("TXXX", {})); });
+    add("v2.3 group identifier", 3, [](TagParams& t) {
         t.frames[0].format_flags = 0x20;
         t.frames[0].content.insert(t.frames[0].content.begin(), 0x07);
     });
-    add("v2.4 group identifier", 4, [](TagSpec& t) {
+    add("v2.4 group identifier", 4, [](TagParams& t) {
         t.frames[0].format_flags = 0x40;
         t.frames[0].content.insert(t.frames[0].content.begin(), 0x07);
     });
-    add("v2.4 data length indicator", 4, [](TagSpec& t) {
+    add("v2.4 data length indicator", 4, [](TagParams& t) {
         for (Id3Frame& f : t.frames) {
             const auto n = static_cast<std::uint8_t>(f.content.size());
             f.format_flags = 0x01;
@@ -253,8 +253,8 @@ std::vector<StructureCase> structure_cases()
         }
     });
     add("a picture larger than the first read before the texts", 3,
-        [](TagSpec& t) { t.frames.insert(t.frames.begin(), apic_frame(ByteVec(200000, 0xFF))); });
-    add("v2.4 picture larger than the first read before the texts", 4, [](TagSpec& t) {
+        [](TagParams& t) { t.frames.insert(t.frames.begin(), apic_frame(ByteVec(200000, 0xFF))); });
+    add("v2.4 picture larger than the first read before the texts", 4, [](TagParams& t) {
         t.frames.insert(t.frames.begin(), apic_frame(ByteVec(200000, 0xAB)));
         t.unsync = true;
     });
@@ -263,7 +263,7 @@ std::vector<StructureCase> structure_cases()
 
 TEST_F(Mp3TagsTest, TagStructures)
 {
-    const StreamSpec audio = stream(MPEG1, { 128 }, 40, StreamHeader::Info, true);
+    const StreamParams audio = stream(MPEG1, { 128 }, 40, StreamHeader::Info, true);
     for (const StructureCase& c : structure_cases()) {
         SCOPED_TRACE(c.name);
         const Mp3Metadata m = read(concat({ id3v2_tag(c.tag), mpeg_stream(audio) }));
@@ -290,7 +290,7 @@ TEST_F(Mp3TagsTest, CompressedAndEncryptedFramesArePassedOver)
 
 TEST_F(Mp3TagsTest, TagOfUnknownVersionIsSkippedWhole)
 {
-    TagSpec t = tag_of(4, three_frames());
+    TagParams t = tag_of(4, three_frames());
     ByteVec tag = id3v2_tag(t);
     tag[3] = 5;
     const Mp3Metadata m = read(concat({ tag, small_audio() }));
@@ -301,7 +301,7 @@ TEST_F(Mp3TagsTest, TagOfUnknownVersionIsSkippedWhole)
 
 TEST_F(Mp3TagsTest, NoTagAtAll)
 {
-    const StreamSpec audio = stream(MPEG1, { 128 }, 50);
+    const StreamParams audio = stream(MPEG1, { 128 }, 50);
     const Mp3Metadata m = read(mpeg_stream(audio));
     EXPECT_FALSE(m.has_tag);
     EXPECT_EQ(m.title, std::nullopt);
@@ -316,7 +316,7 @@ TEST_F(Mp3TagsTest, NoTagAtAll)
 
 struct LengthCase {
     const char* name;
-    StreamSpec spec;
+    StreamParams params;
     ByteVec before = {}; // tag or junk before the audio
     ByteVec after = {}; // tags after it
 };
@@ -340,7 +340,7 @@ std::vector<LengthCase> length_cases()
     for (const int quiet : { 150, 330, 390 }) {
         // A quiet start at the lowest bitrate, then the music: the quiet part holds most of the bytes in the
         // last two.
-        StreamSpec s = stream(MPEG1, {}, 400);
+        StreamParams s = stream(MPEG1, {}, 400);
         for (int i = 0; i < 400; ++i)
             s.bitrates.push_back(i < quiet ? 32 : 320);
         c.push_back({ quiet == 150 ? "variable bitrate, quiet start"
@@ -361,7 +361,7 @@ std::vector<LengthCase> length_cases()
         concat({ tag, ByteVec(3000, 0), { 0xFF, 0xFB, 0x90 }, ByteVec(500, 0x55) }) });
     c.push_back({ "two tags in a row", stream(MPEG1, { 128 }, 100), concat({ tag, tag }) });
     {
-        StreamSpec s = stream(MPEG1, { 128 }, 100);
+        StreamParams s = stream(MPEG1, { 128 }, 100);
         c.push_back({ "APE tag and ID3v1 at the end", s, {},
             concat({ bytes_of("APETAGEX"), { 0xD0, 0x07, 0, 0, 32, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 },
                 ByteVec(8, 0), id3v1_tag("T", "A", "B") }) });
@@ -373,24 +373,24 @@ TEST_F(Mp3TagsTest, PlayingTimeWithinOneFrameOfGaplessDecode)
 {
     for (const LengthCase& c : length_cases()) {
         SCOPED_TRACE(c.name);
-        const std::string path = write("len.mp3", concat({ c.before, mpeg_stream(c.spec), c.after }));
+        const std::string path = write("len.mp3", concat({ c.before, mpeg_stream(c.params), c.after }));
         const Mp3Metadata m = read_mp3_metadata(path);
         ASSERT_TRUE(m.has_audio);
         const double decoded = decoded_seconds(path);
-        const double frame = frame_seconds(c.spec.format);
+        const double frame = frame_seconds(c.params.format);
         // A VBRI frame holds no audio but libmpg123 plays it, as one frame of silence.
         EXPECT_NEAR(m.length, decoded, frame * 1.0001) << "decoded " << decoded;
         if (std::getenv("ORRO_SHOW"))
             std::printf("%-45s ours %.5f decoded %.5f fixture %.5f\n", c.name, m.length, decoded,
-                stream_seconds(c.spec));
-        EXPECT_NEAR(m.length, stream_seconds(c.spec), frame);
+                stream_seconds(c.params));
+        EXPECT_NEAR(m.length, stream_seconds(c.params), frame);
     }
 }
 
 TEST_F(Mp3TagsTest, WalkFindsTheStreamAgainAfterDamage)
 {
-    StreamSpec first = stream(MPEG1, { 32, 320, 128, 64 }, 150);
-    StreamSpec second = stream(MPEG1, { 256, 40, 96 }, 150);
+    StreamParams first = stream(MPEG1, { 32, 320, 128, 64 }, 150);
+    StreamParams second = stream(MPEG1, { 256, 40, 96 }, 150);
     ByteVec damage(777, 0);
     damage[100] = 0xFF; // a false sync among the zeros
     damage[101] = 0xFB;
@@ -514,7 +514,7 @@ TEST_F(Mp3TagsTest, MalformedFilesGiveWhatCanBeRead)
             true },
         { "extended header larger than the tag",
             [&] {
-                TagSpec t = tag_of(3, three_frames());
+                TagParams t = tag_of(3, three_frames());
                 t.extended_header = true;
                 ByteVec b = id3v2_tag(t);
                 b[10] = 0x7F; // extended header size
@@ -548,7 +548,7 @@ TEST_F(Mp3TagsTest, HeaderFrameCountsThatTheFileCannotHoldAreIgnored)
 {
     for (const std::uint32_t count : { 0xFFFFFFFFu, 0u, 1000000u }) {
         SCOPED_TRACE(count);
-        StreamSpec s = stream(MPEG1, { 128 }, 200, StreamHeader::Xing, true);
+        StreamParams s = stream(MPEG1, { 128 }, 200, StreamHeader::Xing, true);
         s.xing_frames = count;
         const Mp3Metadata m = read(mpeg_stream(s));
         ASSERT_TRUE(m.has_audio);
@@ -559,7 +559,7 @@ TEST_F(Mp3TagsTest, HeaderFrameCountsThatTheFileCannotHoldAreIgnored)
 
 TEST_F(Mp3TagsTest, EveryTruncationAndRandomBytesAreSafe)
 {
-    TagSpec t = tag_of(4, three_frames(Enc::Utf16));
+    TagParams t = tag_of(4, three_frames(Enc::Utf16));
     t.frames.push_back(apic_frame(png_solid(8, 8, { 255, 0, 0 })));
     t.unsync = true;
     const ByteVec whole
@@ -630,7 +630,7 @@ TEST_F(Mp3TagsTest, CoverAndArtist)
             true, png, "Ann" },
         { "artist before a large picture, whole-tag unsynchronisation",
             concat({ [&] {
-                        TagSpec t = tag_of(3,
+                        TagParams t = tag_of(3,
                             { text_frame("TPE1", { "Ünsync" }, Enc::Latin1),
                                 apic_frame(concat({ jpeg_like, ByteVec(100000, 0xFF) }), "image/jpeg") });
                         t.unsync = true;

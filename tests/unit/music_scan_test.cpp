@@ -15,9 +15,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-StreamSpec two_seconds()
+StreamParams two_seconds()
 {
-    StreamSpec s;
+    StreamParams s;
     s.frames = 77; // 2.011 s at 44.1 kHz
     s.header = StreamHeader::Info;
     s.lame = true;
@@ -35,7 +35,7 @@ double audio_seconds()
 
 ByteVec with_tag(std::vector<Id3Frame> frames)
 {
-    TagSpec t;
+    TagParams t;
     t.frames = std::move(frames);
     return concat({ id3v2_tag(t), audio() });
 }
@@ -117,7 +117,7 @@ TEST_F(MusicScanTest, RecordsFromTags)
     put("04 empty values.mp3",
         with_tag({ text_frame("TIT2", { "" }), text_frame("TALB", { "" }), text_frame("TPE1", { "" }) }));
     put("05 v2.2.mp3", [] {
-        TagSpec t;
+        TagParams t;
         t.version = 2;
         t.frames
             = { text_frame("TT2", { "Old" }, Enc::Latin1), text_frame("TP1", { "Player" }, Enc::Latin1) };
@@ -146,7 +146,7 @@ TEST_F(MusicScanTest, RecordsFromTags)
 
 TEST_F(MusicScanTest, FallbackRecords)
 {
-    const ByteVec full_tag = id3v2_tag(TagSpec { 4,
+    const ByteVec full_tag = id3v2_tag(TagParams { 4,
         { text_frame("TIT2", { "Tagged" }), text_frame("TALB", { "Album" }),
             text_frame("TPE1", { "Artist" }) } });
     put(".mp3", bytes_of("a text file, not audio\n"));
