@@ -5,6 +5,41 @@
 #include <cstdlib>
 #include <filesystem>
 
+namespace orro {
+
+namespace {
+
+void print_tracks(const TrackList& tracks, std::ostream* os)
+{
+    *os << " [";
+    for (std::size_t i = 0; i < tracks.size(); ++i)
+        *os << (i ? ", " : "") << (tracks[i] ? tracks[i]->file : "null");
+    *os << "]";
+}
+
+} // namespace
+
+void PrintTo(const ScreenResult& answer, std::ostream* os)
+{
+    if (std::holds_alternative<std::monostate>(answer))
+        *os << "nothing";
+    else if (std::holds_alternative<result::Back>(answer))
+        *os << "BACK";
+    else if (const auto* entry = std::get_if<result::MenuEntry>(&answer))
+        *os << '"' << entry->text << '"';
+    else if (const auto* play = std::get_if<result::PlaySong>(&answer))
+        *os << "PLAY_SONG " << play->index;
+    else if (const auto* album = std::get_if<result::SelectAlbum>(&answer)) {
+        *os << "SELECT_ALBUM";
+        print_tracks(album->tracks, os);
+    } else if (const auto* artist = std::get_if<result::SelectArtist>(&answer)) {
+        *os << "SELECT_ARTIST";
+        print_tracks(artist->tracks, os);
+    }
+}
+
+} // namespace orro
+
 namespace orro::test {
 
 const FontSet& default_fonts()

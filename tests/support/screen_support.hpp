@@ -6,8 +6,14 @@
 #include "main.hpp"
 #include "track.hpp"
 
+#include <ostream>
 #include <string>
 #include <vector>
+
+namespace orro {
+// Screen answers in test messages: "nothing", "BACK", "Songs", "PLAY_SONG 3", "SELECT_ALBUM [a.mp3, ...]".
+void PrintTo(const ScreenResult& answer, std::ostream* os);
+} // namespace orro
 
 namespace orro::test {
 
