@@ -1152,7 +1152,13 @@ std::filesystem::path program_dir()
     const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (ec)
         throw ConfigError("cannot find the program's folder: " + ec.message());
-    return exe.parent_path();
+    const std::filesystem::path folder = exe.parent_path();
+    // Installed, the program's files live apart from the executable: bin/orro keeps them in share/orro/.
+    // In a build tree they stand beside it.
+    const std::filesystem::path installed = folder.parent_path() / "share" / "orro";
+    if (!std::filesystem::exists(folder / "orro.yaml", ec) && std::filesystem::exists(installed / "orro.yaml", ec))
+        return installed;
+    return folder;
 }
 
 ConfigDict load_config(const std::optional<std::filesystem::path>& config_path)
