@@ -59,7 +59,9 @@ TEST_F(AppIconTest, MissingPictureGivesRedPlaceholderAndThreeLines)
 
 TEST_F(AppIconTest, HoverAddsOutlineAndCaptionAtTheBottomOfTheSurface)
 {
+    ::testing::internal::CaptureStdout();
     AppIcon tile("Terminal", (dir_ / "none.png").string(), { 10, 10, 100, 100 }, {});
+    ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(tile.outline_rect(), (Rect { 7, 7, 106, 106 }));
     tile.handle_event(test::motion(50, 50));
     ASSERT_TRUE(tile.hovered);
@@ -112,7 +114,9 @@ TEST_F(AppIconTest, OutlineColourFollowsAccentColourThenColorsAccentThenWhite)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         test::ScopedConfig scoped(c.config);
+        ::testing::internal::CaptureStdout();
         AppIcon tile("x", (dir_ / "none.png").string(), { 10, 10, 100, 100 }, {});
+        ::testing::internal::GetCapturedStdout();
         EXPECT_EQ(tile.border_color, c.border_color);
         tile.hovered = true;
         DrawSurface s(200, 200);
@@ -290,16 +294,48 @@ TEST_F(ShellCommandsTest, SortedByUnicodeLowerCaseThenCodePoint)
     for (const char* n : { "zebra",
              "\xC3\x89"
              "clair",
-             "Beta", "alpha", "\xC4\xB0zmir", "ix" })
+             "Beta", "alpha", "\xC4\xB0zmir", "ix", "i~" })
         make_exec(root_ / "a" / n);
     test::ScopedEnv path(".PATH", (root_ / "a").string());
-    // "İzmir" lower-cases to "i" + U+0307, after "ix"; "Éclair" to "éclair", after every ASCII letter.
+    // "Éclair" lower-cases to "éclair", after every ASCII letter; "İzmir" to "i" + U+0307 + "zmir" (the full
+    // mapping), so after "i~" too, where the simple mapping "izmir" would come before it.
     EXPECT_EQ(names_of(AppIcon::get_shell_commands("i")),
-        (std::vector<std::string> { "alpha", "Beta", "ix", "\xC4\xB0zmir", "zebra",
+        (std::vector<std::string> { "alpha", "Beta", "ix", "i~", "\xC4\xB0zmir", "zebra",
             "\xC3\x89"
             "clair" }));
     EXPECT_EQ(command_sort_key("AbC"), U"abc");
+    EXPECT_EQ(command_sort_key("\xC4\xB0"), U"i\u0307");
     EXPECT_EQ(command_sort_key("\xFF"), std::u32string(1, char32_t { 0xDCFF }));
+}
+
+TEST_F(ShellCommandsTest, NamesEqualInLowerCaseKeepTheOrderOfTheirFolders)
+{
+    // 24 spellings of "makes", one per folder, named in ".PATH" in a scrambled order: the stable sort keeps
+    // exactly that order (enough equal keys that an unstable sort would reorder them).
+    std::vector<std::string> spellings;
+    for (unsigned bits = 0; bits < 32 && spellings.size() < 24; ++bits) {
+        std::string name = "makes";
+        for (unsigned i = 0; i < 5; ++i)
+            if ((bits >> i) & 1u)
+                name[i] = static_cast<char>(name[i] - 'a' + 'A');
+        spellings.push_back(name);
+    }
+    std::vector<std::string> order;
+    std::string path_var;
+    for (std::size_t k = 0; k < spellings.size(); ++k) {
+        const std::string& name = spellings[(k * 7) % spellings.size()];
+        const fs::path folder = root_ / ("d" + std::to_string(k));
+        fs::create_directory(folder);
+        make_exec(folder / name);
+        order.push_back(name);
+        path_var += (k ? ":" : "") + folder.string();
+    }
+    make_exec(root_ / "a" / "zz");
+    make_exec(root_ / "a" / "aa");
+    test::ScopedEnv path(".PATH", (root_ / "a").string() + ":" + path_var);
+    order.insert(order.begin(), "aa");
+    order.push_back("zz");
+    EXPECT_EQ(names_of(AppIcon::get_shell_commands("i")), order);
 }
 
 } // namespace

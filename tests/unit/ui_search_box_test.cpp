@@ -220,13 +220,14 @@ TEST_F(SearchBoxTest, DrawsPlaceholderOutlineAndCursor)
     EXPECT_TRUE(test::has_marks(s, ph_rect, FILL));
     EXPECT_FALSE(test::has_marks(s, { ph_rect.right() + 1, 12, 100, 36 }, FILL));
 
-    // Focused and empty: the cursor stands at x + 8 (columns 27 and 28), across the font's height.
+    // Focused and empty: the cursor stands at x + 8 (a line 2 wide there covers columns 28 and 29), across the
+    // font's height.
     b.handle_event(test::press_at(25, 20));
     fill(s, BG);
     b.draw(s);
     const int top = 10 + (40 - b.font.height()) / 2;
     test::expect_pixels(s,
-        { { 20, 10, BORDER_FOCUSED }, { 28, top, INK }, { 27, top + 5, INK }, { 26, top + 5, FILL } },
+        { { 20, 10, BORDER_FOCUSED }, { 28, top, INK }, { 29, top + 5, INK }, { 27, top + 5, FILL } },
         "search_focused_empty");
     EXPECT_EQ(b.cursor_x(), 28);
 }
@@ -248,8 +249,8 @@ TEST_F(SearchBoxTest, CursorStandsAtTheWidthOfTheTextBeforeIt)
                 first = std::min(first, x);
                 last = std::max(last, x);
             }
-    EXPECT_EQ(first, b.cursor_x() - 1);
-    EXPECT_EQ(last, b.cursor_x());
+    EXPECT_EQ(first, b.cursor_x());
+    EXPECT_EQ(last, b.cursor_x() + 1);
 
     // Text wider than the box runs past its right edge.
     SearchBox wide = typed({ type(std::string(60, 'W')) });
