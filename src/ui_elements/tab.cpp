@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <utility>
 
 namespace orro {
@@ -67,12 +68,14 @@ Rect TabManager::tab_screen_rect(int index) const
 
 void TabManager::_scroll(int steps)
 {
-    // One step up (button 4) or down (button 5) at a time, each clamped.
-    const int last_first = std::max(0, tab_count() - visible_count);
-    for (; steps > 0; --steps)
-        first_visible = std::max(0, first_visible - 1);
-    for (; steps < 0; ++steps)
-        first_visible = std::min(last_first, first_visible + 1);
+    // k steps up (button 4) or down (button 5) act as k single steps, each clamped; counted in 64 bits so
+    // that no step count can overflow.
+    const std::int64_t first = first_visible;
+    const std::int64_t last_first = std::max(0, tab_count() - visible_count);
+    if (steps > 0)
+        first_visible = static_cast<int>(std::max<std::int64_t>(0, first - steps));
+    else if (steps < 0)
+        first_visible = static_cast<int>(std::min<std::int64_t>(last_first, first - std::int64_t { steps }));
 }
 
 void TabManager::handle_event(const InputEvent& event)

@@ -5,6 +5,7 @@
 #include "ui_elements/tab.hpp"
 
 #include <gtest/gtest.h>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -90,6 +91,13 @@ TEST_F(TabTest, WheelMovesTheWindowUntilTheNextDraw)
     EXPECT_EQ(m.first_visible, 2);
     m.handle_event(test::wheel(-3));
     EXPECT_EQ(m.first_visible, 3);
+    m.handle_event(test::wheel(2));
+    EXPECT_EQ(m.first_visible, 1);
+    m.handle_event(test::wheel(std::numeric_limits<int>::min()));
+    EXPECT_EQ(m.first_visible, 3);
+    m.handle_event(test::wheel(std::numeric_limits<int>::max()));
+    EXPECT_EQ(m.first_visible, 0);
+    m.handle_event(test::wheel(-3));
 
     // A press on place 6 of the window (tab 9) makes it active; wheel up to 0, and the draw brings it to 3.
     const Rect slot6 = m.tab_screen_rect(9);
