@@ -220,8 +220,8 @@ TEST_F(SearchBoxTest, DrawsPlaceholderOutlineAndCursor)
     EXPECT_TRUE(test::has_marks(s, ph_rect, FILL));
     EXPECT_FALSE(test::has_marks(s, { ph_rect.right() + 1, 12, 100, 36 }, FILL));
 
-    // Focused and empty: the cursor stands at x + 8 (a line 2 wide there covers columns 28 and 29), across the
-    // font's height.
+    // Focused and empty: the cursor stands at x + 8 (a line 2 wide there covers columns 28 and 29), across
+    // the font's height.
     b.handle_event(test::press_at(25, 20));
     fill(s, BG);
     b.draw(s);
