@@ -1,0 +1,68 @@
+// The Yes/No confirmation box: while shown it darkens the whole screen and draws a box in the middle with one
+// line of message and the buttons "Yes" and "No". Answering hides the box, then calls the owner's callback.
+//
+// Configuration: everything is read when the box is built (`font.name`, `font.size`, `screen.width`,
+// `screen.height`, `tab.margin`, `colors.tab_bg`, `colors.text`, `radius.modal`, all with defaults); the two
+// buttons read the push button's keys, whose required ones raise ConfigError naming the key at the first draw
+// of a shown box.
+#pragma once
+
+#include "gfx/geometry.hpp"
+#include "gfx/platform.hpp"
+#include "gfx/surface.hpp"
+#include "gfx/text.hpp"
+#include "ui_elements/button.hpp"
+
+#include <functional>
+#include <string>
+
+namespace orro {
+
+class MessageBox {
+public:
+    using Callback = std::function<void()>;
+
+    // The values that drawing uses, fixed at construction.
+    struct DrawParams {
+        int screen_width = 480;
+        int screen_height = 320;
+        Color box_color;
+        int box_radius = 6;
+        Color text_color;
+    };
+
+    // The buttons call back into the box, so a box stays where it was built.
+    MessageBox(std::string text, Callback yes_callback, Callback no_callback);
+    MessageBox(const MessageBox&) = delete;
+    MessageBox& operator=(const MessageBox&) = delete;
+
+    void show() { visible = true; }
+    // While visible, the event goes to "Yes" and then to "No", both always. Nothing happens while hidden.
+    void handle_event(const InputEvent& event);
+    // Draws the darkening, the box, the message and the buttons, only while visible.
+    void draw(DrawSurface& surface) const;
+
+    // The box's rectangle on screen: ((sw - width) // 2, (sh - height) // 2, width, height), each cut to
+    // whole pixels.
+    [[nodiscard]] Rect box_rect() const;
+
+    void _on_yes();
+    void _on_no();
+
+    std::string text;
+    Callback yes_callback;
+    Callback no_callback;
+    Font font;
+    bool visible = false;
+    double width = 0.0;
+    double height = 0.0;
+    Button btn_yes;
+    Button btn_no;
+    DrawParams _draw_params;
+
+private:
+    struct Layout;
+    MessageBox(std::string text, Callback yes_callback, Callback no_callback, const Layout& layout);
+};
+
+} // namespace orro

@@ -1,0 +1,144 @@
+#include "ui_elements/search_box.hpp"
+
+#include "config.hpp"
+#include "ui_elements/widget_support.hpp"
+
+#include <algorithm>
+#include <utf8proc.h>
+#include <utility>
+
+namespace orro {
+
+namespace {
+
+// The blink period is compared with a little slack, so that a clock stepped in 50 ms hops (whose real-number
+// sums are not exact) does not flip at exactly half a second.
+constexpr double BLINK_SECONDS = 0.5;
+constexpr double CLOCK_SLACK = 1e-6;
+
+SearchBox::DrawParams params_from_config()
+{
+    const ConfigDict& cfg = config();
+    SearchBox::DrawParams p;
+    p.fill = cfg.get_color("colors.input_bg", { 255, 255, 255 });
+    p.border_active = cfg.get_color("colors.input_border", { 100, 100, 100 });
+    p.border_inactive = cfg.get_color("colors.tab_bg", { 50, 50, 50 });
+    p.text = cfg.get_color("colors.input_text", { 0, 0, 0 });
+    p.placeholder = cfg.get_color("colors.input_placeholder", { 150, 150, 150 });
+    p.radius = cfg.get_int32("radius.input", 6);
+    return p;
+}
+
+} // namespace
+
+bool is_printable(char32_t c)
+{
+    if (c == U' ')
+        return true;
+    if (c > 0x10FFFF)
+        return false;
+    switch (utf8proc_category(static_cast<utf8proc_int32_t>(c))) {
+    case UTF8PROC_CATEGORY_CC:
+    case UTF8PROC_CATEGORY_CF:
+    case UTF8PROC_CATEGORY_CS:
+    case UTF8PROC_CATEGORY_CO:
+    case UTF8PROC_CATEGORY_CN:
+    case UTF8PROC_CATEGORY_ZS:
+    case UTF8PROC_CATEGORY_ZL:
+    case UTF8PROC_CATEGORY_ZP:
+        return false;
+    default:
+        return true;
+    }
+}
+
+SearchBox::SearchBox(Rect rect_, std::string placeholder_, Callback callback_)
+    : rect(rect_)
+    , placeholder(std::move(placeholder_))
+    , callback(std::move(callback_))
+    , font(ui::widget_font())
+    , last_toggle(clock().wall_time())
+    , _draw_params(params_from_config())
+{
+}
+
+void SearchBox::handle_event(const InputEvent& event)
+{
+    if (event.kind == InputEvent::Kind::ButtonPress)
+        active = rect.contains(event.pos);
+    if (!active || event.kind != InputEvent::Kind::KeyPress)
+        return;
+    switch (event.key) {
+    case Key::Backspace:
+        if (cursor_pos > 0) {
+            text.erase(cursor_pos - 1, 1);
+            --cursor_pos;
+        }
+        return;
+    case Key::Delete:
+        if (cursor_pos < text.size())
+            text.erase(cursor_pos, 1);
+        return;
+    case Key::Enter:
+        if (callback)
+            callback(text_utf8());
+        return;
+    case Key::Left:
+        cursor_pos = cursor_pos > 0 ? cursor_pos - 1 : 0;
+        return;
+    case Key::Right:
+        cursor_pos = std::min(text.size(), cursor_pos + 1);
+        return;
+    default:
+        break;
+    }
+    // Any other key: what it typed. Normally one character; a text of several (an input method's) goes in
+    // whole when every character of it is printable, and invalid UTF-8 is refused.
+    bool valid = false;
+    const std::u32string typed = ui::decode_utf8(event.text, &valid);
+    if (typed.empty() || !valid || !std::all_of(typed.begin(), typed.end(), is_printable))
+        return;
+    text.insert(cursor_pos, typed);
+    cursor_pos += typed.size();
+}
+
+void SearchBox::update()
+{
+    const double now = clock().wall_time();
+    if (now - last_toggle > BLINK_SECONDS + CLOCK_SLACK) {
+        cursor_visible = !cursor_visible;
+        last_toggle = now;
+    }
+}
+
+std::string SearchBox::text_utf8() const
+{
+    return ui::encode_utf8(text);
+}
+
+int SearchBox::cursor_x() const
+{
+    const std::size_t n = std::min(cursor_pos, text.size());
+    const int width = n == 0 ? 0 : font.text_width(ui::encode_utf8(std::u32string_view(text).substr(0, n)));
+    return rect.x + 8 + width;
+}
+
+void SearchBox::draw(DrawSurface& surface) const
+{
+    const DrawParams& p = _draw_params;
+    draw_rect(surface, p.fill, rect, 0, p.radius);
+    draw_rect(surface, active ? p.border_active : p.border_inactive, rect, 2, p.radius);
+
+    const DrawSurface shown = text.empty() ? ui::render_text(font, placeholder, p.placeholder)
+                                           : ui::render_text(font, text_utf8(), p.text);
+    blit(surface, shown, { rect.x + 8, rect.y + floor_div(rect.h - shown.height(), 2) });
+
+    if (active && cursor_visible) {
+        const int cx = cursor_x();
+        const int font_height = font.height();
+        const int top = rect.y + floor_div(rect.h - font_height, 2);
+        draw_line(surface, p.text, { cx, top }, { cx, top + font_height }, 2);
+    }
+}
+
+} // namespace orro

@@ -1,0 +1,65 @@
+// The one-line text entry box: a press inside gives it the focus, a press anywhere else takes it away; with
+// the focus it edits its text (typed characters, Backspace, Delete, Left, Right), hands the text to the
+// owner's callback on Return, and shows a blinking cursor. An empty box shows its placeholder in a paler
+// colour.
+//
+// The text is held as Unicode code points, so positions count characters; it comes in and goes out as UTF-8.
+// Every key is read when the box is built, each with a default.
+#pragma once
+
+#include "gfx/geometry.hpp"
+#include "gfx/platform.hpp"
+#include "gfx/surface.hpp"
+#include "gfx/text.hpp"
+
+#include <cstddef>
+#include <functional>
+#include <string>
+
+namespace orro {
+
+// Whether a character may be typed into a text entry box: every character but the controls, formats,
+// surrogates, private-use and unassigned ones (Cc, Cf, Cs, Co, Cn) and the separators (Zs, Zl, Zp); the space
+// U+0020 is printable all the same.
+bool is_printable(char32_t c);
+
+class SearchBox {
+public:
+    using Callback = std::function<void(const std::string&)>;
+
+    struct DrawParams {
+        Color fill;
+        Color border_active;
+        Color border_inactive;
+        Color text;
+        Color placeholder;
+        int radius = 6;
+    };
+
+    explicit SearchBox(Rect rect, std::string placeholder = {}, Callback callback = {});
+
+    // A press of any button sets the focus from its position (a wheel event is not a press and leaves the
+    // focus alone). With the focus, keys edit the text; Return calls the callback with it.
+    void handle_event(const InputEvent& event);
+    // Flips the cursor's blink phase when more than half a second has passed since the last flip.
+    void update();
+    void draw(DrawSurface& surface) const;
+
+    // The text as UTF-8.
+    [[nodiscard]] std::string text_utf8() const;
+    // Where the cursor is drawn: rect x + 8 + the width of the text before the cursor.
+    [[nodiscard]] int cursor_x() const;
+
+    Rect rect;
+    std::string placeholder;
+    Callback callback;
+    Font font;
+    std::u32string text;
+    bool active = false;
+    bool cursor_visible = true;
+    double last_toggle = 0.0;
+    std::size_t cursor_pos = 0;
+    DrawParams _draw_params;
+};
+
+} // namespace orro

@@ -1,0 +1,141 @@
+#include "ui_elements/tab.hpp"
+
+#include "config.hpp"
+#include "ui_elements/widget_support.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <utility>
+
+namespace orro {
+
+Tab::Tab(std::string name_, int index_)
+    : name(std::move(name_))
+    , index(index_)
+    , font(ui::widget_font())
+{
+    const ConfigDict& cfg = config();
+    const int margin = cfg.require_int32("tab.margin");
+    const int height = cfg.require_int32("tab.height");
+    const int width = cfg.require_int32("tab.width");
+    base_y = margin + index * (height + margin);
+    rect = { margin, base_y, width, height };
+}
+
+void Tab::draw(DrawSurface& surface, int y_offset, bool active) const
+{
+    const ConfigDict& cfg = config();
+    const Color fill = active ? cfg.require_color("colors.tab_active") : cfg.require_color("colors.tab_bg");
+    const int radius = cfg.require_int32("radius.tab");
+    const Color text_color = cfg.require_color("colors.text");
+    const Rect r = rect.with_y(y_offset);
+    draw_rect(surface, fill, r, 0, radius);
+    ui::blit_centered(surface, ui::render_text(font, name, text_color), r.center());
+}
+
+TabManager::TabManager(const std::vector<std::string>& tab_names)
+{
+    tabs.reserve(tab_names.size());
+    for (const std::string& name : tab_names)
+        tabs.emplace_back(name, static_cast<int>(tabs.size()));
+    const ConfigDict& cfg = config();
+    const int height = cfg.get_int32("tab.height", 40, Empty::FallsBack);
+    const int margin = cfg.get_int32("tab.margin", 5, Empty::FallsBack);
+    const int screen_height = cfg.get_int32("screen.height", 320, Empty::FallsBack);
+    // A pitch of zero (height -margin) fits no whole number of tabs: the window then holds one.
+    const int pitch = height + margin;
+    visible_count = pitch == 0 ? 1 : std::max(1, floor_div(screen_height, pitch));
+}
+
+int TabManager::window_end() const
+{
+    return std::min(tab_count(), first_visible + visible_count);
+}
+
+int TabManager::tab_screen_y(int index) const
+{
+    // Place k of the window is where tab k stands unscrolled: margin + k * (height + margin).
+    const Tab& tab = tabs.at(static_cast<std::size_t>(index));
+    const Tab& first = tabs.at(static_cast<std::size_t>(first_visible));
+    return tabs.front().base_y + (tab.base_y - first.base_y);
+}
+
+Rect TabManager::tab_screen_rect(int index) const
+{
+    return tabs.at(static_cast<std::size_t>(index)).rect.with_y(tab_screen_y(index));
+}
+
+void TabManager::_scroll(int steps)
+{
+    // k steps up (button 4) or down (button 5) act as k single steps, each clamped; counted in 64 bits so
+    // that no step count can overflow.
+    const std::int64_t first = first_visible;
+    const std::int64_t last_first = std::max(0, tab_count() - visible_count);
+    if (steps > 0)
+        first_visible = static_cast<int>(std::max<std::int64_t>(0, first - steps));
+    else if (steps < 0)
+        first_visible = static_cast<int>(std::min<std::int64_t>(last_first, first - std::int64_t { steps }));
+}
+
+void TabManager::handle_event(const InputEvent& event)
+{
+    if (event.is_press(1)) {
+        for (int i = first_visible; i < window_end(); ++i) {
+            if (tab_screen_rect(i).contains(event.pos)) {
+                active = i;
+                return;
+            }
+        }
+    } else if (event.is_press(4)) {
+        _scroll(1);
+    } else if (event.is_press(5)) {
+        _scroll(-1);
+    } else if (event.kind == InputEvent::Kind::Wheel) {
+        // Away from the user is button 4 (up), towards is button 5 (down).
+        _scroll(event.wheel);
+    }
+}
+
+void TabManager::update_visible()
+{
+    if (active < first_visible)
+        first_visible = active;
+    else if (active >= first_visible + visible_count)
+        first_visible = active - visible_count + 1;
+}
+
+std::vector<Point> TabManager::dot_centers() const
+{
+    const ConfigDict& cfg = config();
+    const int screen_width = cfg.get_int32("screen.width", 480, Empty::FallsBack);
+    const int screen_height = cfg.get_int32("screen.height", 320, Empty::FallsBack);
+    const int margin = cfg.get_int32("tab.margin", 5, Empty::FallsBack);
+    const int r = cfg.get_int32("indicator.radius", 4, Empty::FallsBack);
+    const int s = cfg.get_int32("indicator.spacing", 10, Empty::FallsBack);
+    const int n = tab_count();
+    std::vector<Point> centers;
+    if (n == 0)
+        return centers;
+    const double total_h = static_cast<double>(n) * 2.0 * r + static_cast<double>(n - 1) * s;
+    const double start_y = screen_height / 2.0 - total_h / 2.0;
+    const int x = screen_width - margin - r - 5;
+    centers.reserve(tabs.size());
+    for (int i = 0; i < n; ++i)
+        centers.push_back({ x, static_cast<int>(std::trunc(start_y + i * (2.0 * r + s))) });
+    return centers;
+}
+
+void TabManager::draw(DrawSurface& surface)
+{
+    update_visible();
+    const ConfigDict& cfg = config();
+    const int r = cfg.get_int32("indicator.radius", 4, Empty::FallsBack);
+    const Color idle = cfg.get_color("colors.indicator", { 180, 180, 180 });
+    const Color lit = cfg.get_color("colors.indicator_active", { 255, 255, 255 });
+    const std::vector<Point> centers = dot_centers();
+    for (std::size_t i = 0; i < centers.size(); ++i)
+        draw_circle(surface, static_cast<int>(i) == active ? lit : idle, centers[i], r);
+}
+
+} // namespace orro

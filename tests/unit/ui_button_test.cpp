@@ -1,0 +1,242 @@
+// The push button and the Yes/No confirmation box: presses, hover, drawing, the box's geometry and its
+// answer-then-hide order.
+#include "support/test_support.hpp"
+#include "support/widget_config.hpp"
+#include "ui_elements/ui_elements.hpp"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace orro {
+namespace {
+
+using test::Probe;
+
+constexpr Color BG { 7, 8, 9, 255 };
+constexpr Color BUTTON { 60, 61, 62, 255 };
+constexpr Color BUTTON_HOVER { 90, 91, 92, 255 };
+constexpr Color LABEL { 210, 211, 212, 255 };
+constexpr Color BOX { 50, 51, 52, 255 };
+
+class ButtonTest : public ::testing::Test {
+protected:
+    void SetUp() override { test::ensure_platform(); }
+    test::ScopedConfig cfg_;
+};
+
+TEST_F(ButtonTest, LeftPressInsideCallsBackOnceWithoutMotionBefore)
+{
+    int calls = 0;
+    Button b("OK", { 10, 20, 100, 40 }, [&] { ++calls; });
+    b.handle_event(test::press_at(10, 20));
+    EXPECT_EQ(calls, 1);
+    EXPECT_FALSE(b.hovered) << "a press does not change hovered";
+    b.handle_event(test::press_at(109, 59));
+    EXPECT_EQ(calls, 2);
+}
+
+TEST_F(ButtonTest, OtherEventsAndPressesOutsideLeaveItUnchanged)
+{
+    int calls = 0;
+    Button b("OK", { 10, 20, 100, 40 }, [&] { ++calls; });
+    const std::vector<InputEvent> ignored
+        = { test::press_at(110, 30), test::press_at(50, 60), test::press_at(9, 30), test::press_at(50, 19),
+              test::press_at(50, 30, 2), test::press_at(50, 30, 3), test::press_at(50, 30, 4),
+              test::press_at(50, 30, 5), test::release_at(50, 30), test::release_at(50, 30, 3),
+              test::key(Key::Enter), test::key(Key::Space, " "), test::wheel(1), InputEvent::quit() };
+    for (const InputEvent& e : ignored)
+        b.handle_event(e);
+    EXPECT_EQ(calls, 0);
+    EXPECT_FALSE(b.hovered);
+}
+
+TEST_F(ButtonTest, HoverFollowsMotionHalfOpen)
+{
+    Button b("OK", { 10, 20, 100, 40 }, {});
+    struct Case {
+        int x, y;
+        bool hovered;
+    } cases[] = { { 10, 20, true }, { 109, 59, true }, { 110, 30, false }, { 50, 60, false },
+        { 60, 40, true }, { 9, 40, false } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "motion to (" << c.x << ", " << c.y << ")");
+        b.handle_event(test::motion(c.x, c.y));
+        EXPECT_EQ(b.hovered, c.hovered);
+    }
+    // A button without a callback ignores its press.
+    b.handle_event(test::press_at(50, 30));
+}
+
+TEST_F(ButtonTest, DrawsFillByHoverAndCentresLabel)
+{
+    Button b("Yes", { 20, 10, 80, 40 }, {});
+    DrawSurface s(120, 60);
+    fill(s, BG);
+    b.draw(s);
+    test::expect_pixels(s,
+        { { 20, 10, BUTTON }, { 99, 49, BUTTON }, { 100, 10, BG }, { 20, 50, BG }, { 19, 10, BG } },
+        "button_idle");
+
+    // The label: text-coloured pixels only inside the image centred on (60, 30), rounding down.
+    const Point size = b.font.size("Yes");
+    const Rect label = Rect { 0, 0, size.x, size.y }.centered_on({ 60, 30 });
+    EXPECT_TRUE(test::has_marks(s, label, BUTTON));
+    int outside = 0;
+    for (int y = 10; y < 50; ++y)
+        for (int x = 20; x < 100; ++x)
+            outside += !label.contains(x, y) && s.get_pixel(x, y) != BUTTON;
+    EXPECT_EQ(outside, 0);
+    bool has_label_colour = false;
+    for (int y = label.y; y < label.bottom(); ++y)
+        for (int x = label.x; x < label.right(); ++x)
+            has_label_colour = has_label_colour || s.get_pixel(x, y) == LABEL;
+    EXPECT_TRUE(has_label_colour);
+
+    b.handle_event(test::motion(21, 11));
+    b.draw(s);
+    test::expect_pixels(s, { { 20, 10, BUTTON_HOVER }, { 99, 49, BUTTON_HOVER } }, "button_hover");
+}
+
+TEST_F(ButtonTest, AbsentRequiredKeyIsNamedAtDraw)
+{
+    for (const char* key : { "colors.button", "colors.button_hover", "radius.button", "colors.text_light" }) {
+        SCOPED_TRACE(key);
+        test::ScopedConfig partial(test::without_key(test::parse_test_config(), key));
+        Button b("OK", { 0, 0, 50, 20 }, {});
+        b.hovered = std::string(key) == "colors.button_hover";
+        DrawSurface s(60, 30);
+        try {
+            b.draw(s);
+            ADD_FAILURE() << "no error";
+        } catch (const ConfigError& e) {
+            EXPECT_NE(std::string(e.what()).find(key), std::string::npos) << e.what();
+        }
+    }
+}
+
+struct BoxGeometry {
+    int screen_w, screen_h, margin;
+    double width, height;
+    Rect box, yes, no;
+};
+
+TEST_F(ButtonTest, MessageBoxGeometry)
+{
+    const BoxGeometry cases[] = {
+        { 480, 320, 5, 288.0, 128.0, { 96, 96, 288, 128 }, { 157, 164, 80, 40 }, { 242, 164, 80, 40 } },
+        { 800, 480, 10, 480.0, 192.0, { 160, 144, 480, 192 }, { 315, 276, 80, 40 }, { 405, 276, 80, 40 } },
+        // Fractions: 288.6 x 128.4; (321 + 128.4) // 2 = 224; the box cut to whole pixels.
+        { 481, 321, 4, 481 * 0.6, 321 * 0.4, { 96, 96, 288, 128 }, { 158, 164, 80, 40 },
+            { 242, 164, 80, 40 } },
+    };
+    for (const BoxGeometry& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.screen_w << "x" << c.screen_h);
+        ConfigDict d = test::with_value(test::parse_test_config(), "screen.width", c.screen_w);
+        d = test::with_value(d, "screen.height", c.screen_h);
+        d = test::with_value(d, "tab.margin", c.margin);
+        test::ScopedConfig scoped(d);
+        MessageBox box("Sure?", {}, {});
+        EXPECT_DOUBLE_EQ(box.width, c.width);
+        EXPECT_DOUBLE_EQ(box.height, c.height);
+        EXPECT_EQ(box.box_rect(), c.box);
+        EXPECT_EQ(box.btn_yes.rect, c.yes);
+        EXPECT_EQ(box.btn_no.rect, c.no);
+        EXPECT_EQ(box.btn_yes.text, "Yes");
+        EXPECT_EQ(box.btn_no.text, "No");
+        EXPECT_FALSE(box.visible);
+    }
+}
+
+TEST_F(ButtonTest, MessageBoxDefaultsWhenKeysAreAbsent)
+{
+    test::ScopedConfig empty(ConfigDict {});
+    MessageBox box("Sure?", {}, {});
+    EXPECT_EQ(box.box_rect(), (Rect { 96, 96, 288, 128 }));
+    EXPECT_EQ(box.btn_no.rect, (Rect { 242, 164, 80, 40 }));
+    EXPECT_EQ(box._draw_params.box_color, (Color { 50, 50, 50 }));
+    EXPECT_EQ(box._draw_params.text_color, (Color { 220, 220, 220 }));
+    EXPECT_EQ(box._draw_params.box_radius, 6);
+}
+
+TEST_F(ButtonTest, MessageBoxHidesBeforeCallingBack)
+{
+    std::vector<std::string> log;
+    MessageBox* self = nullptr;
+    MessageBox box(
+        "Sure?", [&] { log.push_back(std::string("yes, visible=") + (self->visible ? "1" : "0")); },
+        [&] { log.push_back(std::string("no, visible=") + (self->visible ? "1" : "0")); });
+    self = &box;
+
+    // Hidden: a press on "Yes" does nothing, and motion does not reach the buttons.
+    box.handle_event(test::motion(160, 170));
+    box.handle_event(test::press_at(160, 170));
+    EXPECT_TRUE(log.empty());
+    EXPECT_FALSE(box.btn_yes.hovered);
+
+    box.show();
+    box.show();
+    EXPECT_TRUE(box.visible);
+    box.handle_event(test::motion(160, 170));
+    EXPECT_TRUE(box.btn_yes.hovered);
+    // The press reaches "Yes" (answers, hides) and then "No", which ignores it: it lies outside "No".
+    box.handle_event(test::press_at(160, 170));
+    EXPECT_EQ(log, (std::vector<std::string> { "yes, visible=0" }));
+    EXPECT_FALSE(box.visible);
+
+    // Shown again, "Yes" keeps the hover of the last motion it saw.
+    box.show();
+    EXPECT_TRUE(box.btn_yes.hovered);
+    box.handle_event(test::press_at(241, 170)); // the gap between the buttons
+    EXPECT_TRUE(box.visible);
+    box.handle_event(test::press_at(321, 203));
+    EXPECT_EQ(log, (std::vector<std::string> { "yes, visible=0", "no, visible=0" }));
+    EXPECT_FALSE(box.visible);
+}
+
+TEST_F(ButtonTest, MessageBoxDarkensTheConfiguredScreenAndDrawsTheBox)
+{
+    MessageBox box("Delete everything?", {}, {});
+    // A target larger than the configured 480 x 320: only the configured area darkens.
+    DrawSurface s(600, 400);
+    fill(s, { 200, 200, 200, 255 });
+    box.draw(s);
+    test::expect_pixels(s, { { 10, 10, { 200, 200, 200, 255 } } }, "box_hidden");
+
+    box.show();
+    box.draw(s);
+    const Color dark { 100, 100, 100, 255 }; // 200 under black at alpha 128
+    test::expect_pixels(s,
+        { { 0, 0, dark }, { 479, 319, dark }, { 95, 150, dark }, { 480, 10, { 200, 200, 200, 255 } },
+            { 10, 320, { 200, 200, 200, 255 } }, { 96, 96, BOX }, { 383, 223, BOX }, { 384, 150, dark },
+            { 150, 224, dark }, { 157, 164, BUTTON }, { 236, 203, BUTTON }, { 237, 170, BOX },
+            { 242, 164, BUTTON }, { 321, 203, BUTTON } },
+        "box_shown");
+    // The message sits centred on (240, 126), inside the box above the buttons.
+    const Point size = box.font.size(box.text);
+    const Rect message = Rect { 0, 0, size.x, size.y }.centered_on({ 240, 126 });
+    EXPECT_TRUE(test::has_marks(s, message, BOX));
+    EXPECT_FALSE(test::has_marks(s, { 97, 97, 286, message.y - 97 }, BOX));
+}
+
+TEST_F(ButtonTest, MessageBoxNamesAnAbsentButtonKeyWhenDrawn)
+{
+    test::ScopedConfig partial(test::without_key(test::parse_test_config(), "radius.button"));
+    MessageBox box("Sure?", {}, {});
+    DrawSurface s(480, 320);
+    box.draw(s); // hidden: nothing read
+    box.show();
+    EXPECT_THROW(
+        {
+            try {
+                box.draw(s);
+            } catch (const ConfigError& e) {
+                EXPECT_NE(std::string(e.what()).find("radius.button"), std::string::npos) << e.what();
+                throw;
+            }
+        },
+        ConfigError);
+}
+
+} // namespace
+} // namespace orro

@@ -1,0 +1,264 @@
+// The text entry box: the printable rule, focus from presses, the editing keys on code points, Return, the
+// blink on a settable clock, and where text, placeholder and cursor are drawn.
+#include "support/test_support.hpp"
+#include "support/widget_config.hpp"
+#include "ui_elements/search_box.hpp"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace orro {
+namespace {
+
+constexpr Color BG { 7, 8, 9, 255 };
+constexpr Color FILL { 255, 255, 255, 255 };
+constexpr Color BORDER_FOCUSED { 100, 101, 102, 255 };
+constexpr Color BORDER { 50, 51, 52, 255 };
+constexpr Color INK { 0, 0, 0, 255 };
+constexpr Color PLACEHOLDER { 150, 151, 152, 255 };
+
+constexpr Rect BOX { 20, 10, 300, 40 };
+
+class SearchBoxTest : public ::testing::Test {
+protected:
+    void SetUp() override { test::ensure_platform(); }
+
+    // A focused box with these keys typed.
+    SearchBox typed(const std::vector<InputEvent>& events, SearchBox::Callback cb = {})
+    {
+        SearchBox b(BOX, "Search", std::move(cb));
+        b.handle_event(test::press_at(BOX.x, BOX.y));
+        for (const InputEvent& e : events)
+            b.handle_event(e);
+        return b;
+    }
+    static InputEvent type(const std::string& s) { return test::key(Key::None, s); }
+
+    test::ScopedConfig cfg_;
+    test::ManualClock clock_ { 0, 1000.0 };
+};
+
+TEST(PrintableTest, GeneralCategories)
+{
+    struct Case {
+        char32_t c;
+        bool printable;
+    } cases[] = {
+        { U'a', true },
+        { U' ', true },
+        { U'~', true },
+        { 0xE9, true },
+        { 0x1F600, true }, // emoji (So)
+        { 0x0301, true }, // combining acute (Mn)
+        { U'\t', false },
+        { U'\r', false },
+        { 0x1B, false },
+        { 0x7F, false }, // Cc
+        { 0xA0, false },
+        { 0x3000, false }, // Zs other than the space
+        { 0x2028, false },
+        { 0x2029, false }, // Zl, Zp
+        { 0x200B, false },
+        { 0xFEFF, false }, // Cf
+        { 0xE000, false }, // Co
+        { 0x0378, false }, // Cn
+        { 0xD800, false }, // Cs
+        { 0x110000, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "U+" << std::hex << static_cast<unsigned>(c.c));
+        EXPECT_EQ(is_printable(c.c), c.printable);
+    }
+}
+
+TEST_F(SearchBoxTest, FocusFromPressesOfAnyButton)
+{
+    SearchBox b(BOX);
+    EXPECT_FALSE(b.active);
+    struct Step {
+        InputEvent event;
+        bool active;
+    } steps[] = {
+        { test::press_at(20, 10, 3), true }, // a right press inside
+        { test::press_at(320, 10, 1), false }, // the right edge is outside
+        { test::press_at(319, 49, 4), true },
+        { test::wheel(-1), true }, // a wheel event is no press: focus stays
+        { test::press_at(0, 0, 5), false },
+        { test::wheel(1), false },
+        { test::release_at(30, 30), false }, // releases do not count
+        { test::motion(30, 30), false },
+    };
+    for (const Step& s : steps) {
+        b.handle_event(s.event);
+        EXPECT_EQ(b.active, s.active);
+    }
+}
+
+TEST_F(SearchBoxTest, KeysWithoutFocusChangeNothing)
+{
+    SearchBox b(BOX);
+    b.handle_event(type("a"));
+    b.handle_event(test::press_at(0, 0));
+    b.handle_event(type("b"));
+    b.handle_event(test::key(Key::Backspace));
+    EXPECT_TRUE(b.text.empty());
+    EXPECT_EQ(b.cursor_pos, 0u);
+}
+
+TEST_F(SearchBoxTest, EditingKeys)
+{
+    struct Case {
+        const char* name;
+        std::vector<InputEvent> events;
+        std::u32string text;
+        std::size_t cursor;
+    } cases[] = {
+        { "a b Left x", { type("a"), type("b"), test::key(Key::Left), type("x") }, U"axb", 2 },
+        { "space key", { type("a"), test::key(Key::Space, " "), type("b") }, U"a b", 3 },
+        { "Backspace at 0", { test::key(Key::Backspace) }, U"", 0 },
+        { "Backspace", { type("a"), type("b"), test::key(Key::Backspace) }, U"a", 1 },
+        { "Backspace in the middle",
+            { type("a"), type("b"), test::key(Key::Left), test::key(Key::Backspace) }, U"b", 0 },
+        { "Delete at the end", { type("a"), test::key(Key::Delete) }, U"a", 1 },
+        { "Delete",
+            { type("a"), type("b"), test::key(Key::Left), test::key(Key::Left), test::key(Key::Delete) },
+            U"b", 0 },
+        { "Left at 0", { test::key(Key::Left), type("a") }, U"a", 1 },
+        { "Right at the end", { type("a"), test::key(Key::Right), type("b") }, U"ab", 2 },
+        { "Right",
+            { type("a"), type("b"), test::key(Key::Left), test::key(Key::Left), test::key(Key::Right),
+                type("x") },
+            U"axb", 2 },
+        { "code points, not bytes", { type("\xC3\xA9"), type("\xF0\x9F\x98\x80"), test::key(Key::Backspace) },
+            U"\u00E9", 1 },
+        { "not printable", { type("\t"), type("\r"), type("\x1B"), type("\xC2\xA0"), type("") }, U"", 0 },
+        { "keypad Enter types nothing", { test::key(Key::KeypadEnter, "\r") }, U"", 0 },
+        { "invalid UTF-8 refused", { type("\xC3"), type("\xFF"), type("a") }, U"a", 1 },
+        { "several characters at once", { type("a"), test::key(Key::Left), type("xy") }, U"xya", 2 },
+        { "Up, Down and Escape type nothing",
+            { test::key(Key::Up), test::key(Key::Down), test::key(Key::Escape) }, U"", 0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SearchBox b = typed(c.events);
+        EXPECT_TRUE(b.text == c.text) << b.text_utf8();
+        EXPECT_EQ(b.cursor_pos, c.cursor);
+    }
+}
+
+TEST_F(SearchBoxTest, TextAndCursorSurviveLosingTheFocus)
+{
+    SearchBox b = typed({ type("a"), type("b"), test::key(Key::Left) });
+    b.handle_event(test::press_at(0, 0));
+    b.handle_event(test::press_at(30, 20));
+    b.handle_event(type("x"));
+    EXPECT_EQ(b.text_utf8(), "axb");
+}
+
+TEST_F(SearchBoxTest, ReturnHandsOverTheTextAndKeepsIt)
+{
+    std::vector<std::string> got;
+    SearchBox b = typed({ test::key(Key::Enter) }, [&](const std::string& s) { got.push_back(s); });
+    b.handle_event(type("\xC3\xBC"));
+    b.handle_event(type("b"));
+    b.handle_event(test::key(Key::Enter, "\r"));
+    b.handle_event(test::key(Key::KeypadEnter, "\r"));
+    EXPECT_EQ(got,
+        (std::vector<std::string> { "",
+            "\xC3\xBC"
+            "b" }));
+    EXPECT_EQ(b.text_utf8(),
+        "\xC3\xBC"
+        "b");
+    EXPECT_TRUE(b.active);
+
+    SearchBox quiet = typed({ type("a"), test::key(Key::Enter) }); // no callback: nothing happens
+    EXPECT_EQ(quiet.text_utf8(), "a");
+}
+
+TEST_F(SearchBoxTest, CursorFlipsEvery550MillisecondsWhenUpdatedEvery50)
+{
+    SearchBox b(BOX);
+    std::vector<int> flips; // in milliseconds since construction
+    bool last = b.cursor_visible;
+    for (int ms = 50; ms <= 3000; ms += 50) {
+        clock().advance(50);
+        b.update();
+        if (b.cursor_visible != last)
+            flips.push_back(ms);
+        last = b.cursor_visible;
+    }
+    EXPECT_EQ(flips, (std::vector<int> { 550, 1100, 1650, 2200, 2750 }));
+    EXPECT_FALSE(b.active) << "blinking runs without the focus too";
+}
+
+TEST_F(SearchBoxTest, OneFlipPerUpdateWhateverTheGap)
+{
+    SearchBox b(BOX);
+    clock().set_wall_time(1010.0);
+    b.update();
+    EXPECT_FALSE(b.cursor_visible);
+    EXPECT_DOUBLE_EQ(b.last_toggle, 1010.0);
+    b.update();
+    EXPECT_FALSE(b.cursor_visible);
+}
+
+TEST_F(SearchBoxTest, DrawsPlaceholderOutlineAndCursor)
+{
+    SearchBox b(BOX, "Search");
+    DrawSurface s(400, 80);
+    fill(s, BG);
+    b.draw(s);
+    test::expect_pixels(s,
+        { { 20, 10, BORDER }, { 21, 11, BORDER }, { 22, 12, FILL }, { 319, 49, BORDER }, { 320, 10, BG },
+            { 170, 11, BORDER }, { 170, 12, FILL } },
+        "search_unfocused");
+    // The placeholder, in its colour, at x + 8, centred vertically by its rendered height.
+    const DrawSurface ph = b.font.render("Search", PLACEHOLDER);
+    const Rect ph_rect { 28, 10 + (40 - ph.height()) / 2, ph.width(), ph.height() };
+    EXPECT_TRUE(test::has_marks(s, ph_rect, FILL));
+    EXPECT_FALSE(test::has_marks(s, { ph_rect.right() + 1, 12, 100, 36 }, FILL));
+
+    // Focused and empty: the cursor stands at x + 8 (a line 2 wide there covers columns 28 and 29), across
+    // the font's height.
+    b.handle_event(test::press_at(25, 20));
+    fill(s, BG);
+    b.draw(s);
+    const int top = 10 + (40 - b.font.height()) / 2;
+    test::expect_pixels(s,
+        { { 20, 10, BORDER_FOCUSED }, { 28, top, INK }, { 29, top + 5, INK }, { 27, top + 5, FILL } },
+        "search_focused_empty");
+    EXPECT_EQ(b.cursor_x(), 28);
+}
+
+TEST_F(SearchBoxTest, CursorStandsAtTheWidthOfTheTextBeforeIt)
+{
+    SearchBox b = typed({ type("W"), type("i"), type("d"), type("e"), test::key(Key::Left) });
+    EXPECT_EQ(b.cursor_x(), 28 + b.font.render("Wid", INK).width());
+
+    // Compare the drawing with the cursor shown and hidden: the difference is the cursor's two columns.
+    DrawSurface on(400, 80), off(400, 80);
+    b.draw(on);
+    b.cursor_visible = false;
+    b.draw(off);
+    int first = 1000, last = -1;
+    for (int y = 0; y < 80; ++y)
+        for (int x = 0; x < 400; ++x)
+            if (on.get_pixel(x, y) != off.get_pixel(x, y)) {
+                first = std::min(first, x);
+                last = std::max(last, x);
+            }
+    EXPECT_EQ(first, b.cursor_x());
+    EXPECT_EQ(last, b.cursor_x() + 1);
+
+    // Text wider than the box runs past its right edge.
+    SearchBox wide = typed({ type(std::string(60, 'W')) });
+    DrawSurface s(800, 80);
+    fill(s, BG);
+    wide.draw(s);
+    EXPECT_TRUE(test::has_marks(s, { 330, 10, 400, 40 }, BG));
+}
+
+} // namespace
+} // namespace orro

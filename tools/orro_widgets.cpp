@@ -1,0 +1,207 @@
+// orro-widgets: a gallery of the widget toolkit in one full-screen window, so that a person can see and try
+// every widget. Tab pages on the left switch between "Buttons" (a button that opens the Yes/No box, one that
+// shows the warning banner), "Input" (a text entry box, a slider with its value shown) and "Launcher" (tiles
+// for the first commands found through ".PATH"). It reads the same configuration as the player. Escape or
+// closing the window quits; what a button, box or tile does is written as one line on standard output.
+#include "config.hpp"
+#include "gfx/platform.hpp"
+#include "gfx/surface.hpp"
+#include "gfx/text.hpp"
+#include "ui_elements/ui_elements.hpp"
+
+#include <cstdio>
+#include <exception>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace orro {
+namespace {
+
+constexpr int FRAMES_PER_SECOND = 20;
+constexpr int TILE_SIZE = 96;
+constexpr int TILE_GAP = 8;
+constexpr const char* ICON_FALLBACK = "assets/controlls/play.png";
+
+enum Page { BUTTONS = 0, INPUT = 1, LAUNCHER = 2 };
+
+class Gallery {
+public:
+    Gallery(int width, int height)
+        : width_(width)
+        , height_(height)
+        , background_(config().get_color("colors.background_light", { 28, 32, 40 }))
+        , text_color_(config().get_color("colors.text", { 220, 220, 220 }))
+        , tabs_({ "Buttons", "Input", "Launcher" })
+        , left_(tabs_.tabs.front().rect.right() + 10)
+        , label_font_(Font::from_family(config().get_text("font.name", "Arial", Empty::FallsBack), 16))
+        , box_(
+              "Are you sure?", [this] { say("Answer: Yes"); }, [this] { say("Answer: No"); })
+        , banner_("This is a warning")
+        , open_box_("Open box", { left_, 20, 150, 40 }, [this] { box_.show(); })
+        , show_banner_("Show banner", { left_, 70, 150, 40 }, [this] { banner_.show(); })
+        , search_({ left_, 20, std::max(40, width_ - left_ - 40), 40 }, "Type and press Enter",
+              [this](const std::string& text) { say("Entered: " + text); })
+        , slider_({ left_ + 10, 120, std::max(20, width_ - left_ - 70), 8 }, 0.0, 100.0, 50.0,
+              [this](double v) { slider_text_ = value_text(v); })
+        , slider_text_(value_text(50.0))
+    {
+        const std::vector<ShellCommand> commands = AppIcon::get_shell_commands(ICON_FALLBACK);
+        const int room = width_ - left_ - 30; // the page-indicator dots stand at the right edge
+        const auto fit = static_cast<std::size_t>(std::max(1, (room + TILE_GAP) / (TILE_SIZE + TILE_GAP)));
+        for (std::size_t i = 0; i < commands.size() && i < fit; ++i) {
+            const ShellCommand& c = commands[i];
+            const Rect r { left_ + static_cast<int>(i) * (TILE_SIZE + TILE_GAP), 20, TILE_SIZE, TILE_SIZE };
+            const std::string name = c.name;
+            tiles_.push_back(
+                std::make_unique<AppIcon>(c.label, c.icon_path, r, [this, name] { say("Chosen: " + name); }));
+        }
+    }
+
+    // False when the gallery is to end.
+    bool handle_event(const InputEvent& event)
+    {
+        if (event.kind == InputEvent::Kind::Quit || event.is_key(Key::Escape))
+            return false;
+        // The box is modal: while it shows, nothing else sees the events.
+        if (box_.visible) {
+            box_.handle_event(event);
+            return true;
+        }
+        tabs_.handle_event(event);
+        switch (tabs_.get_active_index()) {
+        case BUTTONS:
+            open_box_.handle_event(event);
+            show_banner_.handle_event(event);
+            break;
+        case INPUT:
+            search_.handle_event(event);
+            slider_.handle_event(event);
+            break;
+        case LAUNCHER:
+            for (auto& t : tiles_)
+                t->handle_event(event);
+            break;
+        default:
+            break;
+        }
+        return true;
+    }
+
+    void update()
+    {
+        banner_.update();
+        search_.update();
+    }
+
+    void draw(DrawSurface& s)
+    {
+        fill(s, background_);
+        tabs_.draw(s);
+        for (int i = tabs_.first_visible; i < tabs_.window_end(); ++i)
+            tabs_.tabs[static_cast<std::size_t>(i)].draw(s, tabs_.tab_screen_y(i), i == tabs_.active);
+        switch (tabs_.get_active_index()) {
+        case BUTTONS:
+            open_box_.draw(s);
+            show_banner_.draw(s);
+            break;
+        case INPUT:
+            search_.draw(s);
+            slider_.draw(s);
+            label(s, slider_text_, { left_, 140 });
+            break;
+        case LAUNCHER:
+            for (const auto& t : tiles_)
+                t->draw(s);
+            if (tiles_.empty())
+                label(s, "No commands found through .PATH", { left_, 20 });
+            break;
+        default:
+            break;
+        }
+        label(s, status_, { left_, height_ - 90 });
+        banner_.draw(s);
+        box_.draw(s);
+    }
+
+private:
+    static std::string value_text(double v)
+    {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "Value: %.1f", v);
+        return buf;
+    }
+
+    void say(const std::string& line)
+    {
+        status_ = line;
+        std::cout << line << std::endl;
+    }
+
+    void label(DrawSurface& s, const std::string& text, Point at) const
+    {
+        if (!text.empty())
+            blit(s, label_font_.render(text, text_color_), at);
+    }
+
+    int width_;
+    int height_;
+    Color background_;
+    Color text_color_;
+    TabManager tabs_;
+    int left_;
+    Font label_font_;
+    MessageBox box_;
+    WarningMessage banner_;
+    Button open_box_;
+    Button show_banner_;
+    SearchBox search_;
+    Slider slider_;
+    std::string slider_text_;
+    std::string status_;
+    std::vector<std::unique_ptr<AppIcon>> tiles_;
+};
+
+int run_gallery()
+{
+    const int width = config().get_int32("screen.width", 480);
+    const int height = config().get_int32("screen.height", 320);
+    platform_start();
+    {
+        Window window(width, height, "Orro Widgets");
+        FrameClock frame_clock;
+        Gallery gallery(width, height);
+        bool running = true;
+        while (running) {
+            for (const InputEvent& event : pending_events()) {
+                running = gallery.handle_event(event);
+                if (!running)
+                    break;
+            }
+            if (!running)
+                break;
+            gallery.update();
+            gallery.draw(window.surface());
+            window.present();
+            frame_clock.wait(FRAMES_PER_SECOND);
+        }
+    }
+    platform_shutdown();
+    return 0;
+}
+
+} // namespace
+} // namespace orro
+
+int main()
+{
+    try {
+        orro::set_config(orro::load_config());
+        return orro::run_gallery();
+    } catch (const std::exception& e) {
+        std::cerr << "orro-widgets: " << e.what() << std::endl;
+    }
+    orro::platform_shutdown();
+    return 1;
+}
