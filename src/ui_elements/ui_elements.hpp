@@ -9,6 +9,4 @@
 #include "ui_elements/tab.hpp"
 #include "ui_elements/warning_message.hpp"
 
-#if __has_include("ui_elements/scrollable_list.hpp")
 #include "ui_elements/scrollable_list.hpp"
-#endif
