@@ -2,27 +2,17 @@
 // the position while playing, paused and ended, failed loads, and an output that cannot open.
 #include "gfx/playback.hpp"
 #include "support/audio_fixtures.hpp"
+#include "support/player_fixtures.hpp"
 #include "support/test_support.hpp"
 
 #include <chrono>
-#include <functional>
 #include <gtest/gtest.h>
 #include <thread>
 
 namespace orro {
 namespace {
 
-// Polls until the condition holds; false if it never did within the bound (a stuck engine, not a slow one).
-bool eventually(const std::function<bool()>& condition, double bound_seconds = 10.0)
-{
-    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(bound_seconds);
-    while (std::chrono::steady_clock::now() < until) {
-        if (condition())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return condition();
-}
+using test::eventually;
 
 class PlaybackTest : public ::testing::Test {
 protected:
