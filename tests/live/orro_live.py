@@ -82,6 +82,43 @@ class Xvfb:
         return Image(path)
 
 
+def send_wm_delete(display_name, window):
+    """Sends the WM_DELETE_WINDOW client message to a window, through libX11 directly (no window manager runs
+    under Xvfb, and xdotool only destroys windows)."""
+    import ctypes
+
+    x11 = ctypes.CDLL("libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XInternAtom.restype = ctypes.c_ulong
+    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+    x11.XFlush.argtypes = [ctypes.c_void_p]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+
+    class ClientMessage(ctypes.Structure):
+        _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                    ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                    ("format", ctypes.c_int), ("l", ctypes.c_long * 5), ("pad", ctypes.c_long * 16)]
+
+    dpy = x11.XOpenDisplay(display_name.encode())
+    if not dpy:
+        raise RuntimeError(f"cannot open display {display_name}")
+    try:
+        ev = ClientMessage()
+        ev.type = 33  # ClientMessage
+        ev.display = dpy
+        ev.window = window
+        ev.message_type = x11.XInternAtom(dpy, b"WM_PROTOCOLS", 0)
+        ev.format = 32
+        ev.l[0] = x11.XInternAtom(dpy, b"WM_DELETE_WINDOW", 0)
+        ev.l[1] = 0  # CurrentTime
+        x11.XSendEvent(dpy, window, 0, 0, ctypes.byref(ev))
+        x11.XFlush(dpy)
+    finally:
+        x11.XCloseDisplay(dpy)
+
+
 class Image:
     """A screenshot as raw RGB bytes, read through ImageMagick (no imaging library needed)."""
 
@@ -167,7 +204,8 @@ class Program:
         time.sleep(pause)
 
     def close_window(self):
-        self.xvfb.run("xdotool", "windowclose", self.window, check=False)
+        """Asks the window to close as a window manager's close button does (WM_DELETE_WINDOW)."""
+        send_wm_delete(self.xvfb.display, int(self.window))
 
     def screenshot(self, name):
         return self.xvfb.screenshot(self.workdir / f"{name}.png")
@@ -215,13 +253,18 @@ def write_config(folder, text):
 
 
 def default_config_text(**overrides):
-    """The shipped orro.yaml with top-level keys replaced (values written as YAML text)."""
+    """The shipped orro.yaml with top-level keys replaced, each with its whole block (values as YAML text)."""
     lines = (source_dir() / "orro.yaml").read_text().splitlines()
     out = []
+    skipping = False
     for line in lines:
+        if skipping and (line.startswith(" ") or not line.strip()):
+            continue
+        skipping = False
         key = line.split(":", 1)[0]
-        if key in overrides and not line.startswith(" "):
+        if key in overrides and not line.startswith((" ", "#")):
             out.append(f"{key}: {overrides.pop(key)}")
+            skipping = True
         else:
             out.append(line)
     for k, v in overrides.items():

@@ -1,0 +1,116 @@
+"""Start-up, the window and quitting: the real `orro` under Xvfb, and its start-up failures."""
+
+import shutil
+import subprocess
+import tempfile
+from pathlib import Path
+
+from orro_live import (Program, Xvfb, build_dir, default_config_text, run_headless, run_tests, source_dir,
+                       write_config)
+
+
+def fresh_setup(**config):
+    """A temp folder with a per-user configuration folder and an empty music folder."""
+    root = Path(tempfile.mkdtemp(prefix="orro-startup-"))
+    music = root / "music"
+    music.mkdir()
+    cfg = root / "config"
+    config.setdefault("music_dir", str(music))
+    write_config(cfg, default_config_text(**config))
+    return root, cfg
+
+
+def private_program_dir(root, beside_config=None):
+    """A copy of the player in its own folder, so that the file beside the program can be chosen."""
+    folder = root / "bin"
+    folder.mkdir()
+    shutil.copy2(build_dir() / "orro", folder / "orro")
+    if beside_config is not None:
+        (folder / "orro.yaml").write_text(beside_config)
+    return folder / "orro"
+
+
+def test_folder_line_caption_size_and_escape():
+    root, cfg = fresh_setup()
+    with Xvfb() as x, Program(x, [build_dir() / "orro"], env={"XDG_CONFIG_HOME": cfg}) as p:
+        wid = p.wait_window("Orro Music Player")
+        geometry = x.run("xdotool", "getwindowgeometry", wid).stdout
+        assert "480x320" in geometry, geometry
+        shot = p.screenshot("menu")
+        assert shot.pixel(240, 300) == (255, 255, 255), shot.pixel(240, 300)  # the menu is white
+        p.key("Escape")
+        assert p.wait_exit() == 0
+        assert p.stdout().splitlines()[0] == str(cfg), p.stdout()
+
+
+def test_escape_from_a_screen_returns_to_menu_then_quits():
+    root, cfg = fresh_setup()
+    with Xvfb() as x, Program(x, [build_dir() / "orro"], env={"XDG_CONFIG_HOME": cfg}) as p:
+        p.wait_window("Orro Music Player")
+        p.key("Return")  # "Songs"
+        assert p.proc.poll() is None
+        p.key("Escape")  # back to the menu
+        assert p.proc.poll() is None, "Escape outside the menu must not quit"
+        p.key("Escape")
+        assert p.wait_exit() == 0
+
+
+def test_window_close_exits_zero_in_every_state():
+    for keys in ([], ["Return"], ["Down", "Return"]):
+        root, cfg = fresh_setup()
+        with Xvfb() as x, Program(x, [build_dir() / "orro"], env={"XDG_CONFIG_HOME": cfg}) as p:
+            p.wait_window("Orro Music Player")
+            p.key(*keys)
+            p.close_window()
+            assert p.wait_exit() == 0, keys
+
+
+def expect_failure(env, cmd=None, mentions=()):
+    code, out, err = run_headless(cmd or [build_dir() / "orro"], env=env)
+    assert code == 1, (code, out, err)
+    assert out.splitlines() and out.splitlines()[0] == str(env["XDG_CONFIG_HOME"]), out
+    assert err.strip(), "no message on standard error"
+    for text in mentions:
+        assert text in err, (text, err)
+    return err
+
+
+def test_startup_failures_exit_1_with_a_message_after_the_folder_line():
+    # No configuration anywhere: a private copy of the program with nothing beside it.
+    root, _ = fresh_setup()
+    empty = root / "empty-config"
+    empty.mkdir()
+    lonely = private_program_dir(root)
+    expect_failure({"XDG_CONFIG_HOME": empty}, cmd=[lonely], mentions=["orro.yaml"])
+
+    cases = {
+        "invalid YAML": ('screen: {width: 480\nmusic_dir: "abc\n', ["orro.yaml", "line"]),
+        "two documents": ("music_dir: a\n---\nmusic_dir: b\n", ["orro.yaml"]),
+        "missing font": (default_config_text(font="{paths: {semibold: /nonexistent/font.ttf}}"),
+                         ["/nonexistent/font.ttf"]),
+        "unlistable music folder": (default_config_text(music_dir="/nonexistent/music"), ["/nonexistent/music"]),
+    }
+    for name, (text, mentions) in cases.items():
+        cfg = Path(tempfile.mkdtemp(prefix="orro-fail-"))
+        write_config(cfg, text)
+        try:
+            expect_failure({"XDG_CONFIG_HOME": cfg}, mentions=mentions)
+        except AssertionError as e:
+            raise AssertionError(f"{name}: {e}")
+
+
+def test_user_file_wins_over_the_one_beside_the_program():
+    root, _ = fresh_setup()
+    beside = default_config_text(font="{paths: {semibold: /beside/font.ttf}}")
+    program = private_program_dir(root, beside_config=beside)
+    user = root / "user-config"
+    write_config(user, default_config_text(font="{paths: {semibold: /user/font.ttf}}"))
+    err = expect_failure({"XDG_CONFIG_HOME": user}, cmd=[program], mentions=["/user/font.ttf"])
+    assert "/beside/" not in err, err
+    empty = root / "no-user-config"
+    empty.mkdir()
+    expect_failure({"XDG_CONFIG_HOME": empty}, cmd=[program], mentions=["/beside/font.ttf"])
+
+
+if __name__ == "__main__":
+    run_tests(globals())
