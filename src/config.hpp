@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <iosfwd>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -98,6 +99,9 @@ public:
 private:
     Storage v_;
 };
+
+// The value in YAML flow style, for messages and test output: null, true, 12, 1.5, "text", [a, b], {k: v}.
+std::ostream& operator<<(std::ostream& os, const ConfigValue& value);
 
 enum class Empty {
     Kept, // only an absent or null value gives the default

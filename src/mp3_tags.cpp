@@ -1,0 +1,1073 @@
+// The MP3 metadata reader. It reads the head of the file once, skips the frames it does not need (pictures,
+// above all) by offset, and reads once more where the audio starts when the tag did not fit in the head.
+// Every length field is checked against what the file holds, every loop advances, and no allocation is
+// larger than the file.
+#include "mp3_tags.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <span>
+#include <string_view>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+#include <utility>
+
+namespace orro {
+namespace {
+
+using Bytes = std::span<const std::uint8_t>;
+
+// The first read of a file: enough for a tag without pictures and the first audio frames after it.
+constexpr std::size_t HEAD_SIZE = 16 * 1024;
+// Later reads (after a picture, at the first frame, in the middle of the stream).
+constexpr std::size_t WINDOW_SIZE = 8 * 1024;
+// Reads while walking every frame header of a variable-bitrate stream without a header frame.
+constexpr std::size_t WALK_WINDOW_SIZE = 256 * 1024;
+// How far after the tag the first frame is looked for; beyond that the file holds no MPEG audio for us.
+constexpr std::uint64_t SYNC_SEARCH_LIMIT = 64 * 1024;
+// How far a walk looks for the next frame after a damaged one.
+constexpr std::uint64_t RESYNC_LIMIT = 64 * 1024;
+// Frames compared at the start of a stream without a header frame to tell constant from variable bitrate.
+constexpr int BITRATE_SAMPLE_FRAMES = 32;
+// More ID3v2 tags than this in a row before the audio are junk.
+constexpr int MAX_LEADING_TAGS = 8;
+
+std::uint32_t be32(const std::uint8_t* p)
+{
+    return (std::uint32_t { p[0] } << 24) | (std::uint32_t { p[1] } << 16) | (std::uint32_t { p[2] } << 8)
+        | std::uint32_t { p[3] };
+}
+
+std::uint32_t be24(const std::uint8_t* p)
+{
+    return (std::uint32_t { p[0] } << 16) | (std::uint32_t { p[1] } << 8) | std::uint32_t { p[2] };
+}
+
+std::uint32_t le32(const std::uint8_t* p)
+{
+    return (std::uint32_t { p[3] } << 24) | (std::uint32_t { p[2] } << 16) | (std::uint32_t { p[1] } << 8)
+        | std::uint32_t { p[0] };
+}
+
+// A 28-bit "synchsafe" integer: four bytes of seven bits each. Nullopt when a high bit is set.
+std::optional<std::uint32_t> syncsafe32(const std::uint8_t* p)
+{
+    if ((p[0] | p[1] | p[2] | p[3]) & 0x80)
+        return std::nullopt;
+    return (std::uint32_t { p[0] } << 21) | (std::uint32_t { p[1] } << 14) | (std::uint32_t { p[2] } << 7)
+        | std::uint32_t { p[3] };
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// File access
+
+class File {
+public:
+    explicit File(const std::string& path)
+        : path_(path)
+    {
+        // O_NONBLOCK keeps a FIFO from blocking the open; it changes nothing for a regular file.
+        do {
+            fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        } while (fd_ < 0 && errno == EINTR);
+        if (fd_ < 0)
+            fail("cannot open");
+        struct stat st { };
+        if (::fstat(fd_, &st) != 0) {
+            const int err = errno;
+            ::close(fd_);
+            errno = err;
+            fail("cannot examine");
+        }
+        if (!S_ISREG(st.st_mode)) {
+            ::close(fd_);
+            throw Mp3Error(path_ + ": not a regular file");
+        }
+        size_ = st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+    }
+    ~File() { ::close(fd_); }
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+
+    std::uint64_t size() const { return size_; }
+
+    // Reads up to `n` bytes at `offset`; fewer only at the end of the file.
+    std::size_t read_at(std::uint64_t offset, std::uint8_t* dst, std::size_t n) const
+    {
+        std::size_t done = 0;
+        while (done < n) {
+            const ssize_t r = ::pread(fd_, dst + done, n - done, static_cast<off_t>(offset + done));
+            if (r < 0) {
+                if (errno == EINTR)
+                    continue;
+                fail("cannot read");
+            }
+            if (r == 0)
+                break;
+            done += static_cast<std::size_t>(r);
+        }
+        return done;
+    }
+
+    // The bytes [offset, offset + n), clipped to the file's end, in a vector of their own.
+    std::vector<std::uint8_t> copy(std::uint64_t offset, std::size_t n) const
+    {
+        if (offset >= size_)
+            return {};
+        n = static_cast<std::size_t>(std::min<std::uint64_t>(n, size_ - offset));
+        std::vector<std::uint8_t> out(n);
+        out.resize(read_at(offset, out.data(), n));
+        return out;
+    }
+
+private:
+    [[noreturn]] void fail(const char* what) const
+    {
+        throw Mp3Error(path_ + ": " + what + ": " + std::system_category().message(errno));
+    }
+
+    std::string path_;
+    int fd_ = -1;
+    std::uint64_t size_ = 0;
+};
+
+// One buffer over the file: a request that the buffer covers costs nothing, any other reads the file from the
+// requested offset on. A returned span is valid until the next request.
+class Window {
+public:
+    explicit Window(const File& file)
+        : file_(file)
+    {
+    }
+
+    // The bytes [offset, offset + n), clipped to the file's end. When they are not buffered, at least
+    // `read_size` bytes are read from `offset` on.
+    Bytes at(std::uint64_t offset, std::size_t n, std::size_t read_size = WINDOW_SIZE)
+    {
+        const std::uint64_t size = file_.size();
+        if (offset >= size)
+            return {};
+        n = static_cast<std::size_t>(std::min<std::uint64_t>(n, size - offset));
+        if (offset >= start_ && offset - start_ <= len_ && n <= len_ - (offset - start_))
+            return { buf_.get() + (offset - start_), n };
+        const std::size_t want
+            = static_cast<std::size_t>(std::min<std::uint64_t>(std::max(n, read_size), size - offset));
+        if (want > cap_) {
+            buf_ = std::make_unique_for_overwrite<std::uint8_t[]>(want);
+            cap_ = want;
+        }
+        len_ = 0; // keeps the window empty should the read fail
+        start_ = offset;
+        len_ = file_.read_at(offset, buf_.get(), want);
+        return { buf_.get(), std::min(n, len_) };
+    }
+
+private:
+    const File& file_;
+    std::unique_ptr<std::uint8_t[]> buf_;
+    std::size_t cap_ = 0;
+    std::uint64_t start_ = 0;
+    std::size_t len_ = 0;
+};
+
+// ---------------------------------------------------------------------------------------------------------
+// Text
+
+void append_utf8(std::string& out, char32_t cp)
+{
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+std::string latin1_to_utf8(Bytes s)
+{
+    std::string out;
+    out.reserve(s.size());
+    for (const std::uint8_t c : s)
+        append_utf8(out, c);
+    return out;
+}
+
+std::string utf16_to_utf8(Bytes s, bool big_endian)
+{
+    std::string out;
+    out.reserve(s.size());
+    const auto unit = [&](std::size_t i) -> char32_t {
+        return big_endian ? static_cast<char32_t>((s[i] << 8) | s[i + 1])
+                          : static_cast<char32_t>((s[i + 1] << 8) | s[i]);
+    };
+    for (std::size_t i = 0; i + 1 < s.size(); i += 2) {
+        const char32_t u = unit(i);
+        if (u >= 0xD800 && u < 0xDC00 && i + 3 < s.size()) {
+            const char32_t low = unit(i + 2);
+            if (low >= 0xDC00 && low < 0xE000) {
+                append_utf8(out, 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
+                i += 2;
+                continue;
+            }
+        }
+        append_utf8(out, (u >= 0xD800 && u < 0xE000) ? char32_t { 0xFFFD } : u);
+    }
+    return out;
+}
+
+// The byte order of UTF-16 text that has no byte-order mark, judged by where the zero bytes are: Latin text
+// has its zero bytes high in each unit.
+bool guess_big_endian(Bytes s)
+{
+    std::size_t even = 0;
+    std::size_t odd = 0;
+    for (std::size_t i = 0; i + 1 < s.size(); i += 2) {
+        even += s[i] == 0;
+        odd += s[i + 1] == 0;
+    }
+    return even > odd;
+}
+
+enum : std::uint8_t { ENC_LATIN1 = 0, ENC_UTF16 = 1, ENC_UTF16BE = 2, ENC_UTF8 = 3 };
+
+std::size_t unit_size(std::uint8_t enc)
+{
+    return enc == ENC_UTF16 || enc == ENC_UTF16BE ? 2 : 1;
+}
+
+// Decodes one value of text in the given encoding. `order` carries the byte order of UTF-16 from a value
+// that had a byte-order mark to later values without one (0 unknown, 1 little-endian, 2 big-endian).
+std::string decode_value(Bytes s, std::uint8_t enc, int& order)
+{
+    switch (enc) {
+    case ENC_LATIN1:
+        return latin1_to_utf8(s);
+    case ENC_UTF8:
+        if (s.size() >= 3 && s[0] == 0xEF && s[1] == 0xBB && s[2] == 0xBF)
+            s = s.subspan(3);
+        return { reinterpret_cast<const char*>(s.data()), s.size() };
+    default: {
+        if (s.size() >= 2 && ((s[0] == 0xFF && s[1] == 0xFE) || (s[0] == 0xFE && s[1] == 0xFF))) {
+            order = s[0] == 0xFE ? 2 : 1;
+            return utf16_to_utf8(s.subspan(2), order == 2);
+        }
+        if (enc == ENC_UTF16BE)
+            return utf16_to_utf8(s, true);
+        if (order == 0)
+            return utf16_to_utf8(s, guess_big_endian(s));
+        return utf16_to_utf8(s, order == 2);
+    }
+    }
+}
+
+// Where the terminator of a text that starts at `from` lies, in units of the encoding; npos without one.
+std::size_t find_terminator(Bytes s, std::size_t from, std::size_t unit)
+{
+    for (std::size_t i = from; i + unit <= s.size(); i += unit) {
+        if (s[i] == 0 && (unit == 1 || s[i + 1] == 0))
+            return i;
+    }
+    return std::string::npos;
+}
+
+// The values of a text frame (its content begins with the encoding byte). No value at all when the frame
+// holds only the encoding byte; nullopt for an encoding that does not exist.
+std::optional<std::vector<std::string>> decode_text_frame(Bytes content)
+{
+    if (content.empty())
+        return std::nullopt;
+    const std::uint8_t enc = content[0];
+    if (enc > ENC_UTF8)
+        return std::nullopt;
+    Bytes data = content.subspan(1);
+    std::vector<std::string> values;
+    if (data.empty())
+        return values;
+    const std::size_t unit = unit_size(enc);
+    data = data.first(data.size() - data.size() % unit);
+    // One terminator after the last value is allowed; it does not start another value.
+    if (data.size() >= unit && data[data.size() - 1] == 0 && data[data.size() - unit] == 0)
+        data = data.first(data.size() - unit);
+    int order = 0;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = find_terminator(data, start, unit);
+        if (end == std::string::npos) {
+            values.push_back(decode_value(data.subspan(start), enc, order));
+            return values;
+        }
+        values.push_back(decode_value(data.subspan(start, end - start), enc, order));
+        start = end + unit;
+    }
+}
+
+// The picture bytes of an attached-picture frame: APIC (encoding, MIME type, type, description, data) or
+// ID3v2.2's PIC (encoding, three-letter format, type, description, data). Nullopt when malformed.
+std::optional<std::vector<std::uint8_t>> picture_bytes(std::vector<std::uint8_t>&& content, bool v22)
+{
+    const Bytes c(content);
+    if (c.empty() || c[0] > ENC_UTF8)
+        return std::nullopt;
+    std::size_t pos = 1;
+    if (v22) {
+        pos += 3;
+    } else {
+        const std::size_t end = find_terminator(c, pos, 1);
+        if (end == std::string::npos)
+            return std::nullopt;
+        pos = end + 1;
+    }
+    pos += 1; // picture type
+    if (pos > c.size())
+        return std::nullopt;
+    const std::size_t unit = unit_size(c[0]);
+    const std::size_t end = find_terminator(c, pos, unit);
+    if (end == std::string::npos)
+        return std::nullopt;
+    pos = end + unit;
+    content.erase(content.begin(), content.begin() + static_cast<std::ptrdiff_t>(pos));
+    return std::move(content);
+}
+
+// Undoes unsynchronisation: every 0xFF 0x00 becomes 0xFF.
+void decode_unsync(std::vector<std::uint8_t>& v)
+{
+    std::size_t out = 0;
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        v[out++] = v[i];
+        if (v[i] == 0xFF && i + 1 < v.size() && v[i + 1] == 0x00)
+            ++i;
+    }
+    v.resize(out);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// The ID3v2 tag
+
+constexpr std::uint8_t TAG_UNSYNC = 0x80;
+constexpr std::uint8_t TAG_EXTENDED = 0x40; // in 2.2: compression, which no one defined
+constexpr std::uint8_t TAG_FOOTER = 0x10;
+
+struct TagHeader {
+    int major = 0;
+    std::uint8_t flags = 0;
+    std::uint32_t size = 0; // of the tag after its header, without a footer
+    std::uint64_t total = 0; // header, tag and footer
+};
+
+// An ID3v2 header ("ID3", version, flags, synchsafe size) at the start of `h` (10 bytes).
+std::optional<TagHeader> parse_tag_header(Bytes h)
+{
+    if (h.size() < 10 || h[0] != 'I' || h[1] != 'D' || h[2] != '3' || h[3] == 0xFF || h[4] == 0xFF)
+        return std::nullopt;
+    const auto size = syncsafe32(h.data() + 6);
+    if (!size)
+        return std::nullopt;
+    TagHeader t;
+    t.major = h[3];
+    t.flags = h[5];
+    t.size = *size;
+    t.total = 10 + std::uint64_t { *size } + ((t.major >= 4 && (t.flags & TAG_FOOTER)) ? 10 : 0);
+    return t;
+}
+
+enum class FrameKind { Title, Album, Artist, Picture, Other };
+
+FrameKind frame_kind(std::string_view id)
+{
+    if (id == "TIT2" || id == "TT2")
+        return FrameKind::Title;
+    if (id == "TALB" || id == "TAL")
+        return FrameKind::Album;
+    if (id == "TPE1" || id == "TP1")
+        return FrameKind::Artist;
+    if (id == "APIC" || id == "PIC")
+        return FrameKind::Picture;
+    return FrameKind::Other;
+}
+
+bool valid_id_char(std::uint8_t c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+// The frames of the tag after its header: straight from the file, or from a decoded copy when the whole tag
+// was unsynchronised (ID3v2.2 and 2.3 give frame sizes after decoding).
+class TagBody {
+public:
+    TagBody(Window& window, const File& file, std::uint64_t base, std::uint64_t size)
+        : window_(&window)
+        , file_(&file)
+        , base_(base)
+        , size_(size)
+    {
+    }
+    explicit TagBody(std::vector<std::uint8_t> decoded)
+        : mem_(std::move(decoded))
+        , size_(mem_.size())
+    {
+    }
+
+    std::uint64_t size() const { return size_; }
+
+    // The bytes [pos, pos + n) clipped to the body; valid until the next call.
+    Bytes at(std::uint64_t pos, std::size_t n)
+    {
+        if (pos >= size_)
+            return {};
+        n = static_cast<std::size_t>(std::min<std::uint64_t>(n, size_ - pos));
+        if (!window_)
+            return Bytes(mem_).subspan(static_cast<std::size_t>(pos), n);
+        return window_->at(base_ + pos, n);
+    }
+
+    std::vector<std::uint8_t> copy(std::uint64_t pos, std::size_t n)
+    {
+        if (pos >= size_)
+            return {};
+        n = static_cast<std::size_t>(std::min<std::uint64_t>(n, size_ - pos));
+        if (!window_) {
+            const auto first = mem_.begin() + static_cast<std::ptrdiff_t>(pos);
+            return { first, first + static_cast<std::ptrdiff_t>(n) };
+        }
+        if (n <= WINDOW_SIZE) {
+            const Bytes b = window_->at(base_ + pos, n);
+            return { b.begin(), b.end() };
+        }
+        return file_->copy(base_ + pos, n);
+    }
+
+private:
+    Window* window_ = nullptr;
+    const File* file_ = nullptr;
+    std::uint64_t base_ = 0;
+    std::vector<std::uint8_t> mem_;
+    std::uint64_t size_ = 0;
+};
+
+struct TagRequest {
+    bool text = false; // title, album and artist
+    bool artist = false; // only the artist
+    bool picture = false;
+};
+
+struct TagResult {
+    bool has_tag = false;
+    std::uint64_t end = 0; // where the audio search starts
+    TextValues title;
+    TextValues album;
+    TextValues artist;
+    std::optional<std::vector<std::uint8_t>> picture;
+};
+
+// Whether a frame header (or the padding, or the end of the frames) begins at `pos`.
+bool frame_follows(TagBody& body, std::uint64_t pos, std::size_t id_len)
+{
+    if (pos == body.size())
+        return true;
+    const Bytes b = body.at(pos, id_len);
+    if (b.empty())
+        return false;
+    if (b[0] == 0)
+        return true;
+    return b.size() == id_len && std::all_of(b.begin(), b.end(), valid_id_char);
+}
+
+class FrameParser {
+public:
+    FrameParser(TagBody& body, int major, bool tag_unsync, const TagRequest& want, TagResult& out)
+        : body_(body)
+        , major_(major)
+        , tag_unsync_(tag_unsync)
+        , want_(want)
+        , out_(out)
+    {
+    }
+
+    void run(std::uint64_t pos)
+    {
+        const std::size_t hsize = major_ == 2 ? 6 : 10;
+        const std::size_t id_len = major_ == 2 ? 3 : 4;
+        while (!done() && hsize <= body_.size() - std::min(pos, body_.size())) {
+            std::array<std::uint8_t, 10> h {};
+            {
+                const Bytes b = body_.at(pos, hsize);
+                if (b.size() < hsize || b[0] == 0)
+                    return; // padding, or the end of the data
+                std::copy(b.begin(), b.end(), h.begin());
+            }
+            if (!std::all_of(h.begin(), h.begin() + static_cast<std::ptrdiff_t>(id_len), valid_id_char))
+                return; // not a frame: the rest is garbage
+            const std::string id(reinterpret_cast<const char*>(h.data()), id_len);
+            std::uint64_t size = 0;
+            if (major_ == 2)
+                size = be24(h.data() + 3);
+            else if (major_ == 3)
+                size = be32(h.data() + 4);
+            else
+                size = v24_frame_size(pos, h.data());
+            const std::uint64_t data_pos = pos + hsize;
+            if (size > body_.size() - data_pos)
+                return; // a frame that runs past the tag ends the frames
+            if (size > 0)
+                handle(id, data_pos, size, h[9]);
+            pos = data_pos + size;
+        }
+    }
+
+private:
+    bool done() const
+    {
+        const bool text_done = !want_.text || (out_.title && out_.album && out_.artist);
+        const bool artist_done = !want_.artist || out_.artist;
+        const bool picture_done = !want_.picture || out_.picture;
+        return text_done && artist_done && picture_done;
+    }
+
+    // ID3v2.4 sizes are synchsafe, but some writers stored plain integers: the reading after which the
+    // next frame header follows wins.
+    std::uint64_t v24_frame_size(std::uint64_t pos, const std::uint8_t* h)
+    {
+        const std::uint32_t plain = be32(h + 4);
+        const auto safe = syncsafe32(h + 4);
+        if (!safe)
+            return plain;
+        if (*safe < 0x80 || frame_follows(body_, pos + 10 + *safe, 4))
+            return *safe;
+        if (plain <= body_.size() - std::min(body_.size(), pos + 10)
+            && frame_follows(body_, pos + 10 + plain, 4))
+            return plain;
+        return *safe;
+    }
+
+    void handle(const std::string& id, std::uint64_t data_pos, std::uint64_t size, std::uint8_t flags)
+    {
+        const FrameKind kind = frame_kind(id);
+        TextValues* slot = nullptr;
+        if (want_.text && kind == FrameKind::Title)
+            slot = &out_.title;
+        else if (want_.text && kind == FrameKind::Album)
+            slot = &out_.album;
+        else if ((want_.text || want_.artist) && kind == FrameKind::Artist)
+            slot = &out_.artist;
+        const bool picture = want_.picture && kind == FrameKind::Picture && !out_.picture;
+        if ((!slot || *slot) && !picture)
+            return;
+        auto content = frame_content(data_pos, static_cast<std::size_t>(size), flags);
+        if (!content)
+            return;
+        if (slot) {
+            if (auto values = decode_text_frame(*content))
+                *slot = std::move(*values);
+        } else {
+            out_.picture = picture_bytes(std::move(*content), major_ == 2);
+        }
+    }
+
+    // A frame's data with its format flags undone. Nullopt for compressed or encrypted frames, which are
+    // passed over as though absent.
+    std::optional<std::vector<std::uint8_t>> frame_content(
+        std::uint64_t data_pos, std::size_t size, std::uint8_t flags)
+    {
+        std::size_t skip = 0;
+        bool unsync = false;
+        if (major_ == 3) {
+            if (flags & 0xC0) // compression, encryption
+                return std::nullopt;
+            skip = (flags & 0x20) ? 1 : 0; // group identifier
+        } else if (major_ == 4) {
+            if (flags & 0x0C) // compression, encryption
+                return std::nullopt;
+            skip = ((flags & 0x40) ? 1 : 0) + ((flags & 0x01) ? 4 : 0); // group identifier, data length
+            unsync = tag_unsync_ || (flags & 0x02);
+        }
+        std::vector<std::uint8_t> content = body_.copy(data_pos, size);
+        if (unsync)
+            decode_unsync(content);
+        if (skip > content.size())
+            return std::nullopt;
+        content.erase(content.begin(), content.begin() + static_cast<std::ptrdiff_t>(skip));
+        return content;
+    }
+
+    TagBody& body_;
+    int major_;
+    bool tag_unsync_;
+    TagRequest want_;
+    TagResult& out_;
+};
+
+// The offset of the first frame after an extended header, or nullopt when the header does not fit.
+std::optional<std::uint64_t> skip_extended_header(TagBody& body, int major)
+{
+    std::array<std::uint8_t, 4> s {};
+    {
+        const Bytes b = body.at(0, 4);
+        if (b.size() < 4)
+            return std::nullopt;
+        std::copy(b.begin(), b.end(), s.begin());
+    }
+    if (major == 3) {
+        // The size excludes its own four bytes; some writers counted them. Take the reading after which a
+        // frame follows.
+        const std::uint64_t size = be32(s.data());
+        for (const std::uint64_t pos : { size + 4, size }) {
+            if (pos >= 4 && pos <= body.size() && frame_follows(body, pos, 4))
+                return pos;
+        }
+        return std::nullopt;
+    }
+    const auto size = syncsafe32(s.data()); // 2.4: the size includes itself
+    if (!size || *size < 6 || *size > body.size())
+        return std::nullopt;
+    return *size;
+}
+
+TagResult read_tag(const File& file, Window& window, const TagRequest& want)
+{
+    TagResult out;
+    std::optional<TagHeader> header;
+    {
+        const Bytes head = window.at(0, 10, HEAD_SIZE);
+        header = parse_tag_header(head);
+    }
+    if (!header)
+        return out;
+    out.end = header->total;
+    if (header->major < 2 || header->major > 4)
+        return out; // a version we do not know: skipped whole
+    if (header->major == 2 && (header->flags & TAG_EXTENDED))
+        return out; // 2.2 "compression": never defined, so the frames cannot be read
+    out.has_tag = true;
+
+    const std::uint64_t body_size
+        = std::min<std::uint64_t>(header->size, file.size() - std::min<std::uint64_t>(file.size(), 10));
+    const bool whole_unsync = (header->flags & TAG_UNSYNC) != 0;
+    std::optional<TagBody> body;
+    if (whole_unsync && header->major < 4) {
+        std::vector<std::uint8_t> decoded = file.copy(10, static_cast<std::size_t>(body_size));
+        decode_unsync(decoded);
+        body.emplace(std::move(decoded));
+    } else {
+        body.emplace(window, file, 10, body_size);
+    }
+
+    std::uint64_t pos = 0;
+    if (header->major >= 3 && (header->flags & TAG_EXTENDED)) {
+        const auto first = skip_extended_header(*body, header->major);
+        if (!first)
+            return out;
+        pos = *first;
+    }
+    FrameParser(*body, header->major, whole_unsync && header->major == 4, want, out).run(pos);
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// The MPEG audio stream
+
+struct MpegHeader {
+    int version = 0; // 10 for MPEG 1, 20 for MPEG 2, 25 for MPEG 2.5
+    int layer = 0; // 1 to 3
+    int bitrate = 0; // bits per second
+    int sample_rate = 0; // Hz
+    int samples = 0; // samples per frame
+    std::uint32_t size = 0; // bytes of the whole frame
+    bool crc = false;
+    bool mono = false;
+
+    // Version, layer and sample rate: what every frame of one stream shares.
+    bool same_stream(const MpegHeader& o) const
+    {
+        return version == o.version && layer == o.layer && sample_rate == o.sample_rate;
+    }
+};
+
+constexpr std::array<std::array<int, 16>, 5> BITRATES_KBPS { {
+    { 0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448, 0 }, // MPEG 1, layer I
+    { 0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384, 0 }, // MPEG 1, layer II
+    { 0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0 }, // MPEG 1, layer III
+    { 0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256, 0 }, // MPEG 2 and 2.5, layer I
+    { 0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0 }, // MPEG 2 and 2.5, layers II, III
+} };
+
+constexpr std::array<int, 3> SAMPLE_RATES_V1 { 44100, 48000, 32000 };
+
+std::uint32_t frame_bytes(int version, int layer, int bitrate, int sample_rate, bool padding)
+{
+    const auto br = static_cast<std::uint32_t>(bitrate);
+    const auto sr = static_cast<std::uint32_t>(sample_rate);
+    const std::uint32_t pad = padding ? 1 : 0;
+    if (layer == 1)
+        return (12 * br / sr + pad) * 4;
+    const std::uint32_t coef = (layer == 3 && version != 10) ? 72 : 144;
+    return coef * br / sr + pad;
+}
+
+std::optional<MpegHeader> parse_mpeg_header(Bytes b)
+{
+    if (b.size() < 4 || b[0] != 0xFF || (b[1] & 0xE0) != 0xE0)
+        return std::nullopt;
+    const int version_bits = (b[1] >> 3) & 3;
+    const int layer_bits = (b[1] >> 1) & 3;
+    const int bitrate_index = b[2] >> 4;
+    const int rate_index = (b[2] >> 2) & 3;
+    // Reserved version, reserved layer, free format and bad bitrates, reserved sample rate.
+    if (version_bits == 1 || layer_bits == 0 || bitrate_index == 0 || bitrate_index == 15 || rate_index == 3)
+        return std::nullopt;
+    MpegHeader h;
+    h.version = version_bits == 3 ? 10 : (version_bits == 2 ? 20 : 25);
+    h.layer = 4 - layer_bits;
+    const std::size_t table
+        = h.version == 10 ? static_cast<std::size_t>(h.layer - 1) : (h.layer == 1 ? 3 : 4);
+    h.bitrate = BITRATES_KBPS[table][static_cast<std::size_t>(bitrate_index)] * 1000;
+    h.sample_rate = SAMPLE_RATES_V1[static_cast<std::size_t>(rate_index)]
+        / (h.version == 10 ? 1 : (h.version == 20 ? 2 : 4));
+    h.samples = h.layer == 1 ? 384 : ((h.layer == 3 && h.version != 10) ? 576 : 1152);
+    h.crc = (b[1] & 1) == 0;
+    h.mono = (b[3] >> 6) == 3;
+    h.size = frame_bytes(h.version, h.layer, h.bitrate, h.sample_rate, (b[2] >> 1) & 1);
+    return h;
+}
+
+// The smallest frame this stream can have: bounds the frame count that a header may claim.
+std::uint32_t min_frame_bytes(const MpegHeader& h)
+{
+    const std::size_t table
+        = h.version == 10 ? static_cast<std::size_t>(h.layer - 1) : (h.layer == 1 ? 3 : 4);
+    return std::max<std::uint32_t>(
+        1, frame_bytes(h.version, h.layer, BITRATES_KBPS[table][1] * 1000, h.sample_rate, false));
+}
+
+struct Frame {
+    std::uint64_t pos = 0;
+    MpegHeader header;
+};
+
+class AudioReader {
+public:
+    AudioReader(const File& file, Window& window)
+        : file_(file)
+        , window_(window)
+    {
+    }
+
+    std::optional<MpegHeader> header_at(std::uint64_t pos, std::size_t read_size = WINDOW_SIZE)
+    {
+        return parse_mpeg_header(window_.at(pos, 4, read_size));
+    }
+
+    // A frame at `pos` whose successor (or successors) start where its size says, with the same version,
+    // layer and sample rate. A frame that ends exactly at the end of the file, or at an ID3v1 tag there,
+    // needs no successor.
+    std::optional<MpegHeader> confirmed_at(
+        std::uint64_t pos, int successors = 1, std::size_t read_size = WINDOW_SIZE)
+    {
+        const auto first = header_at(pos, read_size);
+        if (!first)
+            return std::nullopt;
+        std::uint64_t next = pos + first->size;
+        for (int i = 0; i < successors; ++i) {
+            if (next == file_.size() || (next + 128 == file_.size() && is_id3v1(next)))
+                return first;
+            const auto h = header_at(next, read_size);
+            if (!h || !h->same_stream(*first))
+                return std::nullopt;
+            next += h->size;
+        }
+        return first;
+    }
+
+    // The first confirmed frame at or after `from`, looking no further than `limit` bytes ahead. ID3v2 tags
+    // found where the search starts are skipped whole.
+    std::optional<Frame> find_first_frame(std::uint64_t from)
+    {
+        for (int i = 0; i < MAX_LEADING_TAGS; ++i) {
+            const auto tag = parse_tag_header(window_.at(from, 10));
+            if (!tag)
+                break;
+            from += tag->total;
+        }
+        return search(from, SYNC_SEARCH_LIMIT, nullptr);
+    }
+
+    // The first confirmed frame in [from, from + limit); with `like`, only one of the same stream.
+    std::optional<Frame> search(
+        std::uint64_t from, std::uint64_t limit, const MpegHeader* like, int successors = 1)
+    {
+        const std::uint64_t size = file_.size();
+        const std::uint64_t end = std::min(size, from + limit);
+        std::uint64_t pos = from;
+        while (pos < end && pos + 4 <= size) {
+            const Bytes b = window_.at(
+                pos, static_cast<std::size_t>(std::min<std::uint64_t>(end - pos + 3, WINDOW_SIZE)));
+            // Find the next 0xFF in what is buffered, without a call per byte.
+            const auto* p = static_cast<const std::uint8_t*>(std::memchr(b.data(), 0xFF, b.size()));
+            if (!p) {
+                pos += b.size();
+                continue;
+            }
+            pos += static_cast<std::uint64_t>(p - b.data());
+            if (pos >= end)
+                break;
+            if (const auto h = confirmed_at(pos, successors); h && (!like || h->same_stream(*like)))
+                return Frame { pos, *h };
+            ++pos;
+        }
+        return std::nullopt;
+    }
+
+    bool is_id3v1(std::uint64_t pos)
+    {
+        const Bytes b = window_.at(pos, 3);
+        return b.size() == 3 && b[0] == 'T' && b[1] == 'A' && b[2] == 'G';
+    }
+
+    // Where the audio ends: before an ID3v1 tag and an APE tag at the end of the file.
+    std::uint64_t audio_end(std::uint64_t first)
+    {
+        std::uint64_t end = file_.size();
+        const std::uint64_t tail_size = std::min<std::uint64_t>(end - first, 160);
+        const std::uint64_t tail_pos = end - tail_size;
+        std::array<std::uint8_t, 160> tail {};
+        {
+            const Bytes b = window_.at(
+                tail_pos, static_cast<std::size_t>(tail_size), static_cast<std::size_t>(tail_size));
+            std::copy(b.begin(), b.end(), tail.begin());
+        }
+        const auto at = [&](std::uint64_t pos) { return tail.data() + (pos - tail_pos); };
+        if (end - tail_pos >= 128 && std::memcmp(at(end - 128), "TAG", 3) == 0)
+            end -= 128;
+        if (end >= tail_pos + 32 && std::memcmp(at(end - 32), "APETAGEX", 8) == 0) {
+            const std::uint8_t* footer = at(end - 32);
+            const std::uint64_t ape
+                = std::uint64_t { le32(footer + 12) } + ((le32(footer + 20) & 0x80000000u) ? 32 : 0);
+            if (ape <= end - first)
+                end -= ape;
+        }
+        return end;
+    }
+
+    // The playing time of the stream whose first frame is `f`, in seconds.
+    double length(const Frame& f)
+    {
+        const MpegHeader& h = f.header;
+        const std::uint64_t bytes_after = file_.size() - f.pos;
+        const std::uint64_t max_frames = bytes_after / min_frame_bytes(h) + 1;
+
+        // The first frame may carry a Xing/Info or VBRI header instead of audio.
+        std::vector<std::uint8_t> frame;
+        {
+            const Bytes b = window_.at(f.pos, h.size);
+            frame.assign(b.begin(), b.end());
+        }
+        std::uint64_t audio_start = f.pos;
+        MpegHeader ref = h;
+        if (h.layer == 3) {
+            if (const auto seconds = xing_length(frame, h, max_frames))
+                return *seconds;
+            if (has_header_tag(frame, h)) {
+                // A Xing/Info frame without a usable frame count: the audio begins after it, and its own
+                // bitrate says nothing about the stream's.
+                audio_start = f.pos + h.size;
+                const auto next = header_at(audio_start);
+                if (!next || !next->same_stream(h))
+                    return 0.0;
+                ref = *next;
+            } else if (const auto seconds = vbri_length(frame, h, max_frames)) {
+                return *seconds;
+            }
+        }
+
+        if (constant_bitrate(audio_start, ref)) {
+            const std::uint64_t end = audio_end(audio_start);
+            return static_cast<double>(end - audio_start) * 8.0 / ref.bitrate;
+        }
+        return walk(audio_start, ref);
+    }
+
+private:
+    // Where a Xing/Info tag sits in the first frame: after the side information, which a CRC may precede.
+    static std::vector<std::size_t> tag_offsets(const MpegHeader& h)
+    {
+        const std::size_t side = h.version == 10 ? (h.mono ? 17 : 32) : (h.mono ? 9 : 17);
+        if (h.crc)
+            return { 4 + side, 6 + side };
+        return { 4 + side };
+    }
+
+    static bool has_header_tag(const std::vector<std::uint8_t>& frame, const MpegHeader& h)
+    {
+        for (const std::size_t off : tag_offsets(h)) {
+            if (off + 8 <= frame.size()
+                && (std::memcmp(frame.data() + off, "Xing", 4) == 0
+                    || std::memcmp(frame.data() + off, "Info", 4) == 0))
+                return true;
+        }
+        return false;
+    }
+
+    // Xing/Info: the frame count, then a LAME extension with the encoder delay and padding, which a gapless
+    // decoder leaves out.
+    static std::optional<double> xing_length(
+        const std::vector<std::uint8_t>& frame, const MpegHeader& h, std::uint64_t max_frames)
+    {
+        for (const std::size_t off : tag_offsets(h)) {
+            if (off + 8 > frame.size())
+                continue;
+            const std::uint8_t* x = frame.data() + off;
+            if (std::memcmp(x, "Xing", 4) != 0 && std::memcmp(x, "Info", 4) != 0)
+                continue;
+            const std::uint32_t flags = be32(x + 4);
+            std::size_t pos = off + 8;
+            if (!(flags & 1) || pos + 4 > frame.size())
+                return std::nullopt;
+            const std::uint64_t frames = be32(frame.data() + pos);
+            if (frames == 0 || frames > max_frames)
+                return std::nullopt;
+            pos += 4;
+            pos += (flags & 2) ? 4 : 0; // stream bytes
+            pos += (flags & 4) ? 100 : 0; // seek table
+            pos += (flags & 8) ? 4 : 0; // quality
+            std::uint64_t skip = 0;
+            if (pos + 24 <= frame.size() && frame[pos] != 0) {
+                const std::uint8_t* lame = frame.data() + pos;
+                const std::uint64_t delay = (std::uint64_t { lame[21] } << 4) | (lame[22] >> 4);
+                const std::uint64_t padding = ((std::uint64_t { lame[22] } & 0x0F) << 8) | lame[23];
+                skip = delay + padding;
+            }
+            const std::uint64_t samples = frames * static_cast<std::uint64_t>(h.samples);
+            return static_cast<double>(samples > skip ? samples - skip : 0) / h.sample_rate;
+        }
+        return std::nullopt;
+    }
+
+    // VBRI (Fraunhofer): 32 bytes after the frame header; the frame count follows the version, delay,
+    // quality and byte count.
+    static std::optional<double> vbri_length(
+        const std::vector<std::uint8_t>& frame, const MpegHeader& h, std::uint64_t max_frames)
+    {
+        constexpr std::size_t off = 36;
+        if (off + 18 > frame.size() || std::memcmp(frame.data() + off, "VBRI", 4) != 0)
+            return std::nullopt;
+        const std::uint64_t frames = be32(frame.data() + off + 14);
+        if (frames == 0 || frames > max_frames)
+            return std::nullopt;
+        return static_cast<double>(frames * static_cast<std::uint64_t>(h.samples)) / h.sample_rate;
+    }
+
+    // Whether the stream keeps one bitrate: its first frames, frames found at a quarter, half and three
+    // quarters of it, and its last frames agree. (A variable-bitrate stream often starts quietly at its
+    // lowest bitrate.)
+    bool constant_bitrate(std::uint64_t start, const MpegHeader& first)
+    {
+        const std::uint64_t size = file_.size();
+        std::uint64_t pos = start;
+        for (int i = 0; i < BITRATE_SAMPLE_FRAMES && pos + 4 <= size; ++i) {
+            const auto h = header_at(pos);
+            if (!h || !h->same_stream(first))
+                break;
+            if (h->bitrate != first.bitrate)
+                return false;
+            pos += h->size;
+        }
+        for (const std::uint64_t quarter : { 1u, 2u, 3u }) {
+            const std::uint64_t probe_at = start + (size - start) / 4 * quarter;
+            if (probe_at <= pos)
+                continue;
+            const auto probe = search(probe_at, RESYNC_LIMIT, &first, 2);
+            if (probe && probe->header.bitrate != first.bitrate)
+                return false;
+        }
+        // And the last frames, which the read of the trailing tags then finds buffered.
+        if (size - pos > WINDOW_SIZE) {
+            const auto probe = search(size - WINDOW_SIZE, WINDOW_SIZE, &first, 1);
+            if (probe && probe->header.bitrate != first.bitrate)
+                return false;
+        }
+        return true;
+    }
+
+    // Counts every frame: the playing time of a variable-bitrate stream without a header frame.
+    double walk(std::uint64_t start, const MpegHeader& first)
+    {
+        const std::uint64_t size = file_.size();
+        std::uint64_t samples = 0;
+        std::uint64_t pos = start;
+        while (pos + 4 <= size) {
+            auto h = header_at(pos, WALK_WINDOW_SIZE);
+            if (!h || !h->same_stream(first)) {
+                const auto next = search(pos + 1, RESYNC_LIMIT, &first);
+                if (!next)
+                    break;
+                pos = next->pos;
+                continue;
+            }
+            if (h->size > size - pos)
+                break; // a frame cut short by the end of the file
+            samples += static_cast<std::uint64_t>(h->samples);
+            pos += h->size;
+        }
+        return static_cast<double>(samples) / first.sample_rate;
+    }
+
+    const File& file_;
+    Window& window_;
+};
+
+} // namespace
+
+Mp3Metadata read_mp3_metadata(const std::string& path)
+{
+    const File file(path);
+    Window window(file);
+    TagRequest want;
+    want.text = true;
+    TagResult tag = read_tag(file, window, want);
+
+    Mp3Metadata meta;
+    meta.has_tag = tag.has_tag;
+    meta.title = std::move(tag.title);
+    meta.album = std::move(tag.album);
+    meta.artist = std::move(tag.artist);
+
+    AudioReader audio(file, window);
+    if (const auto first = audio.find_first_frame(tag.end)) {
+        meta.has_audio = true;
+        meta.length = audio.length(*first);
+    }
+    return meta;
+}
+
+CoverAndArtist read_cover_and_artist(const std::string& path)
+{
+    const File file(path);
+    Window window(file);
+    TagRequest want;
+    want.artist = true;
+    want.picture = true;
+    TagResult tag = read_tag(file, window, want);
+
+    CoverAndArtist result;
+    result.has_tag = tag.has_tag;
+    result.picture = std::move(tag.picture);
+    if (tag.artist && !tag.artist->empty())
+        result.artist = std::move(tag.artist->front());
+    return result;
+}
+
+} // namespace orro

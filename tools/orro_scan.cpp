@@ -1,0 +1,267 @@
+// orro-scan: runs the player's music folder scan and prints what it found, one JSON object per line, so that
+// users can see what the player will show (titles that fell back to the file name, missing or broken
+// covers) and benchmarks can time the scan.
+#include "config.hpp"
+#include "gfx/surface.hpp"
+#include "mp3_tags.hpp"
+#include "music_scan.hpp"
+
+#include <chrono>
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <iostream>
+#include <optional>
+#include <set>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+constexpr const char* HELP = R"(Usage: orro-scan [--summary | --covers] [DIR]
+       orro-scan --help
+
+Scans the music folder exactly as the Orro player does at start-up and prints what it found.
+
+DIR is the folder to scan. Without it, orro-scan scans the configured `music_dir`, looking up the
+configuration as the player does: orro.yaml in the per-user configuration folder ($XDG_CONFIG_HOME, else
+~/.config), else orro.yaml beside the program; `music_dir` defaults to ./Music. (Unlike the player, it does
+not print the configuration folder.)
+
+Output, one JSON object per line:
+  (default)   one line per track, in the player's order (file names sorted by code point):
+                {"title": ..., "file": ..., "length": ..., "album": ..., "artist": ...}
+              `length` is the playing time in seconds, with millisecond precision. A file that cannot be
+              read as tagged MPEG audio gets the fallback record: its file name without ".mp3" as title,
+              length 0, and "Unknown" as album and artist.
+  --summary   instead, one line of counts and the time the scan took:
+                {"tracks": ..., "albums": ..., "artists": ..., "fallback_records": ...,
+                 "zero_length_tracks": ..., "scan_ms": ...}
+              albums and artists count the distinct texts, "Unknown" included.
+  --covers    instead, one line per track with what the player reads from the file when it loads it:
+                {"file": ..., "has_cover": ..., "cover_size": ..., "artist": ...}
+              `has_cover` is true when the tag's first picture decodes as an image; `cover_size` is then
+              its [width, height] as decoded, else null. `artist` is the tag's first lead-artist value, or
+              null: without a tag, without that frame, or when the first picture cannot be decoded (the
+              player reads the artist after the picture, so a broken picture loses it too).
+
+Texts are written as they are in the tags and file names, except that bytes that are not valid UTF-8
+become U+FFFD (the replacement character), so that every line is valid JSON.
+
+Exit status: 0 after a scan; 1 when the folder cannot be listed or the configuration cannot be read (a
+message goes to standard error); 2 for a wrong command line.
+)";
+
+// Appends `s` as a JSON string: quotes, backslashes and control characters escaped, and every byte that
+// is not part of a well-formed UTF-8 sequence replaced by U+FFFD (one per maximal ill-formed part).
+void append_json_string(std::string& out, std::string_view s)
+{
+    static constexpr char REPLACEMENT[] = "\xEF\xBF\xBD";
+    out += '"';
+    std::size_t i = 0;
+    while (i < s.size()) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        if (c < 0x80) {
+            switch (c) {
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            default:
+                if (c < 0x20) {
+                    char buf[8];
+                    std::snprintf(buf, sizeof buf, "\\u%04x", c);
+                    out += buf;
+                } else {
+                    out += static_cast<char>(c);
+                }
+            }
+            ++i;
+            continue;
+        }
+        // The length of the sequence and the range of its second byte (which rules out overlong forms,
+        // surrogates and code points beyond U+10FFFF).
+        std::size_t len = 0;
+        unsigned char lo = 0x80, hi = 0xBF;
+        if (c >= 0xC2 && c <= 0xDF) {
+            len = 2;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            len = 3;
+            lo = c == 0xE0 ? 0xA0 : 0x80;
+            hi = c == 0xED ? 0x9F : 0xBF;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            len = 4;
+            lo = c == 0xF0 ? 0x90 : 0x80;
+            hi = c == 0xF4 ? 0x8F : 0xBF;
+        }
+        std::size_t good = 1;
+        if (len > 0) {
+            while (good < len && i + good < s.size()) {
+                const auto b = static_cast<unsigned char>(s[i + good]);
+                const unsigned char min = good == 1 ? lo : 0x80;
+                const unsigned char max = good == 1 ? hi : 0xBF;
+                if (b < min || b > max)
+                    break;
+                ++good;
+            }
+        }
+        if (len > 0 && good == len)
+            out.append(s.substr(i, len));
+        else
+            out += REPLACEMENT;
+        i += good;
+    }
+    out += '"';
+}
+
+std::string json_string(std::string_view s)
+{
+    std::string out;
+    append_json_string(out, s);
+    return out;
+}
+
+std::string json_seconds(double seconds)
+{
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.3f", seconds);
+    return buf;
+}
+
+void print_tracks(const std::vector<orro::ScannedTrack>& scanned)
+{
+    std::string line;
+    for (const orro::ScannedTrack& s : scanned) {
+        const orro::Track& t = s.track;
+        line = "{\"title\": " + json_string(t.title) + ", \"file\": " + json_string(t.file)
+            + ", \"length\": " + json_seconds(t.length) + ", \"album\": " + json_string(t.album)
+            + ", \"artist\": " + json_string(t.artist) + "}\n";
+        std::fwrite(line.data(), 1, line.size(), stdout);
+    }
+}
+
+void print_summary(const std::vector<orro::ScannedTrack>& scanned, double scan_ms)
+{
+    std::set<std::string> albums;
+    std::set<std::string> artists;
+    std::size_t fallback = 0;
+    std::size_t zero_length = 0;
+    for (const orro::ScannedTrack& s : scanned) {
+        albums.insert(s.track.album);
+        artists.insert(s.track.artist);
+        fallback += s.fallback ? 1 : 0;
+        zero_length += s.track.length == 0.0 ? 1 : 0;
+    }
+    std::printf("{\"tracks\": %zu, \"albums\": %zu, \"artists\": %zu, \"fallback_records\": %zu, "
+                "\"zero_length_tracks\": %zu, \"scan_ms\": %.3f}\n",
+        scanned.size(), albums.size(), artists.size(), fallback, zero_length, scan_ms);
+}
+
+// What the player's track load reads from the file: the first picture, decoded, then the first lead
+// artist. Any failure ends the reading where it happened.
+void print_covers(const std::vector<orro::ScannedTrack>& scanned)
+{
+    std::string line;
+    for (const orro::ScannedTrack& s : scanned) {
+        std::optional<std::pair<int, int>> size;
+        std::optional<std::string> artist;
+        try {
+            const orro::CoverAndArtist read = orro::read_cover_and_artist(s.track.file);
+            if (read.picture) {
+                const orro::DrawSurface image
+                    = orro::load_image(std::span<const std::uint8_t>(*read.picture));
+                size = std::make_pair(image.width(), image.height());
+            }
+            artist = read.artist;
+        } catch (const std::exception&) {
+            // As in the player: no picture, and no artist when the failure came first.
+        }
+        line = "{\"file\": " + json_string(s.track.file) + ", \"has_cover\": " + (size ? "true" : "false")
+            + ", \"cover_size\": "
+            + (size ? "[" + std::to_string(size->first) + ", " + std::to_string(size->second) + "]" : "null")
+            + ", \"artist\": " + (artist ? json_string(*artist) : "null") + "}\n";
+        std::fwrite(line.data(), 1, line.size(), stdout);
+    }
+}
+
+int usage_error(const std::string& message)
+{
+    std::cerr << "orro-scan: " << message << "\nTry 'orro-scan --help'." << std::endl;
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    enum class Mode { Tracks, Summary, Covers } mode = Mode::Tracks;
+    std::optional<std::string> dir;
+    bool options_done = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (!options_done && arg == "--help") {
+            std::fputs(HELP, stdout);
+            return 0;
+        }
+        if (!options_done && (arg == "--summary" || arg == "--covers")) {
+            const Mode m = arg == "--summary" ? Mode::Summary : Mode::Covers;
+            if (mode != Mode::Tracks && mode != m)
+                return usage_error("--summary and --covers cannot be combined");
+            mode = m;
+        } else if (!options_done && arg == "--") {
+            options_done = true;
+        } else if (!options_done && arg.size() > 1 && arg[0] == '-') {
+            return usage_error("unknown option " + std::string(arg));
+        } else if (dir) {
+            return usage_error("more than one folder given");
+        } else {
+            dir = std::string(arg);
+        }
+    }
+
+    try {
+        if (!dir)
+            dir = orro::load_config().get_text("music_dir", "./Music");
+    } catch (const std::exception& e) {
+        std::cerr << "orro-scan: " << e.what() << std::endl;
+        return 1;
+    }
+
+    std::vector<orro::ScannedTrack> scanned;
+    const auto start = std::chrono::steady_clock::now();
+    try {
+        scanned = orro::scan_music_dir_detailed(*dir);
+    } catch (const std::filesystem::filesystem_error& e) {
+        std::cerr << "orro-scan: cannot read the music folder " << e.path1() << ": " << e.code().message()
+                  << std::endl;
+        return 1;
+    }
+    const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+
+    switch (mode) {
+    case Mode::Tracks:
+        print_tracks(scanned);
+        break;
+    case Mode::Summary:
+        print_summary(scanned, took.count());
+        break;
+    case Mode::Covers:
+        print_covers(scanned);
+        break;
+    }
+    std::fflush(stdout);
+    return 0;
+}
