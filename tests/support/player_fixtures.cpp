@@ -84,6 +84,7 @@ ScopedCwd::~ScopedCwd()
 void PlayerFixture::SetUp()
 {
     ensure_platform();
+    (void)fonts(); // loaded from the project root, before any test changes the working directory
     clock_ = std::make_unique<ManualClock>(0, 1024.0);
     config_ = std::make_unique<ScopedConfig>(ConfigMapping {});
 }
