@@ -5,6 +5,7 @@
 #include "mp3_tags.hpp"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -79,6 +80,7 @@ PlayerScreen::PlayerScreen(TrackList tracks_, std::size_t current_idx, const Fon
     , C_ACCENT(colors.accent)
     , height_(config().get_int32("screen.height", 320))
 {
+    assert(!tracks.empty() && current_idx < tracks.size());
     // Without an audio output the player still shows and steps through tracks; every load then fails with
     // its own line and the play icon shows.
     PlaybackEngine& engine = playback();
