@@ -2,19 +2,13 @@
 
 namespace orro {
 
-AlbumSelector::AlbumSelector(const TrackList&, const FontSet&, const Palette&, DrawSurface& screen)
-    : screen_(screen)
-{
-}
+const Grouping AlbumSelector::GROUPING { &Track::album, "Unknown Album",
+    [](TrackList tracks) -> ScreenResult { return result::SelectAlbum { std::move(tracks) }; } };
 
-ScreenResult AlbumSelector::handle_event(const InputEvent&)
+AlbumSelector::AlbumSelector(const TrackList& tracks, const FontSet& fonts, const Palette& colors,
+    DrawSurface& window, Rect area, int row_height)
+    : GroupSelector(GROUPING, tracks, fonts, colors, window, area, row_height)
 {
-    return {};
-}
-
-void AlbumSelector::draw()
-{
-    fill(screen_, { 255, 255, 255 });
 }
 
 } // namespace orro

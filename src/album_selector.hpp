@@ -1,19 +1,23 @@
-// The album screen: the tracks grouped by album, one row per group with its number of tracks.
+// The album screen: the tracks grouped by album, one row per group with its number of tracks; choosing a
+// row opens a song list of that album's tracks.
 #pragma once
 
-#include "main.hpp"
+#include "group_selector.hpp"
+
+#include <string>
+#include <vector>
 
 namespace orro {
 
-class AlbumSelector final : public Screen {
+class AlbumSelector final : public GroupSelector {
 public:
-    AlbumSelector(const TrackList& tracks, const FontSet& fonts, const Palette& colors, DrawSurface& screen);
-    ScreenResult handle_event(const InputEvent& event) override;
-    void update() override { }
-    void draw() override;
+    static const Grouping GROUPING;
 
-private:
-    DrawSurface& screen_;
+    AlbumSelector(const TrackList& tracks, const FontSet& fonts, const Palette& colors, DrawSurface& screen,
+        Rect area = DEFAULT_AREA, int line_height = DEFAULT_LINE_HEIGHT);
+
+    const TrackGroups& albums = groups;
+    const std::vector<std::string>& album_names = names;
 };
 
 } // namespace orro

@@ -2,19 +2,13 @@
 
 namespace orro {
 
-ArtistSelector::ArtistSelector(const TrackList&, const FontSet&, const Palette&, DrawSurface& screen)
-    : screen_(screen)
-{
-}
+const Grouping ArtistSelector::GROUPING { &Track::artist, "Unknown Artist",
+    [](TrackList tracks) -> ScreenResult { return result::SelectArtist { std::move(tracks) }; } };
 
-ScreenResult ArtistSelector::handle_event(const InputEvent&)
+ArtistSelector::ArtistSelector(const TrackList& tracks, const FontSet& fonts, const Palette& colors,
+    DrawSurface& window, Rect area, int row_height)
+    : GroupSelector(GROUPING, tracks, fonts, colors, window, area, row_height)
 {
-    return {};
-}
-
-void ArtistSelector::draw()
-{
-    fill(screen_, { 255, 255, 255 });
 }
 
 } // namespace orro

@@ -1,19 +1,23 @@
-// The artist screen: the tracks grouped by artist, one row per group with its number of tracks.
+// The artist screen: the tracks grouped by artist, one row per group with its number of tracks; choosing a
+// row opens a song list of that artist's tracks.
 #pragma once
 
-#include "main.hpp"
+#include "group_selector.hpp"
+
+#include <string>
+#include <vector>
 
 namespace orro {
 
-class ArtistSelector final : public Screen {
+class ArtistSelector final : public GroupSelector {
 public:
-    ArtistSelector(const TrackList& tracks, const FontSet& fonts, const Palette& colors, DrawSurface& screen);
-    ScreenResult handle_event(const InputEvent& event) override;
-    void update() override { }
-    void draw() override;
+    static const Grouping GROUPING;
 
-private:
-    DrawSurface& screen_;
+    ArtistSelector(const TrackList& tracks, const FontSet& fonts, const Palette& colors, DrawSurface& screen,
+        Rect area = DEFAULT_AREA, int line_height = DEFAULT_LINE_HEIGHT);
+
+    const TrackGroups& artists = groups;
+    const std::vector<std::string>& artist_names = names;
 };
 
 } // namespace orro

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <clocale>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -15,6 +16,7 @@
 #include <ostream>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <type_traits>
 #include <unistd.h>
 #include <unordered_map>
 #include <unordered_set>
@@ -86,7 +88,7 @@ void check_text(std::string_view text, const std::string& origin)
         if (!printable) {
             char name[16];
             std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(cp));
-            fail(std::string("the control character ") + name + " is not allowed in YAML");
+            fail(std::string("the character ") + name + " is not allowed in YAML");
         }
         i += len;
         if (cp == 0x0A) {
@@ -286,8 +288,9 @@ std::string token_text(fy_token* token)
 
 // The text of a single-quoted scalar from its source between the quotes: '' stands for a quote, and line
 // breaks fold (white space around a break goes; one break becomes a space, each further one a line feed).
-// libfyaml 0.7.12 leaks a buffer when it formats a single-quoted scalar with five or more '' escapes, so
-// these texts are made here.
+// These texts are made here because libfyaml 0.7.12 gets them wrong: it leaks a buffer on a run of five
+// or more '' escapes, reads '''' as three quotes, and keeps a line feed where a break before white space
+// at the closing quote folds to a space ('a<break>  ' is "a ", as in its own double-quoted scalars).
 std::string unfold_single_quoted(std::string_view raw)
 {
     const auto is_white = [](char c) { return c == ' ' || c == '\t'; };
@@ -651,7 +654,11 @@ std::string join_home(std::string home, std::string_view rest)
     return home.empty() ? std::string("/") : home;
 }
 
-std::string expand_home(const std::string& text)
+// Home folders by user name ("" for the current user), looked up once per expansion: each lookup may read
+// the password database.
+using HomeCache = std::unordered_map<std::string, std::optional<std::string>>;
+
+std::string expand_home(const std::string& text, HomeCache& homes)
 {
     if (text.empty() || text[0] != '~')
         return text;
@@ -659,14 +666,16 @@ std::string expand_home(const std::string& text)
     const std::string name = text.substr(1, slash == std::string::npos ? std::string::npos : slash - 1);
     const std::string_view rest
         = slash == std::string::npos ? std::string_view() : std::string_view(text).substr(slash);
-    if (name.empty()) {
-        if (const auto home = current_home())
-            return join_home(*home, rest);
-        return text;
+    auto found = homes.find(name);
+    if (found == homes.end()) {
+        std::optional<std::string> home;
+        if (name.empty())
+            home = current_home();
+        else if (const passwd* pw = getpwnam(name.c_str()); pw != nullptr && pw->pw_dir != nullptr)
+            home = pw->pw_dir;
+        found = homes.emplace(name, std::move(home)).first;
     }
-    if (const passwd* pw = getpwnam(name.c_str()); pw != nullptr && pw->pw_dir != nullptr)
-        return join_home(pw->pw_dir, rest);
-    return text;
+    return found->second ? join_home(*found->second, rest) : text;
 }
 
 // One pass from left to right: values put in are not looked at again.
@@ -674,6 +683,8 @@ std::string expand_variables(std::string_view text)
 {
     std::string out;
     out.reserve(text.size());
+    // The next closing brace, found once per stretch, so that a run of "${" without one stays linear.
+    std::size_t close = 0;
     std::size_t i = 0;
     while (i < text.size()) {
         if (text[i] != '$' || i + 1 == text.size()) {
@@ -690,7 +701,8 @@ std::string expand_variables(std::string_view text)
             continue;
         }
         if (text[i + 1] == '{') {
-            const std::size_t close = text.find('}', i + 2);
+            if (close != std::string_view::npos && close < i + 2)
+                close = text.find('}', i + 2);
             if (close != std::string_view::npos) {
                 const auto value = environment(text.substr(i + 2, close - i - 2));
                 out += value ? std::string_view(*value) : text.substr(i, close + 1 - i);
@@ -701,6 +713,27 @@ std::string expand_variables(std::string_view text)
         out += text[i++];
     }
     return out;
+}
+
+ConfigValue expand_tree(const ConfigValue& value, HomeCache& homes)
+{
+    if (value.is_text())
+        return expand_variables(expand_home(value.as_text(), homes));
+    if (value.is_sequence()) {
+        ConfigSequence items;
+        items.reserve(value.as_sequence().size());
+        for (const ConfigValue& item : value.as_sequence())
+            items.push_back(expand_tree(item, homes));
+        return items;
+    }
+    if (value.is_mapping()) {
+        ConfigMapping pairs;
+        pairs.reserve(value.as_mapping().size());
+        for (const auto& [key, item] : value.as_mapping())
+            pairs.emplace_back(key, expand_tree(item, homes));
+        return pairs;
+    }
+    return value;
 }
 
 // ---- Typed lookups ----------------------------------------------------------------------------------------
@@ -1069,23 +1102,8 @@ std::string ConfigDict::require_text(std::string_view path) const
 
 ConfigValue expand_paths(const ConfigValue& value)
 {
-    if (value.is_text())
-        return expand_variables(expand_home(value.as_text()));
-    if (value.is_sequence()) {
-        ConfigSequence items;
-        items.reserve(value.as_sequence().size());
-        for (const ConfigValue& item : value.as_sequence())
-            items.push_back(expand_paths(item));
-        return items;
-    }
-    if (value.is_mapping()) {
-        ConfigMapping pairs;
-        pairs.reserve(value.as_mapping().size());
-        for (const auto& [key, item] : value.as_mapping())
-            pairs.emplace_back(key, expand_paths(item));
-        return pairs;
-    }
-    return value;
+    HomeCache homes;
+    return expand_tree(value, homes);
 }
 
 ConfigMapping parse_config_text(std::string_view text, const std::string& origin)

@@ -1,5 +1,7 @@
 #include "menu.hpp"
 
+#include <optional>
+
 namespace orro {
 
 MainMenu::MainMenu(const FontSet& fonts, const Palette& colors, DrawSurface& screen_)
@@ -7,29 +9,33 @@ MainMenu::MainMenu(const FontSet& fonts, const Palette& colors, DrawSurface& scr
     , font_item(fonts.item)
     , C_TEXT(colors.text)
     , C_ACCENT(colors.accent)
+    , list({ OPTIONS.begin(), OPTIONS.end() },
+          { 5, 5, screen_.width() - 10, static_cast<int>(OPTIONS.size()) * LINE_HEIGHT }, font_item,
+          LINE_HEIGHT, C_TEXT, BACKGROUND, C_ACCENT)
 {
 }
 
 ScreenResult MainMenu::handle_event(const InputEvent& event)
 {
-    if (event.is_key(Key::Down) && selected + 1 < OPTIONS.size())
-        ++selected;
-    else if (event.is_key(Key::Up) && selected > 0)
-        --selected;
-    else if (event.is_key(Key::Enter))
-        return result::MenuEntry { OPTIONS[selected] };
+    list.handle_event(event);
+    if (event.is_key(Key::Enter) && list.selected_index < OPTIONS.size())
+        return result::MenuEntry { OPTIONS[list.selected_index] };
     return {};
+}
+
+void MainMenu::update()
+{
+    list.update();
 }
 
 void MainMenu::draw()
 {
-    fill(screen, { 255, 255, 255 });
-    for (std::size_t i = 0; i < OPTIONS.size(); ++i) {
-        const int y = 5 + static_cast<int>(i) * 40;
-        if (i == selected)
-            draw_rect(screen, C_ACCENT, { 5, y, screen.width() - 10, 40 }, 2, 4);
-        blit(screen, font_item.render(OPTIONS[i], C_TEXT), { 10, y + 5 });
-    }
+    // The whole window, whatever clip an earlier drawing left.
+    const Rect saved_clip = screen.clip();
+    screen.set_clip(std::nullopt);
+    fill(screen, BACKGROUND);
+    list.draw(screen);
+    screen.set_clip(saved_clip);
 }
 
 } // namespace orro

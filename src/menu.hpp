@@ -2,6 +2,7 @@
 #pragma once
 
 #include "main.hpp"
+#include "ui_elements/scrollable_list.hpp"
 
 #include <array>
 #include <string>
@@ -11,18 +12,23 @@ namespace orro {
 class MainMenu final : public Screen {
 public:
     static inline const std::array<std::string, 4> OPTIONS { "Songs", "Albums", "Artists", "Now Playing" };
+    static constexpr int LINE_HEIGHT = 40;
+    static constexpr Color BACKGROUND { 255, 255, 255 };
 
     MainMenu(const FontSet& fonts, const Palette& colors, DrawSurface& screen);
+    MainMenu(const MainMenu&) = delete;
+    MainMenu& operator=(const MainMenu&) = delete;
 
+    // Enter answers the selected entry's text; everything else (the keypad Enter key too) answers nothing.
     ScreenResult handle_event(const InputEvent& event) override;
-    void update() override { }
+    void update() override;
     void draw() override;
 
     DrawSurface& screen;
     const Font& font_item;
     Color C_TEXT;
     Color C_ACCENT;
-    std::size_t selected = 0;
+    ScrollableList list;
 };
 
 } // namespace orro

@@ -1,17 +1,138 @@
 #include "song_selector.hpp"
 
+#include "gfx/platform.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
 namespace orro {
 
-SongSelector::SongSelector(TrackList tracks_, const FontSet&, const Palette&, DrawSurface&)
-    : tracks(std::move(tracks_))
+namespace {
+
+constexpr int TEXT_INSET = 5;
+constexpr int RADIUS = 4;
+constexpr int OUTLINE = 2;
+
+std::vector<std::string> titles_of(const TrackList& tracks)
 {
+    std::vector<std::string> titles;
+    titles.reserve(tracks.size());
+    for (const Track* t : tracks)
+        titles.push_back(t ? t->title : std::string());
+    return titles;
+}
+
+} // namespace
+
+std::string format_duration(double seconds)
+{
+    // A length from outside data may be anything; past a billion minutes it is nonsense anyway.
+    long long whole = 0;
+    if (std::isfinite(seconds) && seconds > 0)
+        whole = static_cast<long long>(std::min(seconds, 6e10));
+    char text[32];
+    std::snprintf(text, sizeof text, "%02lld:%02lld", whole / 60, whole % 60);
+    return text;
+}
+
+SongSelector::SongSelector(TrackList tracks_, const FontSet& fonts, const Palette& colors,
+    DrawSurface& screen_, Rect area, int line_height_)
+    : screen(screen_)
+    , font(fonts.item)
+    , text_color(colors.text)
+    , sel_color(colors.accent)
+    , bg_color(colors.list_background)
+    , rect(area)
+    , line_height(std::max(line_height_, 1))
+    , tracks(std::move(tracks_))
+    , items(titles_of(tracks))
+    , list(items, rect, font, line_height, text_color, bg_color, sel_color,
+          [this](const std::string& text) { on_select(text); })
+{
+}
+
+void SongSelector::on_select(const std::string& text)
+{
+    const auto it = std::find(list.items.begin(), list.items.end(), text);
+    if (it != list.items.end())
+        selected_index = static_cast<std::size_t>(it - list.items.begin());
 }
 
 ScreenResult SongSelector::handle_event(const InputEvent& event)
 {
-    if (event.is_key(Key::Enter) && !tracks.empty())
-        return result::PlaySong { 0 };
-    return {};
+    list.handle_event(event);
+    if (event.kind != InputEvent::Kind::KeyPress)
+        return {};
+    switch (event.key) {
+    case Key::Down:
+    case Key::Up:
+        selected_index = list.selected_index;
+        return {};
+    case Key::Enter:
+        if (selected_index && *selected_index < tracks.size())
+            return result::PlaySong { *selected_index };
+        return {};
+    case Key::Escape:
+        return result::Back {};
+    default:
+        return {};
+    }
+}
+
+void SongSelector::update()
+{
+    list.update();
+    if (selected_index) {
+        list.selected_index = *selected_index;
+        list._ensure_visible();
+    }
+}
+
+void SongSelector::draw()
+{
+    const Rect saved_clip = screen.clip();
+    screen.set_clip(rect);
+    const std::uint64_t ticks = clock().ticks();
+    // Rows in order; a row is drawn unless it lies wholly beyond an edge (a row that only touches the area
+    // counts). Rows above the view are passed over without being visited.
+    const long long first = std::max(0LL, static_cast<long long>(list.offset_y) / line_height - 1);
+    for (auto i = static_cast<std::size_t>(first); i < tracks.size(); ++i) {
+        const long long y
+            = static_cast<long long>(rect.y) + static_cast<long long>(i) * line_height - list.offset_y;
+        if (y > rect.bottom())
+            break;
+        if (y + line_height < rect.y)
+            continue;
+        draw_row(i, static_cast<int>(y), ticks);
+        screen.set_clip(rect);
+    }
+    screen.set_clip(saved_clip);
+}
+
+void SongSelector::draw_row(std::size_t i, int y, std::uint64_t ticks)
+{
+    const Rect row { rect.x, y, rect.w, line_height };
+    if (selected_index == i)
+        draw_rect(screen, sel_color, row, OUTLINE, RADIUS);
+    else if (list.enabled && list.hover_index == i)
+        draw_rect(screen, sel_color, row, 0, RADIUS);
+
+    const Track* track = tracks[i];
+    const DrawSurface& duration = texts_.get(font, format_duration(track ? track->length : 0.0), text_color);
+    const int duration_w = duration.width();
+    blit(screen, duration,
+        { rect.right() - duration_w - TEXT_INSET, y + floor_div(line_height - duration.height(), 2) });
+
+    const Rect column { rect.x + TEXT_INSET, y, rect.w - duration_w - 3 * TEXT_INSET, line_height };
+    screen.set_clip(column.intersection(rect));
+    const DrawSurface& title = texts_.get(font, items[i], text_color);
+    int shift = 0;
+    if (title.width() > column.w) {
+        const auto cycle = static_cast<std::uint64_t>(title.width()) + CRAWL_GAP;
+        shift = static_cast<int>((ticks / CRAWL_STEP_MS) % cycle);
+    }
+    blit(screen, title, { rect.x + TEXT_INSET - shift, y + floor_div(line_height - title.height(), 2) });
 }
 
 } // namespace orro

@@ -3,7 +3,11 @@
 
 #include "main.hpp"
 #include "track.hpp"
+#include "ui_elements/scrollable_list.hpp"
+#include "ui_elements/text_cache.hpp"
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,15 +17,50 @@ namespace orro {
 // std::filesystem::filesystem_error when the folder cannot be listed.
 std::vector<Track> scan_music_dir(const std::string& music_dir);
 
-// The song list: every track of a list with its duration.
+// A playing time as minutes and seconds, each at least two digits: 187.4 s is "03:07", 6000 s is "100:00".
+// Fractions are cut off; a negative or non-finite time shows as "00:00".
+std::string format_duration(double seconds);
+
+// The song list: every track of a list as a row with its title and duration. The list widget does the input,
+// hover and scrolling; the screen draws its own rows, with a title that crawls sideways when it does not fit.
 class SongSelector final : public Screen {
 public:
-    SongSelector(TrackList tracks, const FontSet& fonts, const Palette& colors, DrawSurface& screen);
-    ScreenResult handle_event(const InputEvent& event) override;
-    void update() override { }
-    void draw() override { }
+    static constexpr Rect DEFAULT_AREA { 16, 16, 448, 288 };
+    static constexpr int DEFAULT_LINE_HEIGHT = 40;
+    // The title crawl: one pixel every CRAWL_STEP_MS milliseconds, then CRAWL_GAP steps of empty column.
+    static constexpr unsigned CRAWL_STEP_MS = 150;
+    static constexpr int CRAWL_GAP = 20;
 
+    SongSelector(TrackList tracks, const FontSet& fonts, const Palette& colors, DrawSurface& screen,
+        Rect area = DEFAULT_AREA, int line_height = DEFAULT_LINE_HEIGHT);
+    SongSelector(const SongSelector&) = delete;
+    SongSelector& operator=(const SongSelector&) = delete;
+
+    // The list's callback: selects the first track whose title is the chosen text.
+    void on_select(const std::string& text);
+
+    // Answers nothing, BACK (Escape) or PLAY_SONG with an index into `tracks` (Enter).
+    ScreenResult handle_event(const InputEvent& event) override;
+    // Hover, and once the screen has a selection, keeps the list on it and the view showing it.
+    void update() override;
+    void draw() override;
+
+    DrawSurface& screen;
+    const Font& font;
+    Color text_color;
+    Color sel_color;
+    Color bg_color;
+    Rect rect;
+    int line_height;
     TrackList tracks;
+    std::vector<std::string> items;
+    ScrollableList list;
+    std::optional<std::size_t> selected_index;
+
+private:
+    void draw_row(std::size_t i, int y, std::uint64_t ticks);
+
+    TextCache texts_;
 };
 
 } // namespace orro

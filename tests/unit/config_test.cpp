@@ -4,7 +4,6 @@
 #include "support/test_support.hpp"
 
 #include <cmath>
-#include <cstdlib>
 #include <functional>
 #include <gtest/gtest.h>
 #include <libfyaml.h>
@@ -207,8 +206,8 @@ TEST(ConfigLookup, WrongFormsNameTheKeyAndWhatWasFound)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.yaml);
         const ConfigDict dict = parse(c.yaml);
-        EXPECT_NE(error_of([&] { c.read(dict); }).find(c.message), std::string::npos)
-            << error_of([&] { c.read(dict); });
+        const std::string message = error_of([&] { c.read(dict); });
+        EXPECT_NE(message.find(c.message), std::string::npos) << message;
     }
 }
 

@@ -1,0 +1,139 @@
+// The cost of one frame (update + draw, after the frame loop's background fill) of each browsing screen over
+// 10,000 tracks at 480x320 on an off-screen surface, and the cost of building the screens. At 20 frames a
+// second a frame may take 50 ms; the target for these screens is under 2 ms.
+#include "album_selector.hpp"
+#include "artist_selector.hpp"
+#include "gfx/platform.hpp"
+#include "menu.hpp"
+#include "song_selector.hpp"
+#include "support/screen_support.hpp"
+#include "support/test_support.hpp"
+
+#include <benchmark/benchmark.h>
+#include <string>
+#include <vector>
+
+namespace orro {
+namespace {
+
+constexpr int TRACKS = 10000;
+
+// 10,000 tracks over 800 albums and 250 artists; every seventh title is too long for its column and crawls.
+const test::TrackStore& library()
+{
+    static const test::TrackStore store([] {
+        std::vector<Track> tracks;
+        tracks.reserve(TRACKS);
+        for (int i = 0; i < TRACKS; ++i) {
+            std::string title = "Track number " + std::to_string(i);
+            if (i % 7 == 0)
+                title += " with a title far too long to stand in the column of its row";
+            tracks.push_back({ title, "/music/" + std::to_string(i) + ".mp3", 30.0 + (i * 37) % 600,
+                "Album " + std::to_string(i % 800), "Artist " + std::to_string((i * 13) % 250) });
+        }
+        return tracks;
+    }());
+    return store;
+}
+
+struct Frame {
+    DrawSurface window { 480, 320 };
+    Palette palette = test::default_palette();
+    const FontSet& fonts = test::default_fonts();
+
+    // One frame as the loop makes it: background fill, update, draw.
+    void run(Screen& screen)
+    {
+        fill(window, palette.background);
+        screen.update();
+        screen.draw();
+        benchmark::DoNotOptimize(window.get_pixel(240, 160));
+    }
+};
+
+// Frames of a screen standing still, with the pointer over a row and the clock moving 50 ms a frame.
+template <class S> void steady_frames(benchmark::State& state, S& screen, Frame& frame)
+{
+    test::ManualClock clock(0);
+    test::ScopedPointer pointer(200, 16 + 3 * 40 + 10);
+    for (auto _ : state) {
+        orro::clock().advance(50);
+        frame.run(screen);
+    }
+}
+
+void BM_MenuFrame(benchmark::State& state)
+{
+    Frame frame;
+    MainMenu menu(frame.fonts, frame.palette, frame.window);
+    menu.handle_event(test::key(Key::Down));
+    steady_frames(state, menu, frame);
+}
+
+void BM_SongListFrame(benchmark::State& state)
+{
+    Frame frame;
+    SongSelector songs(library().list(), frame.fonts, frame.palette, frame.window);
+    // Half way down, with a crawling title in view.
+    songs.handle_event(test::press_at(100, 20));
+    songs.selected_index = TRACKS / 2;
+    steady_frames(state, songs, frame);
+}
+
+// The worst case while browsing: the selection moves down one row every frame, so a new row enters the view
+// (its title and duration rendered for the first time) on most frames.
+void BM_SongListScrollingFrame(benchmark::State& state)
+{
+    Frame frame;
+    SongSelector songs(library().list(), frame.fonts, frame.palette, frame.window);
+    test::ManualClock clock(0);
+    for (auto _ : state) {
+        orro::clock().advance(50);
+        if (songs.handle_event(test::key(Key::Down)) != ScreenResult {})
+            state.SkipWithError("unexpected answer");
+        if (songs.selected_index == TRACKS - 1)
+            songs.selected_index = 0;
+        frame.run(songs);
+    }
+}
+
+void BM_AlbumListFrame(benchmark::State& state)
+{
+    Frame frame;
+    AlbumSelector albums(library().list(), frame.fonts, frame.palette, frame.window);
+    albums.selected_index = albums.album_names.size() / 2;
+    steady_frames(state, albums, frame);
+}
+
+void BM_ArtistListFrame(benchmark::State& state)
+{
+    Frame frame;
+    ArtistSelector artists(library().list(), frame.fonts, frame.palette, frame.window);
+    artists.selected_index = artists.artist_names.size() / 2;
+    steady_frames(state, artists, frame);
+}
+
+// Building the three list screens over all tracks, as start-up does.
+void BM_BuildListScreens(benchmark::State& state)
+{
+    Frame frame;
+    const TrackList all = library().list();
+    for (auto _ : state) {
+        SongSelector songs(all, frame.fonts, frame.palette, frame.window);
+        AlbumSelector albums(all, frame.fonts, frame.palette, frame.window);
+        ArtistSelector artists(all, frame.fonts, frame.palette, frame.window);
+        benchmark::DoNotOptimize(albums.album_names.data());
+    }
+}
+
+BENCHMARK(BM_MenuFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SongListFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SongListScrollingFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AlbumListFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ArtistListFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BuildListScreens)->Unit(benchmark::kMillisecond);
+
+} // namespace
+} // namespace orro
+
+BENCHMARK_MAIN();

@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang (address and undefined-behaviour sanitizers) and runs each for a
+# bounded time. Any crash, leak or time-out fails the run; the input that caused it is kept under
+# build-fuzz/artifacts/. Seeds come from the test fixtures (built by the normal build).
+#   FUZZ_SECONDS=600 scripts/fuzz.sh            # run longer
+#   scripts/fuzz.sh fuzz_mp3                    # one target only
+set -euo pipefail
+cd "$(dirname "$0")/.."
+SECONDS_EACH=${FUZZ_SECONDS:-60}
+FUZZ_DIR=${ORRO_FUZZ_DIR:-build-fuzz}
+
+ORRO_BUILD_DIR=${ORRO_BUILD_DIR:-build} scripts/build.sh >/dev/null
+"${ORRO_BUILD_DIR:-build}/tests/make_fuzz_seeds" . "$FUZZ_DIR/seeds" >/dev/null
+
+if [ ! -f "$FUZZ_DIR/CMakeCache.txt" ]; then
+  CC=clang CXX=clang++ cmake -S . -B "$FUZZ_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORRO_FUZZ=ON \
+    -DORRO_BUILD_TESTS=OFF -DORRO_BUILD_BENCH=OFF -DORRO_WERROR=OFF >/dev/null
+fi
+cmake --build "$FUZZ_DIR" -j "$(nproc)" >/dev/null
+
+targets=("$@")
+if [ ${#targets[@]} -eq 0 ]; then
+  for t in "$FUZZ_DIR"/fuzz/fuzz_*; do [ -x "$t" ] && targets+=("$(basename "$t")"); done
+fi
+
+failed=0
+passed=0
+mkdir -p "$FUZZ_DIR/artifacts"
+for t in "${targets[@]}"; do
+  seeds="$FUZZ_DIR/seeds/${t#fuzz_}"
+  corpus="$FUZZ_DIR/corpus/$t"
+  mkdir -p "$corpus" "$seeds"
+  echo "fuzz: $t for ${SECONDS_EACH}s"
+  if "$FUZZ_DIR/fuzz/$t" -max_total_time="$SECONDS_EACH" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
+      -print_final_stats=1 -artifact_prefix="$FUZZ_DIR/artifacts/$t-" "$corpus" "$seeds" \
+      >"$FUZZ_DIR/$t.log" 2>&1; then
+    passed=$((passed + 1))
+    grep -E "stat::number_of_executed_units|cov:" "$FUZZ_DIR/$t.log" | tail -2 | sed 's/^/  /'
+  else
+    failed=$((failed + 1))
+    echo "fuzz: $t FAILED; log: $FUZZ_DIR/$t.log"
+    grep -E "ERROR|SUMMARY|Test unit written" "$FUZZ_DIR/$t.log" | head -5 | sed 's/^/  /'
+  fi
+done
+echo "fuzz: ${passed} passed, ${failed} failed"
+[ "$failed" -eq 0 ]

@@ -1,0 +1,121 @@
+#include "group_selector.hpp"
+
+#include <algorithm>
+
+namespace orro {
+
+namespace {
+
+constexpr int RADIUS = 4;
+constexpr int OUTLINE = 2;
+
+std::vector<std::string> names_of(const TrackGroups& groups)
+{
+    std::vector<std::string> names;
+    names.reserve(groups.size());
+    for (const auto& [name, tracks] : groups)
+        names.push_back(name);
+    return names;
+}
+
+} // namespace
+
+TrackGroups group_tracks(const TrackList& tracks, const Grouping& grouping)
+{
+    TrackGroups groups;
+    for (const Track* t : tracks) {
+        if (!t)
+            continue;
+        const std::string& value = t->*grouping.field;
+        groups[value.empty() ? grouping.unknown_name : value].push_back(t);
+    }
+    return groups;
+}
+
+GroupSelector::GroupSelector(const Grouping& grouping, const TrackList& tracks, const FontSet& fonts,
+    const Palette& colors, DrawSurface& screen_, Rect area, int line_height_)
+    : screen(screen_)
+    , font(fonts.item)
+    , text_color(colors.text)
+    , sel_color(colors.accent)
+    , bg_color(colors.list_background)
+    , rect(area)
+    , line_height(std::max(line_height_, 1))
+    , groups(group_tracks(tracks, grouping))
+    , names(names_of(groups))
+    , list(names, rect, font, line_height, text_color, bg_color, sel_color,
+          [this](const std::string& name) { on_select(name); })
+    , grouping_(grouping)
+{
+}
+
+void GroupSelector::on_select(const std::string& name)
+{
+    // The rows are sorted and every name is there once.
+    const auto it = std::lower_bound(list.items.begin(), list.items.end(), name);
+    if (it != list.items.end() && *it == name)
+        selected_index = static_cast<std::size_t>(it - list.items.begin());
+}
+
+ScreenResult GroupSelector::handle_event(const InputEvent& event)
+{
+    list.handle_event(event);
+    if (event.kind != InputEvent::Kind::KeyPress)
+        return {};
+    switch (event.key) {
+    case Key::Down:
+    case Key::Up:
+        selected_index = list.selected_index;
+        return {};
+    case Key::Enter:
+        if (selected_index && *selected_index < names.size())
+            return grouping_.answer(groups.at(names[*selected_index]));
+        return {};
+    case Key::Escape:
+        return result::Back {};
+    default:
+        return {};
+    }
+}
+
+void GroupSelector::update()
+{
+    list.update();
+    if (selected_index) {
+        list.selected_index = *selected_index;
+        list._ensure_visible();
+    }
+}
+
+void GroupSelector::draw()
+{
+    const Rect saved_clip = screen.clip();
+    screen.set_clip(std::nullopt);
+    fill(screen, BACKGROUND);
+    screen.set_clip(rect);
+    // A name runs on under the count to the area's edge: rows have no clip of their own.
+    const long long first = std::max(0LL, static_cast<long long>(list.offset_y) / line_height - 1);
+    for (auto i = static_cast<std::size_t>(first); i < names.size(); ++i) {
+        const long long y_long
+            = static_cast<long long>(rect.y) + static_cast<long long>(i) * line_height - list.offset_y;
+        if (y_long > rect.bottom())
+            break;
+        if (y_long + line_height < rect.y)
+            continue;
+        const int y = static_cast<int>(y_long);
+        const Rect row { rect.x, y, rect.w, line_height };
+        if (selected_index == i)
+            draw_rect(screen, sel_color, row, OUTLINE, RADIUS);
+        else if (list.enabled && list.hover_index == i)
+            draw_rect(screen, sel_color, row, 0, RADIUS);
+
+        const DrawSurface& name = texts_.get(font, names[i], text_color);
+        blit(screen, name, { rect.x + NAME_INSET, y + floor_div(line_height - name.height(), 2) });
+        const DrawSurface& count = texts_.get(font, std::to_string(groups.at(names[i]).size()), text_color);
+        blit(screen, count,
+            { rect.right() - COUNT_FROM_RIGHT, y + floor_div(line_height - count.height(), 2) });
+    }
+    screen.set_clip(saved_clip);
+}
+
+} // namespace orro

@@ -1,0 +1,57 @@
+#include "ui_elements/text_cache.hpp"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+namespace orro {
+
+namespace {
+
+// The font's address, the colour's four channels and the text, in one string.
+std::string make_key(const Font& font, const std::string& text, Color color)
+{
+    const Font* const address = &font;
+    std::string key(sizeof address + 4, '\0');
+    std::memcpy(key.data(), &address, sizeof address);
+    key[sizeof address + 0] = static_cast<char>(color.r);
+    key[sizeof address + 1] = static_cast<char>(color.g);
+    key[sizeof address + 2] = static_cast<char>(color.b);
+    key[sizeof address + 3] = static_cast<char>(color.a);
+    key += text;
+    return key;
+}
+
+DrawSurface render_or_blank(const Font& font, const std::string& text, Color color)
+{
+    try {
+        return font.render(text, color);
+    } catch (const GfxError&) {
+        return DrawSurface(0, font.height());
+    }
+}
+
+} // namespace
+
+TextCache::TextCache(std::size_t capacity)
+    : capacity_(std::max<std::size_t>(capacity, 2))
+{
+}
+
+const DrawSurface& TextCache::get(const Font& font, const std::string& text, Color color)
+{
+    std::string key = make_key(font, text, color);
+    if (auto it = index_.find(key); it != index_.end()) {
+        entries_.splice(entries_.begin(), entries_, it->second);
+        return it->second->image;
+    }
+    entries_.push_front({ key, render_or_blank(font, text, color) });
+    index_.emplace(std::move(key), entries_.begin());
+    while (entries_.size() > capacity_) {
+        index_.erase(entries_.back().key);
+        entries_.pop_back();
+    }
+    return entries_.front().image;
+}
+
+} // namespace orro

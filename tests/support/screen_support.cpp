@@ -1,0 +1,89 @@
+#include "support/screen_support.hpp"
+
+#include "support/test_support.hpp"
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace orro {
+
+namespace {
+
+void print_tracks(const TrackList& tracks, std::ostream* os)
+{
+    *os << " [";
+    for (std::size_t i = 0; i < tracks.size(); ++i)
+        *os << (i ? ", " : "") << (tracks[i] ? tracks[i]->file : "null");
+    *os << "]";
+}
+
+} // namespace
+
+void PrintTo(const ScreenResult& answer, std::ostream* os)
+{
+    if (std::holds_alternative<std::monostate>(answer))
+        *os << "nothing";
+    else if (std::holds_alternative<result::Back>(answer))
+        *os << "BACK";
+    else if (const auto* entry = std::get_if<result::MenuEntry>(&answer))
+        *os << '"' << entry->text << '"';
+    else if (const auto* play = std::get_if<result::PlaySong>(&answer))
+        *os << "PLAY_SONG " << play->index;
+    else if (const auto* album = std::get_if<result::SelectAlbum>(&answer)) {
+        *os << "SELECT_ALBUM";
+        print_tracks(album->tracks, os);
+    } else if (const auto* artist = std::get_if<result::SelectArtist>(&answer)) {
+        *os << "SELECT_ARTIST";
+        print_tracks(artist->tracks, os);
+    }
+}
+
+} // namespace orro
+
+namespace orro::test {
+
+const FontSet& default_fonts()
+{
+    ensure_platform();
+    static const FontSet fonts { Font::from_file("assets/fonts/Inter/Inter_28pt-SemiBold.ttf", 28),
+        Font::from_file("assets/fonts/Inter/Inter_24pt-Regular.ttf", 22),
+        Font::from_file("assets/fonts/Inter/Inter_18pt-Regular.ttf", 16) };
+    return fonts;
+}
+
+Palette default_palette()
+{
+    return { { 28, 32, 40 }, { 210, 210, 210 }, { 100, 150, 255 }, { 200, 200, 200 } };
+}
+
+TrackList TrackStore::list() const
+{
+    TrackList list;
+    list.reserve(tracks_.size());
+    for (const Track& t : tracks_)
+        list.push_back(&t);
+    return list;
+}
+
+void expect_same_region(
+    const DrawSurface& actual, const DrawSurface& expected, Rect area, const std::string& name)
+{
+    const Rect r = area.intersection(actual.bounds()).intersection(expected.bounds());
+    for (int y = r.y; y < r.bottom(); ++y)
+        for (int x = r.x; x < r.right(); ++x) {
+            const Color got = actual.get_pixel(x, y);
+            const Color want = expected.get_pixel(x, y);
+            if (got == want)
+                continue;
+            const char* dir = std::getenv("ORRO_TEST_OUTPUT");
+            std::filesystem::path out = dir ? dir : "/tmp";
+            std::filesystem::create_directories(out);
+            actual.save_png((out / (name + ".png")).string());
+            expected.save_png((out / (name + "-expected.png")).string());
+            ADD_FAILURE() << name << ": first difference at (" << x << ", " << y << "): " << got
+                          << " instead of " << want << " within " << area << "; pictures saved to " << out;
+            return;
+        }
+}
+
+} // namespace orro::test

@@ -1,0 +1,321 @@
+// The scrollable list: its scroll arithmetic, its events and hover, and its drawing probed pixel by pixel.
+#include "support/screen_support.hpp"
+#include "support/test_support.hpp"
+#include "ui_elements/scrollable_list.hpp"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace orro {
+namespace {
+
+using test::key;
+using test::press_at;
+using test::wheel;
+
+constexpr Color TEXT { 210, 210, 210 };
+constexpr Color BG { 200, 200, 200 };
+constexpr Color SEL { 100, 150, 255 };
+constexpr Color WINDOW { 28, 32, 40 };
+constexpr Rect AREA { 16, 16, 448, 288 };
+
+std::vector<std::string> rows(int n)
+{
+    std::vector<std::string> items;
+    for (int i = 0; i < n; ++i)
+        items.push_back("Row " + std::to_string(i));
+    return items;
+}
+
+class ListTest : public ::testing::Test {
+protected:
+    const Font& font = test::default_fonts().item;
+    std::vector<std::string> chosen;
+
+    ScrollableList make(int n, Rect area = AREA, bool with_callback = true)
+    {
+        ScrollableList::Callback cb;
+        if (with_callback)
+            cb = [this](const std::string& text) { chosen.push_back(text); };
+        return ScrollableList(rows(n), area, font, 40, TEXT, BG, SEL, cb);
+    }
+};
+
+TEST_F(ListTest, LargestOffsetComesFromRowsAndHeight)
+{
+    struct Case {
+        int rows;
+        int height;
+        int max_offset;
+    } cases[] = { { 10, 288, 112 }, { 4, 160, 0 }, { 3, 288, 0 }, { 0, 288, 0 }, { 8, 288, 32 },
+        { 10000, 288, 399712 } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.rows << " rows in " << c.height);
+        const auto list = make(c.rows, { 16, 16, 448, c.height });
+        EXPECT_EQ(list.max_offset, c.max_offset);
+        EXPECT_EQ(list.offset_y, 0);
+        EXPECT_EQ(list.selected_index, 0u);
+        EXPECT_FALSE(list.hover_index);
+        EXPECT_TRUE(list.enabled);
+        EXPECT_EQ(list.icons.size(), static_cast<std::size_t>(c.rows));
+    }
+}
+
+TEST_F(ListTest, ArrowKeysMoveTheSelectionAndScrollOnlyWhenItLeavesTheView)
+{
+    auto list = make(10);
+    // Down from row 0 to row 9, then Up back to row 0: (selected row, offset) after each key.
+    const std::pair<std::size_t, int> down[] = { { 1, 0 }, { 2, 0 }, { 3, 0 }, { 4, 0 }, { 5, 0 }, { 6, 0 },
+        { 7, 32 }, { 8, 72 }, { 9, 112 }, { 9, 112 } };
+    for (const auto& [row, offset] : down) {
+        list.handle_event(key(Key::Down));
+        EXPECT_EQ(list.selected_index, row);
+        EXPECT_EQ(list.offset_y, offset) << "at row " << row;
+    }
+    const std::pair<std::size_t, int> up[] = { { 8, 112 }, { 3, 112 }, { 2, 80 }, { 0, 0 }, { 0, 0 } };
+    std::size_t at = 9;
+    for (const auto& [row, offset] : up) {
+        while (at > row) {
+            list.handle_event(key(Key::Up));
+            --at;
+        }
+        if (row == 0)
+            list.handle_event(key(Key::Up)); // Up on the first row changes nothing
+        EXPECT_EQ(list.selected_index, row);
+        EXPECT_EQ(list.offset_y, offset) << "at row " << row;
+    }
+    EXPECT_TRUE(chosen.empty()) << "arrow keys never call the callback";
+}
+
+TEST_F(ListTest, WheelStepsScrollByRowsWithinTheLimits)
+{
+    auto list = make(10);
+    const std::pair<int, int> steps[] = { { -1, 40 }, { -1, 80 }, { -1, 112 }, { -1, 112 }, { 1, 72 },
+        { 1, 32 }, { 1, 0 }, { 1, 0 }, { -5, 112 }, { 3, 0 }, { -2, 80 } };
+    for (const auto& [step, offset] : steps) {
+        list.handle_event(wheel(step));
+        EXPECT_EQ(list.offset_y, offset) << "after a step of " << step;
+    }
+    EXPECT_EQ(list.selected_index, 0u) << "the wheel never moves the selection";
+    EXPECT_TRUE(chosen.empty());
+
+    auto short_list = make(4, { 5, 5, 470, 160 });
+    short_list.handle_event(wheel(-1));
+    short_list._ensure_visible();
+    EXPECT_EQ(short_list.offset_y, 0);
+}
+
+TEST_F(ListTest, WheelIsNeverTakenForAPressOnARow)
+{
+    auto list = make(10);
+    InputEvent notch = wheel(-1);
+    notch.pos = { 100, 16 + 3 * 40 + 10 }; // over row 3, and far outside the area: the wheel does not look
+    list.handle_event(notch);
+    EXPECT_EQ(list.selected_index, 0u);
+    EXPECT_EQ(list.offset_y, 40);
+    notch.pos = { 470, 310 };
+    list.handle_event(notch);
+    EXPECT_EQ(list.offset_y, 80);
+    EXPECT_TRUE(chosen.empty());
+}
+
+TEST_F(ListTest, PressesOfAnyButtonSelectTheRowUnderThePointer)
+{
+    struct Case {
+        const char* what;
+        int wheel_first; // wheel steps before the press
+        int x, y, button;
+        std::size_t selected;
+        int offset;
+        std::vector<std::string> chosen;
+    } cases[] = {
+        { "left on row 2", 0, 100, 16 + 2 * 40 + 1, 1, 2, 0, { "Row 2" } },
+        { "right on row 0 top edge", 0, 16, 16, 3, 0, 0, { "Row 0" } },
+        { "middle on row 6 last pixel", 0, 463, 16 + 6 * 40 + 39, 2, 6, 0, { "Row 6" } },
+        { "partly shown row 7 scrolls in", 0, 100, 300, 1, 7, 32, { "Row 7" } },
+        { "scrolled by one row", -1, 100, 20, 1, 1, 40, { "Row 1" } },
+        { "left of the area", 0, 15, 100, 1, 0, 0, {} },
+        { "below the area", 0, 100, 304, 1, 0, 0, {} },
+        { "right edge is outside", 0, 464, 100, 1, 0, 0, {} },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        chosen.clear();
+        auto list = make(10);
+        list.handle_event(wheel(c.wheel_first));
+        list.handle_event(press_at(c.x, c.y, c.button));
+        EXPECT_EQ(list.selected_index, c.selected);
+        EXPECT_EQ(list.offset_y, c.offset);
+        EXPECT_EQ(chosen, c.chosen);
+    }
+}
+
+TEST_F(ListTest, PressBelowTheLastRowAndOnTheSelectedRow)
+{
+    auto list = make(3);
+    list.handle_event(press_at(100, 16 + 3 * 40 + 5)); // inside the area, under no row
+    EXPECT_EQ(list.selected_index, 0u);
+    EXPECT_TRUE(chosen.empty());
+    list.handle_event(press_at(100, 30));
+    list.handle_event(press_at(100, 30));
+    EXPECT_EQ(chosen, (std::vector<std::string> { "Row 0", "Row 0" })) << "the selected row is chosen again";
+    list.handle_event(test::release_at(100, 60));
+    list.handle_event(test::motion(100, 60));
+    EXPECT_EQ(list.selected_index, 0u) << "only presses select";
+}
+
+TEST_F(ListTest, EnterCallsBackWithTheSelectedText)
+{
+    auto list = make(5);
+    list.handle_event(key(Key::Enter));
+    list.handle_event(key(Key::Down));
+    list.handle_event(key(Key::KeypadEnter));
+    list.handle_event(key(Key::Space));
+    list.handle_event(key(Key::Escape));
+    EXPECT_EQ(chosen, (std::vector<std::string> { "Row 0", "Row 1" }));
+
+    auto silent = make(5, AREA, false);
+    silent.handle_event(key(Key::Enter));
+    silent.handle_event(press_at(100, 60));
+    EXPECT_EQ(silent.selected_index, 1u);
+}
+
+TEST_F(ListTest, EmptyListIgnoresEverything)
+{
+    auto list = make(0);
+    for (const InputEvent& e : { key(Key::Down), key(Key::Up), key(Key::Enter), key(Key::KeypadEnter),
+             press_at(100, 30), wheel(-1), wheel(1) }) {
+        list.handle_event(e);
+        EXPECT_EQ(list.selected_index, 0u);
+        EXPECT_EQ(list.offset_y, 0);
+    }
+    EXPECT_TRUE(chosen.empty());
+    test::ScopedPointer pointer(100, 30);
+    list.update();
+    EXPECT_FALSE(list.hover_index);
+}
+
+TEST_F(ListTest, HoverFollowsThePointerAndDisablingStopsEverything)
+{
+    auto list = make(3);
+    struct Case {
+        int x, y;
+        std::optional<std::size_t> hover;
+    } cases[] = { { 100, 17, 0 }, { 100, 16 + 2 * 40 + 39, 2 }, { 100, 16 + 3 * 40, std::nullopt },
+        { 10, 30, std::nullopt }, { 464, 30, std::nullopt } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "pointer at (" << c.x << ", " << c.y << ")");
+        test::ScopedPointer pointer(c.x, c.y);
+        list.update();
+        EXPECT_EQ(list.hover_index, c.hover);
+    }
+
+    {
+        test::ScopedPointer pointer(100, 60);
+        list.update();
+        ASSERT_EQ(list.hover_index, 1u);
+        list.set_enabled(false);
+        EXPECT_FALSE(list.hover_index);
+        list.update();
+        EXPECT_FALSE(list.hover_index) << "no hover while disabled";
+    }
+    for (const InputEvent& e : { key(Key::Down), key(Key::Enter), press_at(100, 60), wheel(-1) })
+        list.handle_event(e);
+    EXPECT_EQ(list.selected_index, 0u);
+    EXPECT_EQ(list.offset_y, 0);
+    EXPECT_TRUE(chosen.empty());
+    list.set_enabled(true);
+    list.handle_event(key(Key::Down));
+    EXPECT_EQ(list.selected_index, 1u);
+}
+
+// A reference drawing of one text row as the list must draw it, on a surface of the same size.
+DrawSurface reference_rows(
+    const Font& font, const std::vector<std::string>& items, Rect area, int offset, Color fill_bg)
+{
+    DrawSurface s(480, 320);
+    fill(s, WINDOW);
+    draw_rect(s, fill_bg, area, 0, 4);
+    s.set_clip(area);
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const int y = area.y + static_cast<int>(i) * 40 - offset;
+        const DrawSurface text = font.render(items[i], TEXT);
+        blit(s, text, { area.x + 5, y + floor_div(40 - text.height(), 2) });
+    }
+    s.set_clip(std::nullopt);
+    return s;
+}
+
+TEST_F(ListTest, DrawsBackgroundTextHoverAndOutline)
+{
+    auto list = make(10);
+    DrawSurface s(480, 320);
+    fill(s, WINDOW);
+    list.handle_event(key(Key::Down)); // row 1 selected
+    {
+        test::ScopedPointer pointer(300, 16 + 2 * 40 + 10);
+        list.update(); // row 2 hovered
+    }
+    list.draw(s);
+    const int row1 = 16 + 40, row2 = 16 + 80;
+    test::expect_pixels(s,
+        {
+            { 15, 100, WINDOW }, { 16, 16, WINDOW }, { 20, 20, BG }, { 463, 303, WINDOW }, { 460, 300, BG },
+            { 16, row1 + 20, SEL }, { 17, row1 + 20, SEL }, { 18, row1 + 20, BG }, // outline 2 wide, no fill
+            { 300, row1, SEL }, { 300, row1 + 1, SEL }, { 300, row1 + 2, BG }, { 463, row1 + 20, SEL },
+            { 300, row2 + 10, SEL }, { 16, row2 + 20, SEL }, { 16, row2, BG }, // hover fill, round corner
+            { 300, 16 + 3 * 40 + 20, BG }, { 240, 310, WINDOW }, // nothing below the area
+        },
+        "list_marks");
+    // Text: exactly where a direct rendering puts it (the cache changes no pixel), in rows 0 and 3 to 6.
+    const DrawSurface ref = reference_rows(font, list.items, AREA, 0, BG);
+    test::expect_same_region(s, ref, { 16, 16, 448, 40 }, "list_text_row0");
+    test::expect_same_region(s, ref, { 16, 16 + 3 * 40, 448, 288 - 3 * 40 }, "list_text_rows3to7");
+    EXPECT_TRUE(test::has_marks(s, { 21, 16 + 3 * 40, 80, 40 }, BG));
+    // Drawing again gives the same picture.
+    DrawSurface again(480, 320);
+    fill(again, WINDOW);
+    list.draw(again);
+    test::expect_same_region(again, s, again.bounds(), "list_redraw");
+}
+
+TEST_F(ListTest, ScrolledRowsAreCutAtTheAreaAndTheClipIsRestored)
+{
+    auto list = make(10);
+    for (int i = 0; i < 7; ++i)
+        list.handle_event(key(Key::Down)); // offset 32: row 0 shows its lowest 8 pixels
+    ASSERT_EQ(list.offset_y, 32);
+    DrawSurface s(480, 320);
+    fill(s, WINDOW);
+    s.set_clip(Rect { 0, 0, 480, 320 });
+    list.draw(s);
+    EXPECT_EQ(s.clip(), (Rect { 0, 0, 480, 320 }));
+    auto ref = reference_rows(font, list.items, AREA, 32, BG);
+    draw_rect(ref, SEL, { 16, 16 + 7 * 40 - 32, 448, 40 }, 2, 4);
+    test::expect_same_region(s, ref, s.bounds(), "list_scrolled");
+    EXPECT_FALSE(test::has_marks(s, { 0, 0, 480, 16 }, WINDOW)) << "nothing above the area";
+}
+
+TEST_F(ListTest, RowPicturesAreScaledToTheRightEdge)
+{
+    DrawSurface red(8, 8);
+    fill(red, { 255, 0, 0 });
+    ScrollableList::Icons icons;
+    icons.emplace_back(std::move(red));
+    icons.emplace_back(std::nullopt);
+    ScrollableList list(
+        rows(2), { 10, 10, 200, 80 }, font, 40, TEXT, BG, SEL, {}, std::move(icons), { 24, 24 }, 5);
+    DrawSurface s(240, 100);
+    fill(s, WINDOW);
+    list.draw(s);
+    // Picture at (10 + 200 - 24 - 5, 10 + 8) = (181, 18), 24 x 24; row 1 has none.
+    constexpr Color RED { 255, 0, 0 };
+    test::expect_pixels(s,
+        { { 181, 18, RED }, { 204, 41, RED }, { 180, 18, BG }, { 205, 30, BG }, { 181, 17, BG },
+            { 181, 42, BG }, { 192, 65, BG } },
+        "list_icons");
+}
+
+} // namespace
+} // namespace orro
