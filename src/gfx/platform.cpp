@@ -1,7 +1,8 @@
 #include "gfx/platform.hpp"
 
+#include "gfx/playback.hpp"
+
 #include <SDL.h>
-#include <SDL_mixer.h>
 #include <SDL_ttf.h>
 #include <chrono>
 #include <thread>
@@ -68,12 +69,7 @@ void platform_start()
 
 void platform_shutdown()
 {
-    int freq = 0, channels = 0;
-    Uint16 format = 0;
-    if (Mix_QuerySpec(&freq, &format, &channels) != 0) {
-        Mix_HaltMusic();
-        Mix_CloseAudio();
-    }
+    playback().shutdown();
     if (TTF_WasInit())
         TTF_Quit();
     SDL_Quit();

@@ -3,9 +3,14 @@
 #include <SDL.h>
 #include <SDL_image.h>
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 namespace orro {
 
@@ -377,27 +382,167 @@ DrawSurface smooth_scale(const DrawSurface& image, int width, int height)
     return out;
 }
 
+namespace {
+
+std::uint64_t g_images_decoded = 0;
+
+std::uint32_t be16(const std::uint8_t* p)
+{
+    return (std::uint32_t { p[0] } << 8) | p[1];
+}
+std::uint32_t be32(const std::uint8_t* p)
+{
+    return (be16(p) << 16) | be16(p + 2);
+}
+std::uint32_t le16(const std::uint8_t* p)
+{
+    return (std::uint32_t { p[1] } << 8) | p[0];
+}
+std::uint32_t le32(const std::uint8_t* p)
+{
+    return (le16(p + 2) << 16) | le16(p);
+}
+
+bool starts_with(std::span<const std::uint8_t> b, std::string_view magic, std::size_t at = 0)
+{
+    return b.size() >= at + magic.size() && std::memcmp(b.data() + at, magic.data(), magic.size()) == 0;
+}
+
+// JPEG: walks the marker segments up to the first start-of-frame, which holds the size.
+std::optional<ImageSize> jpeg_size(std::span<const std::uint8_t> b)
+{
+    std::size_t i = 2;
+    while (i + 4 <= b.size()) {
+        if (b[i] != 0xFF)
+            return std::nullopt;
+        const std::uint8_t marker = b[i + 1];
+        if (marker == 0xFF) { // fill byte
+            ++i;
+            continue;
+        }
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) { // markers without a length
+            i += 2;
+            continue;
+        }
+        const std::size_t length = be16(&b[i + 2]);
+        const bool start_of_frame
+            = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (start_of_frame) {
+            if (i + 9 > b.size())
+                return std::nullopt;
+            return ImageSize { be16(&b[i + 7]), be16(&b[i + 5]) };
+        }
+        if (length < 2 || marker == 0xDA || marker == 0xD9)
+            return std::nullopt;
+        i += 2 + length;
+    }
+    return std::nullopt;
+}
+
+std::optional<ImageSize> webp_size(std::span<const std::uint8_t> b)
+{
+    if (starts_with(b, "VP8X", 12) && b.size() >= 30)
+        return ImageSize { 1 + (le32(&b[24]) & 0xFFFFFFu), 1 + (le32(&b[27]) & 0xFFFFFFu) };
+    if (starts_with(b, "VP8L", 12) && b.size() >= 25) {
+        const std::uint32_t bits = le32(&b[21]);
+        return ImageSize { 1 + (bits & 0x3FFFu), 1 + ((bits >> 14) & 0x3FFFu) };
+    }
+    if (starts_with(b, "VP8 ", 12) && b.size() >= 30)
+        return ImageSize { le16(&b[26]) & 0x3FFFu, le16(&b[28]) & 0x3FFFu };
+    return std::nullopt;
+}
+
+// Refuses a picture whose header announces more pixels than a cover or an icon can sensibly have, before
+// any memory is spent on it.
+void check_image_size(std::span<const std::uint8_t> bytes)
+{
+    const auto size = image_size(bytes);
+    if (!size)
+        return;
+    const std::uint64_t pixels = std::uint64_t { size->width } * size->height;
+    if (size->width > MAX_IMAGE_SIDE || size->height > MAX_IMAGE_SIDE || pixels > MAX_IMAGE_PIXELS)
+        throw GfxError("picture too large (" + std::to_string(size->width) + "x"
+            + std::to_string(size->height) + " pixels)");
+}
+
+// Decodes bytes by their content; `type` names the format for the few that cannot be told by content.
+DrawSurface decode(std::span<const std::uint8_t> bytes, const char* type)
+{
+    if (bytes.empty())
+        throw GfxError("no data");
+    if (bytes.size() > static_cast<std::size_t>(INT32_MAX))
+        throw GfxError("too large");
+    check_image_size(bytes);
+    ++g_images_decoded;
+    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+    if (!rw)
+        throw GfxError(SDL_GetError());
+    SDL_Surface* s = IMG_LoadTyped_RW(rw, 1, type);
+    if (!s)
+        throw GfxError(IMG_GetError());
+    return DrawSurface::adopt(s);
+}
+
+} // namespace
+
+std::uint64_t images_decoded()
+{
+    return g_images_decoded;
+}
+
+std::optional<ImageSize> image_size(std::span<const std::uint8_t> b)
+{
+    if (starts_with(b, "\x89PNG\r\n\x1a\n") && b.size() >= 24 && starts_with(b, "IHDR", 12))
+        return ImageSize { be32(&b[16]), be32(&b[20]) };
+    if (starts_with(b, "\xFF\xD8"))
+        return jpeg_size(b);
+    if ((starts_with(b, "GIF87a") || starts_with(b, "GIF89a")) && b.size() >= 10)
+        return ImageSize { le16(&b[6]), le16(&b[8]) };
+    if (starts_with(b, "BM") && b.size() >= 26) {
+        if (le32(&b[14]) == 12)
+            return ImageSize { le16(&b[18]), le16(&b[20]) };
+        // A negative height means rows stored top-down.
+        const auto height = static_cast<std::int32_t>(le32(&b[22]));
+        const std::uint32_t rows = height < 0 ? 0u - static_cast<std::uint32_t>(height) : le32(&b[22]);
+        return ImageSize { le32(&b[18]), rows };
+    }
+    if (starts_with(b, "qoif") && b.size() >= 12)
+        return ImageSize { be32(&b[4]), be32(&b[8]) };
+    if (starts_with(b, "RIFF") && starts_with(b, "WEBP", 8))
+        return webp_size(b);
+    return std::nullopt;
+}
+
 DrawSurface load_image(const std::string& path)
 {
-    SDL_Surface* s = IMG_Load(path.c_str());
-    if (!s)
-        throw GfxError("cannot load image " + path + ": " + IMG_GetError());
-    return DrawSurface::adopt(s);
+    try {
+        std::ifstream file(path, std::ios::binary);
+        if (!file)
+            throw GfxError(std::string("cannot open the file: ") + std::strerror(errno));
+        file.seekg(0, std::ios::end);
+        const std::streamoff size = file.tellg();
+        file.seekg(0, std::ios::beg);
+        if (size < 0 || !file)
+            throw GfxError("cannot read the file");
+        if (static_cast<std::uint64_t>(size) > MAX_IMAGE_FILE_BYTES)
+            throw GfxError("file too large");
+        std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+        if (!file.read(reinterpret_cast<char*>(bytes.data()), size))
+            throw GfxError("cannot read the file");
+        const std::string ext = std::filesystem::path(path).extension().string();
+        return decode(bytes, ext.size() > 1 ? ext.c_str() + 1 : nullptr);
+    } catch (const GfxError& e) {
+        throw GfxError("cannot load image " + path + ": " + e.what());
+    }
 }
 
 DrawSurface load_image(std::span<const std::uint8_t> bytes)
 {
-    if (bytes.empty())
-        throw GfxError("cannot decode an image: no data");
-    if (bytes.size() > static_cast<std::size_t>(INT32_MAX))
-        throw GfxError("cannot decode an image: too large");
-    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
-    if (!rw)
-        throw GfxError(std::string("cannot decode an image: ") + SDL_GetError());
-    SDL_Surface* s = IMG_Load_RW(rw, 1);
-    if (!s)
-        throw GfxError(std::string("cannot decode an image: ") + IMG_GetError());
-    return DrawSurface::adopt(s);
+    try {
+        return decode(bytes, nullptr);
+    } catch (const GfxError& e) {
+        throw GfxError(std::string("cannot decode an image: ") + e.what());
+    }
 }
 
 DrawSurface load_image(std::span<const std::byte> bytes)

@@ -86,10 +86,29 @@ void draw_line(DrawSurface& target, Color color, Point start, Point end, int wid
 // A filtered copy of that size (bilinear; large reductions go through a box filter first).
 [[nodiscard]] DrawSurface smooth_scale(const DrawSurface& image, int width, int height);
 
+// Pictures larger than this are refused before decoding: a cover or an icon never needs more, and a header
+// that claims more is either a mistake or an attempt to exhaust memory.
+constexpr std::uint32_t MAX_IMAGE_SIDE = 8192;
+constexpr std::uint64_t MAX_IMAGE_PIXELS = 32ull * 1024 * 1024;
+constexpr std::uint64_t MAX_IMAGE_FILE_BYTES = 256ull * 1024 * 1024;
+
+struct ImageSize {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    bool operator==(const ImageSize&) const = default;
+};
+
+// The size that a picture's header announces (PNG, JPEG, GIF, BMP, QOI, WebP), read without decoding; none
+// for another format or a header too short to tell.
+std::optional<ImageSize> image_size(std::span<const std::uint8_t> bytes);
+
 // Loads a picture from a file or from bytes in memory (PNG, JPEG, ...), decoded by content, as an ARGB image.
-// Raises GfxError with the library's text.
+// Raises GfxError with the library's text, also for a picture whose header announces more than
+// MAX_IMAGE_SIDE pixels on a side or MAX_IMAGE_PIXELS in all.
 [[nodiscard]] DrawSurface load_image(const std::string& path);
 [[nodiscard]] DrawSurface load_image(std::span<const std::byte> bytes);
 [[nodiscard]] DrawSurface load_image(std::span<const std::uint8_t> bytes);
+// How many pictures have been handed to the decoder since start (those refused by size are not counted).
+std::uint64_t images_decoded();
 
 } // namespace orro

@@ -1,0 +1,77 @@
+// The playback engine: SDL2_mixer's music stream, one per process, playing one track at a time.
+#pragma once
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+struct _Mix_Music;
+
+namespace orro {
+
+// A failure of the engine: no audio output, or a track that cannot be opened, decoded or started. The text
+// is the library's own.
+class PlaybackError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The one music stream of the process. Its state after each call:
+//
+// - Nothing loaded (before the first load, after a failed load, after shutdown): the position is 0, pause and
+//   resume do nothing.
+// - Loaded and started: the position counts from 0 in milliseconds and holds still while paused.
+// - Played to its end: the position stays at the track's full length (the length the caller passed to
+//   `load`, else the decoder's duration, else the last position seen), never the mixer's -1.
+//
+// A load first stops and drops the earlier track, so a failed load leaves silence rather than the previous
+// track playing on under the new one's title.
+class PlaybackEngine {
+public:
+    PlaybackEngine() = default;
+    PlaybackEngine(const PlaybackEngine&) = delete;
+    PlaybackEngine& operator=(const PlaybackEngine&) = delete;
+
+    // Whether the audio output is open.
+    bool is_initialised() const;
+    // Opens the audio output with the mixer's default settings and readies MP3 decoding. Raises
+    // PlaybackError with SDL's text when there is no audio output.
+    void initialise();
+    // Stops the track and closes the audio output (the platform's shutdown calls this).
+    void shutdown();
+
+    // Makes the file the one track in place of any earlier one. `known_length` (seconds, 0 when unknown) is
+    // what the position reads once the track has played to its end. Raises PlaybackError when the output is
+    // not open or the file cannot be opened or decoded.
+    void load(const std::string& path, double known_length = 0.0);
+    // Plays the loaded track once from its beginning. Raises PlaybackError when nothing is loaded or the
+    // mixer refuses.
+    void play();
+    void pause();
+    void resume();
+    // Milliseconds the current track has played since its start (see the states above).
+    double position_ms();
+
+    bool loaded() const { return music_ != nullptr; }
+    // True from `play` until the track ends or another is loaded, paused or not.
+    bool started() const { return started_; }
+    // True once a started track has played to its end.
+    bool ended() const;
+
+private:
+    void drop_track();
+
+    struct MusicDeleter {
+        void operator()(_Mix_Music* music) const;
+    };
+    std::unique_ptr<_Mix_Music, MusicDeleter> music_;
+    bool audio_started_ = false; // SDL's audio subsystem started by initialise
+    bool started_ = false;
+    double end_ms_ = 0.0; // the full length, read once the track has ended
+    double last_ms_ = 0.0; // the last position seen while it played
+};
+
+// The engine of the process.
+PlaybackEngine& playback();
+
+} // namespace orro

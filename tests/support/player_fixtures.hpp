@@ -1,0 +1,92 @@
+// Helpers for the player's tests: a fixture with the real fonts, an off-screen window and track files, and
+// checks of what the player drew.
+#pragma once
+
+#include "config.hpp"
+#include "main.hpp"
+#include "player.hpp"
+#include "support/test_support.hpp"
+
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace orro::test {
+
+// Polls until the condition holds; false if it never did within the bound (something stuck, not slow).
+bool eventually(const std::function<bool()>& condition, double bound_seconds = 10.0);
+
+// The header of a PNG announcing a size (signature and IHDR only: enough for a size check, not to decode).
+std::vector<std::uint8_t> png_header(std::uint32_t width, std::uint32_t height);
+
+std::string read_file(const std::filesystem::path& path);
+
+// Every pixel of `area` in `actual` equals the one in `expected`; on a failure both are saved as PNGs.
+void expect_region(
+    const DrawSurface& actual, const DrawSurface& expected, Rect area, const std::string& name);
+
+// Replaces the global configuration for a scope.
+class ScopedConfig {
+public:
+    explicit ScopedConfig(ConfigMapping mapping);
+    ~ScopedConfig();
+    ScopedConfig(const ScopedConfig&) = delete;
+    ScopedConfig& operator=(const ScopedConfig&) = delete;
+
+private:
+    ConfigDict old_;
+};
+
+// Changes the working directory for a scope.
+class ScopedCwd {
+public:
+    explicit ScopedCwd(const std::filesystem::path& dir);
+    ~ScopedCwd();
+    ScopedCwd(const ScopedCwd&) = delete;
+    ScopedCwd& operator=(const ScopedCwd&) = delete;
+
+private:
+    std::filesystem::path old_;
+};
+
+// A player over tracks written to a temporary folder, drawing on a 480 by 320 off-screen window, with the
+// wall clock standing at 1024 s and the default configuration.
+class PlayerFixture : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    static const FontSet& fonts();
+
+    // Silent MP3 files "track<i>.mp3" titled "Track <i>".
+    void add_tracks(int count, double seconds = 2.0);
+    void add_track(const std::string& title, const std::string& file, double length = 2.0);
+    std::string silent_file(const std::string& name, double seconds);
+
+    // Builds a player over all records; what it wrote to standard output goes to `output`.
+    std::unique_ptr<PlayerScreen> make_player(std::size_t index);
+    std::vector<std::string> output_lines() const;
+
+    // The icon drawn at `pos` over the background, pixel for pixel.
+    void expect_icon(const DrawSurface& icon, Point pos, const std::string& name);
+    // The bar's accent fill is `width` pixels wide (probed along its middle row).
+    void expect_bar_fill(int width, const std::string& name);
+    // The text as the font renders it, at `pos` over the background.
+    void expect_text(const Font& font, const std::string& text, Point pos, const std::string& name);
+
+    Palette palette { { 28, 32, 40 }, { 210, 210, 210 }, { 100, 150, 255 }, { 200, 200, 200 } };
+    DrawSurface window { 480, 320 };
+    TempDir dir;
+    std::deque<Track> records; // stable addresses for the track lists
+    std::string output;
+
+private:
+    std::unique_ptr<ManualClock> clock_;
+    std::unique_ptr<ScopedConfig> config_;
+};
+
+} // namespace orro::test

@@ -1,0 +1,170 @@
+// Picture sizes read from headers, and the refusal of pictures too large to decode safely.
+#include "gfx/surface.hpp"
+#include "support/test_support.hpp"
+
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace orro {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes bytes_of(std::initializer_list<int> values)
+{
+    Bytes out;
+    for (int v : values)
+        out.push_back(static_cast<std::uint8_t>(v));
+    return out;
+}
+
+Bytes operator+(Bytes a, const Bytes& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+Bytes text(const std::string& s)
+{
+    return Bytes(s.begin(), s.end());
+}
+
+Bytes be32(std::uint32_t v)
+{
+    return bytes_of({ int(v >> 24), int((v >> 16) & 255), int((v >> 8) & 255), int(v & 255) });
+}
+
+Bytes le32(std::uint32_t v)
+{
+    return bytes_of({ int(v & 255), int((v >> 8) & 255), int((v >> 16) & 255), int(v >> 24) });
+}
+
+// A PNG signature and IHDR chunk announcing a size (the checksum is not right: enough for the header).
+Bytes png_header(std::uint32_t w, std::uint32_t h)
+{
+    return bytes_of({ 0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A }) + be32(13) + text("IHDR") + be32(w)
+        + be32(h) + bytes_of({ 8, 6, 0, 0, 0, 0, 0, 0, 0 });
+}
+
+// SOI, an APP0 segment, a quantisation table segment, fill bytes, then a start-of-frame `sof`.
+Bytes jpeg_header(int sof, int w, int h)
+{
+    return bytes_of({ 0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10 }) + text("JFIF") + Bytes(10, 0)
+        + bytes_of({ 0xFF, 0xDB, 0x00, 0x04, 0x00, 0x01, 0xFF, 0xFF })
+        + bytes_of({ 0xFF, sof, 0x00, 0x11, 0x08, h >> 8, h & 255, w >> 8, w & 255, 0x03 }) + Bytes(9, 0);
+}
+
+Bytes real_png(int w, int h, const test::TempDir& dir)
+{
+    DrawSurface s(w, h);
+    fill(s, { 10, 20, 30, 255 });
+    const auto path = dir / "real.png";
+    s.save_png(path.string());
+    std::ifstream f(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(f), {});
+}
+
+TEST(ImageSizeTest, HeadersAnnounceTheirSize)
+{
+    test::ensure_platform();
+    test::TempDir dir;
+    const Bytes cut_png = png_header(4, 4);
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        std::optional<ImageSize> expected;
+    };
+    const Case cases[] = {
+        { "png", real_png(300, 200, dir), ImageSize { 300, 200 } },
+        { "jpeg baseline", jpeg_header(0xC0, 200, 300), ImageSize { 200, 300 } },
+        { "jpeg progressive", jpeg_header(0xC2, 4000, 3000), ImageSize { 4000, 3000 } },
+        { "gif", text("GIF89a") + bytes_of({ 0x40, 0x01, 0xF0, 0x00, 0, 0, 0 }), ImageSize { 320, 240 } },
+        { "bmp bottom-up", text("BM") + Bytes(12, 0) + le32(40) + le32(640) + le32(480) + Bytes(4, 0),
+            ImageSize { 640, 480 } },
+        { "bmp top-down", text("BM") + Bytes(12, 0) + le32(40) + le32(64) + le32(0xFFFFFF00u) + Bytes(4, 0),
+            ImageSize { 64, 256 } },
+        { "qoi", text("qoif") + be32(70000) + be32(2) + bytes_of({ 4, 0 }), ImageSize { 70000, 2 } },
+        { "webp extended",
+            text("RIFF") + le32(30) + text("WEBPVP8X") + le32(10) + Bytes(4, 0)
+                + bytes_of({ 0x1F, 0x4E, 0x00, 0x0F, 0x27, 0x00 }),
+            ImageSize { 20000, 10000 } },
+        // Nothing to go by: the decoder decides.
+        { "unknown", text("hello, not a picture"), std::nullopt },
+        { "png cut in its header", Bytes(cut_png.begin(), cut_png.begin() + 20), std::nullopt },
+        { "jpeg segment running off the end", bytes_of({ 0xFF, 0xD8, 0xFF, 0xE1, 0x7F, 0xFF, 1, 2, 3 }),
+            std::nullopt },
+        { "jpeg without a frame header", bytes_of({ 0xFF, 0xD8, 0xFF, 0xDA, 0x00, 0x08, 0, 0, 0, 0, 0, 0 }),
+            std::nullopt },
+        { "empty", Bytes {}, std::nullopt },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(image_size(c.bytes), c.expected);
+    }
+}
+
+TEST(ImageSizeTest, PicturesBeyondTheLimitsAreRefusedUndecoded)
+{
+    test::ensure_platform();
+    struct Case {
+        const char* name;
+        Bytes bytes;
+    };
+    const Case cases[] = {
+        { "png 100000 x 100000", png_header(100000, 100000) },
+        { "png one side too long", png_header(MAX_IMAGE_SIDE + 1, 1) },
+        { "png too many pixels", png_header(MAX_IMAGE_SIDE, MAX_IMAGE_SIDE) },
+        { "jpeg 65535 x 65535", jpeg_header(0xC0, 65535, 65535) },
+        { "gif 65535 x 65535", text("GIF89a") + bytes_of({ 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0 }) },
+    };
+    const std::uint64_t decoded = images_decoded();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            (void)load_image(std::span<const std::uint8_t>(c.bytes));
+            ADD_FAILURE() << "decoded";
+        } catch (const GfxError& e) {
+            EXPECT_NE(std::string(e.what()).find("too large"), std::string::npos) << e.what();
+        }
+    }
+    EXPECT_EQ(images_decoded(), decoded) << "refused before the decoder saw them";
+
+    // At the limits a picture still decodes (here its data is cut off, so the decoder fails on its own).
+    const Bytes at_limit = png_header(MAX_IMAGE_SIDE, MAX_IMAGE_PIXELS / MAX_IMAGE_SIDE);
+    try {
+        (void)load_image(std::span<const std::uint8_t>(at_limit));
+    } catch (const GfxError& e) {
+        EXPECT_EQ(std::string(e.what()).find("too large"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(images_decoded(), decoded + 1);
+}
+
+TEST(ImageSizeTest, FilesAreGuardedLikeBytes)
+{
+    test::ensure_platform();
+    test::TempDir dir;
+    const auto huge = dir / "huge.png";
+    const Bytes header = png_header(50000, 50000);
+    test::write_file(huge, std::string(header.begin(), header.end()));
+    try {
+        (void)load_image(huge.string());
+        ADD_FAILURE() << "decoded";
+    } catch (const GfxError& e) {
+        const std::string what = e.what();
+        EXPECT_NE(what.find(huge.string()), std::string::npos) << what;
+        EXPECT_NE(what.find("too large"), std::string::npos) << what;
+    }
+    const auto real = dir / "real.png";
+    DrawSurface s(7, 5);
+    fill(s, { 1, 2, 3, 255 });
+    s.save_png(real.string());
+    const DrawSurface back = load_image(real.string());
+    EXPECT_EQ(back.size(), (Point { 7, 5 }));
+    EXPECT_EQ(back.get_pixel(6, 4), (Color { 1, 2, 3, 255 }));
+}
+
+} // namespace
+} // namespace orro
