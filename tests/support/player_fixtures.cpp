@@ -59,17 +59,6 @@ void expect_region(const DrawSurface& actual, const DrawSurface& expected, Rect 
     ADD_FAILURE() << name << ": " << wrong << " pixels differ in " << area << "; pictures saved to " << out;
 }
 
-ScopedConfig::ScopedConfig(ConfigMapping mapping)
-    : old_(config())
-{
-    set_config(ConfigDict(std::move(mapping)));
-}
-
-ScopedConfig::~ScopedConfig()
-{
-    set_config(old_);
-}
-
 ScopedCwd::ScopedCwd(const std::filesystem::path& dir)
     : old_(std::filesystem::current_path())
 {

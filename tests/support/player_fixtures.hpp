@@ -6,6 +6,7 @@
 #include "main.hpp"
 #include "player.hpp"
 #include "support/test_support.hpp"
+#include "support/widget_config.hpp"
 
 #include <cstdint>
 #include <deque>
@@ -28,18 +29,6 @@ std::string read_file(const std::filesystem::path& path);
 // Every pixel of `area` in `actual` equals the one in `expected`; on a failure both are saved as PNGs.
 void expect_region(
     const DrawSurface& actual, const DrawSurface& expected, Rect area, const std::string& name);
-
-// Replaces the global configuration for a scope.
-class ScopedConfig {
-public:
-    explicit ScopedConfig(ConfigMapping mapping);
-    ~ScopedConfig();
-    ScopedConfig(const ScopedConfig&) = delete;
-    ScopedConfig& operator=(const ScopedConfig&) = delete;
-
-private:
-    ConfigDict old_;
-};
 
 // Changes the working directory for a scope.
 class ScopedCwd {

@@ -54,6 +54,10 @@ ConfigDict with_value(ConfigDict dict, std::string_view path, ConfigValue value)
 class ScopedConfig {
 public:
     explicit ScopedConfig(ConfigDict dict);
+    explicit ScopedConfig(ConfigMapping mapping)
+        : ScopedConfig(ConfigDict(std::move(mapping)))
+    {
+    }
     explicit ScopedConfig(std::string_view yaml = WIDGET_CONFIG);
     ~ScopedConfig();
     ScopedConfig(const ScopedConfig&) = delete;
