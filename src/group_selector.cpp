@@ -1,13 +1,12 @@
 #include "group_selector.hpp"
 
+#include "list_screen.hpp"
+
 #include <algorithm>
 
 namespace orro {
 
 namespace {
-
-constexpr int RADIUS = 4;
-constexpr int OUTLINE = 2;
 
 std::vector<std::string> names_of(const TrackGroups& groups)
 {
@@ -59,14 +58,7 @@ void GroupSelector::on_select(const std::string& name)
 
 ScreenResult GroupSelector::handle_event(const InputEvent& event)
 {
-    list.handle_event(event);
-    if (event.kind != InputEvent::Kind::KeyPress)
-        return {};
-    switch (event.key) {
-    case Key::Down:
-    case Key::Up:
-        selected_index = list.selected_index;
-        return {};
+    switch (route_list_event(list, selected_index, event)) {
     case Key::Enter:
         if (selected_index && *selected_index < names.size())
             return grouping_.answer(groups.at(names[*selected_index]));
@@ -81,10 +73,7 @@ ScreenResult GroupSelector::handle_event(const InputEvent& event)
 void GroupSelector::update()
 {
     list.update();
-    if (selected_index) {
-        list.selected_index = *selected_index;
-        list._ensure_visible();
-    }
+    follow_selection(list, selected_index);
 }
 
 void GroupSelector::draw()
@@ -94,27 +83,14 @@ void GroupSelector::draw()
     fill(screen, BACKGROUND);
     screen.set_clip(rect);
     // A name runs on under the count to the area's edge: rows have no clip of their own.
-    const long long first = std::max(0LL, static_cast<long long>(list.offset_y) / line_height - 1);
-    for (auto i = static_cast<std::size_t>(first); i < names.size(); ++i) {
-        const long long y_long
-            = static_cast<long long>(rect.y) + static_cast<long long>(i) * line_height - list.offset_y;
-        if (y_long > rect.bottom())
-            break;
-        if (y_long + line_height < rect.y)
-            continue;
-        const int y = static_cast<int>(y_long);
-        const Rect row { rect.x, y, rect.w, line_height };
-        if (selected_index == i)
-            draw_rect(screen, sel_color, row, OUTLINE, RADIUS);
-        else if (list.enabled && list.hover_index == i)
-            draw_rect(screen, sel_color, row, 0, RADIUS);
-
+    for_each_shown_row(rect, line_height, list.offset_y, names.size(), [&](std::size_t i, int y) {
+        draw_row_mark(screen, list, selected_index, i, { rect.x, y, rect.w, line_height }, sel_color);
         const DrawSurface& name = texts_.get(font, names[i], text_color);
         blit(screen, name, { rect.x + NAME_INSET, y + floor_div(line_height - name.height(), 2) });
         const DrawSurface& count = texts_.get(font, std::to_string(groups.at(names[i]).size()), text_color);
         blit(screen, count,
             { rect.right() - COUNT_FROM_RIGHT, y + floor_div(line_height - count.height(), 2) });
-    }
+    });
     screen.set_clip(saved_clip);
 }
 

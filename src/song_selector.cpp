@@ -1,6 +1,7 @@
 #include "song_selector.hpp"
 
 #include "gfx/platform.hpp"
+#include "list_screen.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -11,8 +12,6 @@ namespace orro {
 namespace {
 
 constexpr int TEXT_INSET = 5;
-constexpr int RADIUS = 4;
-constexpr int OUTLINE = 2;
 
 std::vector<std::string> titles_of(const TrackList& tracks)
 {
@@ -61,14 +60,7 @@ void SongSelector::on_select(const std::string& text)
 
 ScreenResult SongSelector::handle_event(const InputEvent& event)
 {
-    list.handle_event(event);
-    if (event.kind != InputEvent::Kind::KeyPress)
-        return {};
-    switch (event.key) {
-    case Key::Down:
-    case Key::Up:
-        selected_index = list.selected_index;
-        return {};
+    switch (route_list_event(list, selected_index, event)) {
     case Key::Enter:
         if (selected_index && *selected_index < tracks.size())
             return result::PlaySong { *selected_index };
@@ -83,10 +75,7 @@ ScreenResult SongSelector::handle_event(const InputEvent& event)
 void SongSelector::update()
 {
     list.update();
-    if (selected_index) {
-        list.selected_index = *selected_index;
-        list._ensure_visible();
-    }
+    follow_selection(list, selected_index);
 }
 
 void SongSelector::draw()
@@ -94,29 +83,16 @@ void SongSelector::draw()
     const Rect saved_clip = screen.clip();
     screen.set_clip(rect);
     const std::uint64_t ticks = clock().ticks();
-    // Rows in order; a row is drawn unless it lies wholly beyond an edge (a row that only touches the area
-    // counts). Rows above the view are passed over without being visited.
-    const long long first = std::max(0LL, static_cast<long long>(list.offset_y) / line_height - 1);
-    for (auto i = static_cast<std::size_t>(first); i < tracks.size(); ++i) {
-        const long long y
-            = static_cast<long long>(rect.y) + static_cast<long long>(i) * line_height - list.offset_y;
-        if (y > rect.bottom())
-            break;
-        if (y + line_height < rect.y)
-            continue;
-        draw_row(i, static_cast<int>(y), ticks);
+    for_each_shown_row(rect, line_height, list.offset_y, tracks.size(), [&](std::size_t i, int y) {
+        draw_row(i, y, ticks);
         screen.set_clip(rect);
-    }
+    });
     screen.set_clip(saved_clip);
 }
 
 void SongSelector::draw_row(std::size_t i, int y, std::uint64_t ticks)
 {
-    const Rect row { rect.x, y, rect.w, line_height };
-    if (selected_index == i)
-        draw_rect(screen, sel_color, row, OUTLINE, RADIUS);
-    else if (list.enabled && list.hover_index == i)
-        draw_rect(screen, sel_color, row, 0, RADIUS);
+    draw_row_mark(screen, list, selected_index, i, { rect.x, y, rect.w, line_height }, sel_color);
 
     const Track* track = tracks[i];
     const DrawSurface& duration = texts_.get(font, format_duration(track ? track->length : 0.0), text_color);

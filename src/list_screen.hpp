@@ -1,0 +1,41 @@
+// What the song, album and artist screens share on top of their scrollable list: the screen's own selection
+// (outlined and answered) beside the list's (moved by the arrow keys), and the walk over the rows they draw.
+#pragma once
+
+#include "gfx/platform.hpp"
+#include "gfx/surface.hpp"
+#include "ui_elements/scrollable_list.hpp"
+
+#include <cstddef>
+#include <optional>
+
+namespace orro {
+
+// Hands the event to the list, then copies the list's selection to the screen's on Down and Up. Answers the
+// key the screen must act on itself: Enter (the main key only) or Escape; Key::None for everything else.
+Key route_list_event(ScrollableList& list, std::optional<std::size_t>& selected, const InputEvent& event);
+
+// Once the screen has a selection, the list follows it and keeps it in view.
+void follow_selection(ScrollableList& list, const std::optional<std::size_t>& selected);
+
+// The selected row's outline, or the hover fill of a row under the pointer.
+void draw_row_mark(DrawSurface& target, const ScrollableList& list,
+    const std::optional<std::size_t>& selected, std::size_t row, Rect row_rect, Color color);
+
+// Calls draw(i, y) for every row that is not wholly beyond an edge of the area (a row that only touches the
+// area counts), first to last, with the row's top edge y. Rows above the view are skipped without a visit.
+template <typename DrawRow>
+void for_each_shown_row(Rect area, int line_height, int offset_y, std::size_t count, DrawRow&& draw)
+{
+    const long long first = offset_y / line_height > 0 ? offset_y / line_height - 1 : 0;
+    for (auto i = static_cast<std::size_t>(first); i < count; ++i) {
+        const long long y
+            = static_cast<long long>(area.y) + static_cast<long long>(i) * line_height - offset_y;
+        if (y > area.bottom())
+            break;
+        if (y + line_height >= area.y)
+            draw(i, static_cast<int>(y));
+    }
+}
+
+} // namespace orro
