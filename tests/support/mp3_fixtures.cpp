@@ -586,24 +586,4 @@ ByteVec tagged_mp3(const std::string& title, const std::string& artist, const st
     return concat({ id3v2_tag(tag), mpeg_stream(audio) });
 }
 
-TempDir::TempDir()
-{
-    const char* base = std::getenv("ORRO_TEST_OUTPUT");
-    std::filesystem::path root
-        = base && *base ? std::filesystem::path(base) : std::filesystem::temp_directory_path();
-    std::filesystem::create_directories(root);
-    std::string tmpl = (root / "orro-XXXXXX").string();
-    if (!::mkdtemp(tmpl.data()))
-        throw std::runtime_error("cannot make a temporary folder in " + root.string());
-    path_ = tmpl;
-}
-
-TempDir::~TempDir()
-{
-    std::error_code ec;
-    std::filesystem::permissions(
-        path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
-    std::filesystem::remove_all(path_, ec);
-}
-
 } // namespace orro::fixtures

@@ -3,6 +3,8 @@
 // encoding, ID3v1 tags, and tiny PNG pictures.
 #pragma once
 
+#include "support/test_support.hpp"
+
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -129,19 +131,6 @@ ByteVec png_solid(int width, int height, Rgb colour);
 ByteVec tagged_mp3(const std::string& title, const std::string& artist, const std::string& album,
     const std::optional<ByteVec>& picture = std::nullopt, double seconds = 1.0);
 
-// A folder of its own under the test output folder (or the system's temporary folder), removed with its
-// contents when the object goes.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-
-private:
-    std::filesystem::path path_;
-};
+using TempDir = test::TempDir;
 
 } // namespace orro::fixtures

@@ -1,10 +1,9 @@
 #include "support/test_support.hpp"
 
-#include <atomic>
 #include <cstdlib>
 #include <fstream>
-#include <random>
 #include <sstream>
+#include <stdexcept>
 #include <unistd.h>
 
 namespace orro::test {
@@ -51,17 +50,22 @@ bool has_marks(const DrawSurface& s, Rect area, Color background)
 
 TempDir::TempDir()
 {
-    static std::atomic<int> counter { 0 };
-    std::random_device rd;
-    path_ = std::filesystem::temp_directory_path()
-        / ("orro-test-" + std::to_string(getpid()) + "-" + std::to_string(counter++) + "-"
-            + std::to_string(rd()));
-    std::filesystem::create_directories(path_);
+    const char* base = std::getenv("ORRO_TEST_OUTPUT");
+    const std::filesystem::path root
+        = base && *base ? std::filesystem::path(base) : std::filesystem::temp_directory_path();
+    std::filesystem::create_directories(root);
+    std::string tmpl = (root / "orro-XXXXXX").string();
+    if (!::mkdtemp(tmpl.data()))
+        throw std::runtime_error("cannot make a temporary folder in " + root.string());
+    path_ = tmpl;
 }
 
 TempDir::~TempDir()
 {
+    // A test may have taken permissions away to make something unreadable: give them back to clean up.
     std::error_code ec;
+    std::filesystem::permissions(
+        path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
     std::filesystem::remove_all(path_, ec);
 }
 

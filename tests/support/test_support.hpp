@@ -50,7 +50,8 @@ void expect_pixels(const DrawSurface& s, std::initializer_list<Probe> probes, co
 // Whether any pixel inside the rectangle differs from `background` (text and shapes leave marks).
 bool has_marks(const DrawSurface& s, Rect area, Color background);
 
-// A fresh empty folder under the system's temporary folder, removed when the object goes.
+// A fresh empty folder under the test output folder (or the system's temporary folder), removed with its
+// contents when the object goes.
 class TempDir {
 public:
     TempDir();
