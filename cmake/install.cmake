@@ -19,10 +19,17 @@ file(WRITE ${CMAKE_BINARY_DIR}/installed/orro.yaml "${ORRO_INSTALLED_CONFIG}")
 install(FILES ${CMAKE_BINARY_DIR}/installed/orro.yaml DESTINATION ${CMAKE_INSTALL_DATADIR}/orro)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/assets/ DESTINATION ${CMAKE_INSTALL_DATADIR}/orro/assets)
 
-configure_file(${CMAKE_SOURCE_DIR}/packaging/orro.desktop.in ${CMAKE_BINARY_DIR}/installed/orro.desktop @ONLY)
 configure_file(${CMAKE_SOURCE_DIR}/packaging/io.orro.Orro.metainfo.xml.in
   ${CMAKE_BINARY_DIR}/installed/io.orro.Orro.metainfo.xml @ONLY)
-configure_file(${CMAKE_SOURCE_DIR}/packaging/orro.service.in ${CMAKE_BINARY_DIR}/installed/orro.service @ONLY)
+# The desktop entry and the unit name the installed program and its data folder by absolute paths. They are
+# written when the install runs, so that `cmake --install <build> --prefix <dir>` gets paths under <dir> and
+# not under the prefix the build was configured with. (DESTDIR is not part of the paths, as it should not be.)
+install(CODE "
+  set(ORRO_SOURCE_DIR \"${CMAKE_SOURCE_DIR}\")
+  set(ORRO_STAGE_DIR \"${CMAKE_BINARY_DIR}/installed\")
+  set(ORRO_BINDIR \"${CMAKE_INSTALL_BINDIR}\")
+  set(ORRO_DATADIR \"${CMAKE_INSTALL_DATADIR}\")")
+install(SCRIPT ${CMAKE_SOURCE_DIR}/cmake/configure_installed.cmake)
 install(FILES ${CMAKE_BINARY_DIR}/installed/orro.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${CMAKE_BINARY_DIR}/installed/io.orro.Orro.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/orro.png DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/128x128/apps)
