@@ -185,7 +185,6 @@ int run_player()
     const std::string small = cfg.get_text("font.paths.small", "assets/fonts/Inter/Inter_18pt-Regular.ttf");
 
     platform_start();
-    int status = 0;
     {
         Window window(width, height, "Orro Music Player");
         FrameClock frame_clock;
@@ -222,7 +221,7 @@ int run_player()
         }
     }
     platform_shutdown();
-    return status;
+    return 0;
 }
 
 } // namespace
