@@ -1156,7 +1156,8 @@ std::filesystem::path program_dir()
     // Installed, the program's files live apart from the executable: bin/orro keeps them in share/orro/.
     // In a build tree they stand beside it.
     const std::filesystem::path installed = folder.parent_path() / "share" / "orro";
-    if (!std::filesystem::exists(folder / "orro.yaml", ec) && std::filesystem::exists(installed / "orro.yaml", ec))
+    if (!std::filesystem::exists(folder / "orro.yaml", ec)
+        && std::filesystem::exists(installed / "orro.yaml", ec))
         return installed;
     return folder;
 }

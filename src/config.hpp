@@ -168,7 +168,8 @@ ConfigMapping parse_config_text(std::string_view text, const std::string& origin
 
 // The per-user configuration folder: $XDG_CONFIG_HOME when set and not empty, else ~/.config.
 std::filesystem::path user_config_dir();
-// The folder that holds the program's files: the executable's own folder, or share/orro/ beside an installed bin/.
+// The folder that holds the program's files: the executable's own folder, or share/orro/ beside an installed
+// bin/.
 std::filesystem::path program_dir();
 
 // Reads, parses and expands the configuration. Without a path: "orro.yaml" in the per-user folder when
