@@ -5,6 +5,8 @@
 #include <SDL.h>
 #include <SDL_ttf.h>
 #include <chrono>
+#include <cstdint>
+#include <cstring>
 #include <thread>
 
 namespace orro {
@@ -185,9 +187,23 @@ void Window::present()
     SDL_Surface* target = SDL_GetWindowSurface(impl_->window);
     if (!target)
         return;
-    SDL_SetSurfaceBlendMode(frame_.sdl(), SDL_BLENDMODE_NONE);
-    SDL_BlitSurface(frame_.sdl(), nullptr, target, nullptr);
-    SDL_SetSurfaceBlendMode(frame_.sdl(), SDL_BLENDMODE_BLEND);
+    SDL_Surface* frame = frame_.sdl();
+    const Uint32 format = target->format->format;
+    if ((format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888) && target->w == frame->w
+        && target->h == frame->h && !SDL_MUSTLOCK(target)) {
+        // The usual window format has our frame's layout: copying rows is four times cheaper than SDL's blit.
+        const auto row_bytes = static_cast<std::size_t>(frame->w) * 4;
+        for (int y = 0; y < frame->h; ++y)
+            std::memcpy(
+                static_cast<std::uint8_t*>(target->pixels) + static_cast<std::ptrdiff_t>(y) * target->pitch,
+                static_cast<const std::uint8_t*>(frame->pixels)
+                    + static_cast<std::ptrdiff_t>(y) * frame->pitch,
+                row_bytes);
+    } else {
+        SDL_SetSurfaceBlendMode(frame, SDL_BLENDMODE_NONE);
+        SDL_BlitSurface(frame, nullptr, target, nullptr);
+        SDL_SetSurfaceBlendMode(frame, SDL_BLENDMODE_BLEND);
+    }
     SDL_UpdateWindowSurface(impl_->window);
 }
 
