@@ -68,8 +68,9 @@ def config_for(root, music):
 def measure_startup(build, libraries, runs):
     rows = []
     with Xvfb() as x:
-        for n in (1000, 10000):
-            music = libraries / f"library-{n}"
+        empty = Path(tempfile.mkdtemp(prefix="orro-bench-empty-"))
+        for n in (0, 1000, 10000):
+            music = libraries / f"library-{n}" if n else empty
             cfg = config_for(tempfile.mkdtemp(prefix="orro-bench-"), music)
             env = x.env(XDG_CONFIG_HOME=cfg, ORRO_EXIT_AFTER_FRAMES=1)
             times = []
@@ -82,7 +83,8 @@ def measure_startup(build, libraries, runs):
                     raise RuntimeError(f"orro ended with {r.returncode}: {r.stderr.decode(errors='replace')}")
                 if i > 0:
                     times.append(elapsed)
-            rows.append((f"start-up to first frame, {n} tracks",
+            label = f"start-up to first frame, {n} tracks" if n else "start-up to first frame, empty folder"
+            rows.append((label,
                          f"median {statistics.median(times) * 1000:.0f} ms, min {min(times) * 1000:.0f} ms, "
                          f"max {max(times) * 1000:.0f} ms ({runs} runs)"))
     return rows
@@ -129,11 +131,15 @@ def measure_cpu(build, libraries, seconds):
             p.move(470, 312)
             time.sleep(1.0)
             results["player"] = sample_cpu(p.proc.pid, seconds)
+            p.key("space")  # paused: the same frames without decoding sound
+            time.sleep(1.0)
+            results["paused"] = sample_cpu(p.proc.pid, seconds)
     floor = results["floor"]
     return [
         (f"CPU over {seconds:g} s, bare SDL loop (floor)", f"{floor:.2f} %"),
         (f"CPU over {seconds:g} s, menu (10,000 tracks)", f"{results['menu']:.2f} % ({results['menu'] / floor:.2f}x floor)"),
         (f"CPU over {seconds:g} s, player playing", f"{results['player']:.2f} % ({results['player'] / floor:.2f}x floor)"),
+        (f"CPU over {seconds:g} s, player paused", f"{results['paused']:.2f} % ({results['paused'] / floor:.2f}x floor)"),
     ]
 
 
