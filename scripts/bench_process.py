@@ -3,7 +3,8 @@
 
   startup   wall time from starting the program to its first presented frame, with generated libraries of
             1,000 and 10,000 tracks and a warm cache (ORRO_EXIT_AFTER_FRAMES=1 ends it after that frame);
-  cpu       CPU time (utime + stime from /proc/PID/stat) over SECONDS at 20 frames a second while the menu
+  cpu       CPU time (utime + stime from /proc/PID/stat, and the finer scheduler time from
+            /proc/PID/task/*/schedstat) over SECONDS at 20 frames a second while the menu
             shows and while the player plays (disk audio driver into /dev/null), beside a bare SDL loop of the
             same size that redraws the whole window each frame (bench/bare_loop: the floor);
   memory    resident memory (VmRSS, and the peak VmHWM) with 10,000 tracks after visiting every screen.
@@ -103,12 +104,24 @@ def tone_library():
     return music
 
 
+def sched_seconds(pid):
+    """Time on a CPU from the scheduler's accounting (/proc/PID/schedstat, nanoseconds; all threads): the
+    same quantity as utime + stime without their 10 ms ticks."""
+    total = 0
+    for task in os.listdir(f"/proc/{pid}/task"):
+        with open(f"/proc/{pid}/task/{task}/schedstat") as f:
+            total += int(f.read().split()[0])
+    return total / 1e9
+
+
 def sample_cpu(pid, seconds):
-    before = cpu_seconds(pid)
+    """Percent of one core over `seconds`: (utime + stime, scheduler time)."""
+    before, sched_before = cpu_seconds(pid), sched_seconds(pid)
     start = time.perf_counter()
     time.sleep(seconds)
-    used = cpu_seconds(pid) - before
-    return 100.0 * used / (time.perf_counter() - start)
+    used, sched_used = cpu_seconds(pid) - before, sched_seconds(pid) - sched_before
+    elapsed = time.perf_counter() - start
+    return 100.0 * used / elapsed, 100.0 * sched_used / elapsed
 
 
 def measure_cpu(build, libraries, seconds):
@@ -134,13 +147,16 @@ def measure_cpu(build, libraries, seconds):
             p.key("space")  # paused: the same frames without decoding sound
             time.sleep(1.0)
             results["paused"] = sample_cpu(p.proc.pid, seconds)
-    floor = results["floor"]
-    return [
-        (f"CPU over {seconds:g} s, bare SDL loop (floor)", f"{floor:.2f} %"),
-        (f"CPU over {seconds:g} s, menu (10,000 tracks)", f"{results['menu']:.2f} % ({results['menu'] / floor:.2f}x floor)"),
-        (f"CPU over {seconds:g} s, player playing", f"{results['player']:.2f} % ({results['player'] / floor:.2f}x floor)"),
-        (f"CPU over {seconds:g} s, player paused", f"{results['paused']:.2f} % ({results['paused'] / floor:.2f}x floor)"),
-    ]
+    floor, sched_floor = results["floor"]
+    names = {"floor": "bare SDL loop (floor)", "menu": "menu (10,000 tracks)", "player": "player playing",
+             "paused": "player paused"}
+    rows = []
+    for key, label in names.items():
+        ticks, sched = results[key]
+        rows.append((f"CPU over {seconds:g} s, {label}",
+                     f"{ticks:.2f} % ({ticks / floor:.2f}x floor); scheduler time {sched:.2f} % "
+                     f"({sched / sched_floor:.2f}x floor)"))
+    return rows
 
 
 def visit_every_screen(p):
