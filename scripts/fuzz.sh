@@ -11,6 +11,11 @@ FUZZ_DIR=${ORRO_FUZZ_DIR:-build-fuzz}
 
 ORRO_BUILD_DIR=${ORRO_BUILD_DIR:-build} scripts/build.sh >/dev/null
 "${ORRO_BUILD_DIR:-build}/tests/make_fuzz_seeds" . "$FUZZ_DIR/seeds" >/dev/null
+# A JPEG cover seed when ImageMagick is at hand (the fixture writer makes PNG only).
+if command -v convert >/dev/null 2>&1; then
+  convert "$FUZZ_DIR/seeds/cover/gradient.png" -quality 80 "$FUZZ_DIR/seeds/cover/gradient.jpg" || true
+  convert "$FUZZ_DIR/seeds/cover/gradient.png" -interlace JPEG "$FUZZ_DIR/seeds/cover/progressive.jpg" || true
+fi
 
 if [ ! -f "$FUZZ_DIR/CMakeCache.txt" ]; then
   CC=clang CXX=clang++ cmake -S . -B "$FUZZ_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORRO_FUZZ=ON \

@@ -7,6 +7,7 @@
 #include "player.hpp"
 #include "song_selector.hpp"
 
+#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <iostream>
@@ -173,6 +174,16 @@ private:
 
 constexpr int FRAMES_PER_SECOND = 20;
 
+long frames_before_exit()
+{
+    const char* text = std::getenv("ORRO_EXIT_AFTER_FRAMES");
+    if (text == nullptr || *text == '\0')
+        return 0;
+    char* end = nullptr;
+    const long n = std::strtol(text, &end, 10);
+    return (*end == '\0' && n > 0) ? n : 0;
+}
+
 int run_player()
 {
     const ConfigDict& cfg = config();
@@ -204,6 +215,12 @@ int run_player()
             all.push_back(&t);
         App app(factory, std::move(menu), std::move(all));
 
+        // ORRO_EXIT_AFTER_FRAMES=N ends the program (status 0) once N frames have been presented: the
+        // start-up benchmark times a run to its first frame this way. Unset, empty or not a positive number:
+        // the program runs until it is closed.
+        const long exit_after = frames_before_exit();
+        long presented = 0;
+
         bool running = true;
         while (running) {
             for (const InputEvent& event : pending_events()) {
@@ -217,6 +234,8 @@ int run_player()
             app.update();
             app.draw(window.surface(), palette.background);
             window.present();
+            if (exit_after > 0 && ++presented >= exit_after)
+                break;
             frame_clock.wait(FRAMES_PER_SECOND);
         }
     }

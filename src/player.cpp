@@ -171,15 +171,21 @@ void PlayerScreen::_read_cover_and_artist(const std::string& path)
     }
 }
 
+DrawSurface make_rounded_cover(const DrawSurface& art)
+{
+    constexpr int size = PlayerScreen::COVER_SIZE;
+    // Stretched, not cropped, to the cover square; the mask's transparent corners cut the picture's.
+    DrawSurface cover = smooth_scale(art, size, size);
+    DrawSurface mask(size, size);
+    draw_rect(mask, { 255, 255, 255, 255 }, { 0, 0, size, size }, 0, PlayerScreen::COVER_RADIUS);
+    blit_minimum(cover, mask, { 0, 0 });
+    return cover;
+}
+
 void PlayerScreen::_prepare_cover()
 {
     try {
-        // Stretched, not cropped, to the cover square; the mask's transparent corners cut the picture's.
-        DrawSurface cover = smooth_scale(*art, COVER_SIZE, COVER_SIZE);
-        DrawSurface mask(COVER_SIZE, COVER_SIZE);
-        draw_rect(mask, { 255, 255, 255, 255 }, { 0, 0, COVER_SIZE, COVER_SIZE }, 0, COVER_RADIUS);
-        blit_minimum(cover, mask, { 0, 0 });
-        album_art_ready = std::move(cover);
+        album_art_ready = make_rounded_cover(*art);
     } catch (const std::exception& e) {
         std::cout << "Failed to render rounded album art: " << e.what() << std::endl;
         album_art_ready.reset();

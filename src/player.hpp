@@ -10,6 +10,10 @@
 
 namespace orro {
 
+// The cover as the player shows it: the picture stretched to COVER_SIZE square, its corners cut round by a
+// mask (minimum blend). Throws when the picture cannot be scaled (for example an empty one).
+[[nodiscard]] DrawSurface make_rounded_cover(const DrawSurface& art);
+
 class PlayerScreen final : public Screen {
 public:
     static constexpr int ICON_SIZE = 36; // width and height of each transport icon and of its hit square

@@ -3,6 +3,9 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 #include <cmath>
+#include <filesystem>
+#include <string>
+#include <system_error>
 
 namespace orro {
 
@@ -65,6 +68,11 @@ void PlaybackEngine::load(const std::string& path, double known_length)
     drop_track();
     if (!is_initialised())
         throw PlaybackError("no audio output");
+    // Only a regular file (or a link to one) is handed to the decoder: opening a FIFO blocks until a writer
+    // comes, and a device or a folder is no track either.
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec))
+        throw PlaybackError(ec ? ec.message() : std::string("not a regular file"));
     Mix_Music* music = Mix_LoadMUS(path.c_str());
     if (!music)
         throw PlaybackError(Mix_GetError());

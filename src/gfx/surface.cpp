@@ -539,6 +539,11 @@ DrawSurface load_image(const std::string& path)
 DrawSurface load_image(std::span<const std::uint8_t> bytes)
 {
     try {
+        // Bytes come from outside (a tag's picture): only the formats whose header we read are handed to the
+        // decoders. SDL_image would also try SVG, XPM, TGA and more by content, parsers that hostile text
+        // reaches easily (its SVG reader leaks on some broken input).
+        if (!image_size(bytes))
+            throw GfxError("not a picture in a known format (PNG, JPEG, GIF, BMP, QOI, WebP)");
         return decode(bytes, nullptr);
     } catch (const GfxError& e) {
         throw GfxError(std::string("cannot decode an image: ") + e.what());

@@ -1,0 +1,232 @@
+#!/usr/bin/env python3
+"""Whole-process figures of the real `orro` under Xvfb (480x320), printed as a table:
+
+  startup   wall time from starting the program to its first presented frame, with generated libraries of
+            1,000 and 10,000 tracks and a warm cache (ORRO_EXIT_AFTER_FRAMES=1 ends it after that frame);
+  cpu       CPU time (utime + stime from /proc/PID/stat, and the finer scheduler time from
+            /proc/PID/task/*/schedstat) over SECONDS at 20 frames a second while the menu
+            shows and while the player plays (disk audio driver into /dev/null), beside a bare SDL loop of the
+            same size that redraws the whole window each frame (bench/bare_loop: the floor);
+  memory    resident memory (VmRSS, and the peak VmHWM) with 10,000 tracks after visiting every screen.
+
+Usage: scripts/bench_process.py [--build-dir build] [--libraries DIR] [--seconds 20] [startup|cpu|memory ...]
+The libraries are the scan benchmark's (made by bench/scan_bench on first use under <build>/bench-libraries,
+about 5 GB). Xvfb's own CPU is not counted; other load on the machine shows in the CPU figures.
+"""
+
+import argparse
+import os
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+from pathlib import Path
+
+SOURCE = Path(__file__).resolve().parent.parent
+sys.path.insert(0, str(SOURCE / "tests" / "live"))
+sys.path.insert(0, str(SOURCE / "scripts"))
+
+import orro_live  # noqa: E402
+from orro_live import Program, Xvfb, default_config_text, write_config  # noqa: E402
+
+CLK_TCK = os.sysconf("SC_CLK_TCK")
+CAPTION = "Orro Music Player"
+
+
+def cpu_seconds(pid):
+    """utime + stime of a process, in seconds."""
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / CLK_TCK
+
+
+def status_kib(pid, key):
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            if line.startswith(key + ":"):
+                return int(line.split()[1])
+    raise KeyError(key)
+
+
+def ensure_libraries(build, libraries):
+    if all((libraries / f"library-{n}" / ".complete").exists() for n in (1000, 10000)):
+        return
+    bench = build / "bench" / "scan_bench"
+    if not bench.exists():
+        subprocess.run(["cmake", "--build", str(build), "-j2", "--target", "scan_bench"], check=True)
+    print(f"making the libraries under {libraries} (once) ...", flush=True)
+    subprocess.run([str(bench), "--libraries", str(libraries), "--benchmark_filter=^$"], check=True,
+                   stdout=subprocess.DEVNULL)
+
+
+def config_for(root, music):
+    cfg = Path(root) / "config"
+    write_config(cfg, default_config_text(music_dir=str(music)))
+    return cfg
+
+
+def measure_startup(build, libraries, runs):
+    rows = []
+    with Xvfb() as x:
+        empty = Path(tempfile.mkdtemp(prefix="orro-bench-empty-"))
+        for n in (0, 1000, 10000):
+            music = libraries / f"library-{n}" if n else empty
+            cfg = config_for(tempfile.mkdtemp(prefix="orro-bench-"), music)
+            env = x.env(XDG_CONFIG_HOME=cfg, ORRO_EXIT_AFTER_FRAMES=1)
+            times = []
+            for i in range(runs + 1):  # the first run warms the cache and is not counted
+                start = time.perf_counter()
+                r = subprocess.run([str(build / "orro")], cwd=SOURCE, env=env, stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.PIPE, timeout=120)
+                elapsed = time.perf_counter() - start
+                if r.returncode != 0:
+                    raise RuntimeError(f"orro ended with {r.returncode}: {r.stderr.decode(errors='replace')}")
+                if i > 0:
+                    times.append(elapsed)
+            label = f"start-up to first frame, {n} tracks" if n else "start-up to first frame, empty folder"
+            rows.append((label,
+                         f"median {statistics.median(times) * 1000:.0f} ms, min {min(times) * 1000:.0f} ms, "
+                         f"max {max(times) * 1000:.0f} ms ({runs} runs)"))
+    return rows
+
+
+def tone_library():
+    """Three tagged tones of a minute with a 600x600 cover and a title too wide for its line (it slides)."""
+    from make_tone_mp3 import make_tone_mp3, png_bytes
+
+    music = Path(tempfile.mkdtemp(prefix="orro-bench-tones-"))
+    cover = png_bytes(600, 600, lambda px, py: ((px * 3) % 256, (py * 5) % 256, 120))
+    for i in range(3):
+        make_tone_mp3(music / f"{i + 1:02d}.mp3", seconds=60.0, freq=440.0 + 110 * i,
+                      title=f"A title long enough to slide back and forth across its line {i + 1}",
+                      artist="The Oscillators", album="Test Tones", cover=cover)
+    return music
+
+
+def sched_seconds(pid):
+    """Time on a CPU from the scheduler's accounting (/proc/PID/schedstat, nanoseconds; all threads): the
+    same quantity as utime + stime without their 10 ms ticks."""
+    total = 0
+    for task in os.listdir(f"/proc/{pid}/task"):
+        with open(f"/proc/{pid}/task/{task}/schedstat") as f:
+            total += int(f.read().split()[0])
+    return total / 1e9
+
+
+def sample_cpu(pid, seconds):
+    """Percent of one core over `seconds`: (utime + stime, scheduler time)."""
+    before, sched_before = cpu_seconds(pid), sched_seconds(pid)
+    start = time.perf_counter()
+    time.sleep(seconds)
+    used, sched_used = cpu_seconds(pid) - before, sched_seconds(pid) - sched_before
+    elapsed = time.perf_counter() - start
+    return 100.0 * used / elapsed, 100.0 * sched_used / elapsed
+
+
+def measure_cpu(build, libraries, seconds):
+    results = {}
+    with Xvfb() as x:
+        with Program(x, [build / "bench" / "bare_loop"]) as p:
+            time.sleep(2.0)
+            results["floor"] = sample_cpu(p.proc.pid, seconds)
+        cfg = config_for(tempfile.mkdtemp(prefix="orro-bench-"), libraries / "library-10000")
+        with Program(x, [build / "orro"], env={"XDG_CONFIG_HOME": cfg}) as p:
+            p.wait_window(CAPTION)
+            p.move(470, 312)
+            time.sleep(1.0)
+            results["menu"] = sample_cpu(p.proc.pid, seconds)
+        cfg = config_for(tempfile.mkdtemp(prefix="orro-bench-"), tone_library())
+        audio = {"SDL_AUDIODRIVER": "disk", "SDL_DISKAUDIOFILE": "/dev/null"}
+        with Program(x, [build / "orro"], env={"XDG_CONFIG_HOME": cfg, **audio}) as p:
+            p.wait_window(CAPTION)
+            p.key("Return", "Return")  # Songs, then the first song
+            p.move(470, 312)
+            time.sleep(1.0)
+            results["player"] = sample_cpu(p.proc.pid, seconds)
+            p.key("space")  # paused: the same frames without decoding sound
+            time.sleep(1.0)
+            results["paused"] = sample_cpu(p.proc.pid, seconds)
+    floor, sched_floor = results["floor"]
+    names = {"floor": "bare SDL loop (floor)", "menu": "menu (10,000 tracks)", "player": "player playing",
+             "paused": "player paused"}
+    rows = []
+    for key, label in names.items():
+        ticks, sched = results[key]
+        rows.append((f"CPU over {seconds:g} s, {label}",
+                     f"{ticks:.2f} % ({ticks / floor:.2f}x floor); scheduler time {sched:.2f} % "
+                     f"({sched / sched_floor:.2f}x floor)"))
+    return rows
+
+
+def visit_every_screen(p):
+    """Every screen once, from the menu (Escape anywhere else returns to the menu): the song list (keys, wheel)
+    and a song in the player; the album list, an album's songs and the player; the artist list and an
+    artist's songs and the player; Now Playing."""
+    p.key("Return", pause=0.5)  # Songs
+    p.key("Down", "Down", "Down")
+    p.wheel(-5)
+    p.key("Return", pause=1.0)  # the player
+    p.key("Escape")
+    p.key("Down", "Return", pause=0.5)  # Albums
+    p.key("Down", "Down")
+    p.wheel(-3)
+    p.key("Return", pause=0.5)  # an album's songs
+    p.key("Return", pause=1.0)  # the player
+    p.key("Escape")
+    p.key("Down", "Return", pause=0.5)  # Artists
+    p.key("Down", "Down", "Return", pause=0.5)  # an artist's songs
+    p.key("Down", "Return", pause=1.0)  # the player
+    p.key("Escape")
+    p.key("Down", "Return", pause=0.5)  # Now Playing
+    p.key("Escape")
+
+
+def measure_memory(build, libraries):
+    cfg = config_for(tempfile.mkdtemp(prefix="orro-bench-"), libraries / "library-10000")
+    with Xvfb() as x, Program(x, [build / "orro"], env={"XDG_CONFIG_HOME": cfg}) as p:
+        p.wait_window(CAPTION)
+        after_start = status_kib(p.proc.pid, "VmRSS")
+        visit_every_screen(p)
+        time.sleep(1.0)
+        if p.proc.poll() is not None:
+            raise RuntimeError(f"orro ended early: {p.stderr()}")
+        rss = status_kib(p.proc.pid, "VmRSS")
+        hwm = status_kib(p.proc.pid, "VmHWM")
+    return [
+        ("resident memory, 10,000 tracks, after start-up", f"{after_start / 1024:.1f} MB"),
+        ("resident memory, 10,000 tracks, after every screen", f"{rss / 1024:.1f} MB (peak {hwm / 1024:.1f} MB)"),
+    ]
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    ap.add_argument("--build-dir", default="build")
+    ap.add_argument("--libraries", default=None)
+    ap.add_argument("--seconds", type=float, default=20.0)
+    ap.add_argument("--runs", type=int, default=5)
+    ap.add_argument("what", nargs="*", default=["startup", "cpu", "memory"])
+    args = ap.parse_args()
+    build = Path(args.build_dir).resolve()
+    libraries = Path(args.libraries).resolve() if args.libraries else build / "bench-libraries"
+    # The live-test helpers read their folders from these (they would parse the command line otherwise).
+    orro_live.ARGS = argparse.Namespace(build_dir=build, source_dir=SOURCE, k="")
+    for target in ("orro", "bare_loop"):
+        subprocess.run(["cmake", "--build", str(build), "-j2", "--target", target], check=True,
+                       stdout=subprocess.DEVNULL)
+    ensure_libraries(build, libraries)
+
+    rows = []
+    if "startup" in args.what:
+        rows += measure_startup(build, libraries, args.runs)
+    if "cpu" in args.what:
+        rows += measure_cpu(build, libraries, args.seconds)
+    if "memory" in args.what:
+        rows += measure_memory(build, libraries)
+    width = max(len(r[0]) for r in rows)
+    for name, value in rows:
+        print(f"{name:<{width}}  {value}")
+
+
+if __name__ == "__main__":
+    main()
