@@ -224,6 +224,17 @@ void blit(DrawSurface& target, const DrawSurface& image, Point pos)
             }
             const std::uint32_t d = dst[x];
             const std::uint32_t da = d >> 24;
+            if (da == 255) {
+                // An opaque target (the window's frame) stays opaque: a plain mix, divided by a constant.
+                std::uint32_t out = 0xFF000000u;
+                for (int shift = 0; shift < 24; shift += 8) {
+                    const std::uint32_t sc = (s >> shift) & 0xFFu;
+                    const std::uint32_t dc = (d >> shift) & 0xFFu;
+                    out |= ((sc * sa + dc * (255 - sa) + 127) / 255) << shift;
+                }
+                dst[x] = out;
+                continue;
+            }
             // Output alpha, scaled by 255: sa * 255 + da * (255 - sa).
             const std::uint32_t oa255 = sa * 255 + da * (255 - sa);
             std::uint32_t out = ((oa255 + 127) / 255) << 24;
