@@ -10,7 +10,7 @@ import sys
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from make_icons import triangle, write_png  # noqa: E402
+from make_icons import bar, triangle, write_png  # noqa: E402
 
 SIZE = 128
 SUPERSAMPLE = 4
@@ -18,16 +18,6 @@ BACKGROUND = (28, 32, 40)  # colors.background_light
 ACCENT = (100, 150, 255)  # accent_color
 RING = (210, 210, 210)  # colors.text_light
 WHITE = (255, 255, 255)
-
-
-def rounded_square(x0, y0, x1, y1, radius):
-    def inside(x, y):
-        if not (x0 <= x < x1 and y0 <= y < y1):
-            return False
-        cx = min(max(x, x0 + radius), x1 - radius)
-        cy = min(max(y, y0 + radius), y1 - radius)
-        return (x - cx) ** 2 + (y - cy) ** 2 <= radius ** 2
-    return inside
 
 
 def disc(cx, cy, r):
@@ -42,7 +32,7 @@ def annulus(cx, cy, r_in, r_out):
 # covers it; a sample outside every layer is transparent.
 C = SIZE / 2
 LAYERS = [
-    (rounded_square(4, 4, SIZE - 4, SIZE - 4, 24), BACKGROUND),
+    (bar(4, 4, SIZE - 4, SIZE - 4, 24), BACKGROUND),
     (annulus(C, C, 44, 48), RING),
     (disc(C, C, 38), ACCENT),
     (triangle((C - 12, C - 20), (C - 12, C + 20), (C + 22, C)), WHITE),
