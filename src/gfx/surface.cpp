@@ -57,7 +57,9 @@ void span(SDL_Surface* s, const Rect& clip, int y, int x0, int x1, std::uint32_t
     x1 = std::min(x1, clip.right());
     if (x0 >= x1)
         return;
-    std::fill(row_ptr(s, y) + x0, row_ptr(s, y) + x1, px);
+    // SDL's fill stores wide vectors; a plain loop here costs about four instructions a pixel.
+    SDL_Rect run { x0, y, x1 - x0, 1 };
+    SDL_FillRect(s, &run, px);
 }
 
 // The columns [left, right) that a rounded rectangle covers on row `py`, judged at pixel centres.
@@ -197,10 +199,7 @@ void fill(DrawSurface& target, Color color)
 {
     if (!target.valid())
         return;
-    const Rect clip = target.clip();
-    const std::uint32_t px = pack(color);
-    for (int y = clip.y; y < clip.bottom(); ++y)
-        span(target.sdl(), clip, y, clip.x, clip.right(), px);
+    SDL_FillRect(target.sdl(), nullptr, pack(color)); // within the clip rectangle
 }
 
 void blit(DrawSurface& target, const DrawSurface& image, Point pos)
