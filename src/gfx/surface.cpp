@@ -202,69 +202,74 @@ void fill(DrawSurface& target, Color color)
     SDL_FillRect(target.sdl(), nullptr, pack(color)); // within the clip rectangle
 }
 
-void blit(DrawSurface& target, const DrawSurface& image, Point pos)
+namespace {
+
+// Puts `image` on `target` at `pos`, within the target's clip: each covered target pixel becomes
+// combine(target pixel, image pixel).
+template <typename Combine>
+void combine_pixels(DrawSurface& target, const DrawSurface& image, Point pos, Combine combine)
 {
     if (!target.valid() || !image.valid())
         return;
-    // "Over" compositing with exact integer rounding: an opaque target stays opaque, a transparent one takes
-    // the image as it is.
     const Rect area = Rect { pos.x, pos.y, image.width(), image.height() }.intersection(target.clip());
     for (int y = area.y; y < area.bottom(); ++y) {
         std::uint32_t* dst = row_ptr(target.sdl(), y);
         const std::uint32_t* src = row_ptr(image.sdl(), y - pos.y);
-        for (int x = area.x; x < area.right(); ++x) {
-            const std::uint32_t s = src[x - pos.x];
-            const std::uint32_t sa = s >> 24;
-            if (sa == 0)
-                continue;
-            if (sa == 255) {
-                dst[x] = s;
-                continue;
-            }
-            const std::uint32_t d = dst[x];
-            const std::uint32_t da = d >> 24;
-            if (da == 255) {
-                // An opaque target (the window's frame) stays opaque: a plain mix, divided by a constant.
-                std::uint32_t out = 0xFF000000u;
-                for (int shift = 0; shift < 24; shift += 8) {
-                    const std::uint32_t sc = (s >> shift) & 0xFFu;
-                    const std::uint32_t dc = (d >> shift) & 0xFFu;
-                    out |= ((sc * sa + dc * (255 - sa) + 127) / 255) << shift;
-                }
-                dst[x] = out;
-                continue;
-            }
-            // Output alpha, scaled by 255: sa * 255 + da * (255 - sa).
-            const std::uint32_t oa255 = sa * 255 + da * (255 - sa);
-            std::uint32_t out = ((oa255 + 127) / 255) << 24;
-            for (int shift = 0; shift < 24; shift += 8) {
-                const std::uint32_t sc = (s >> shift) & 0xFFu;
-                const std::uint32_t dc = (d >> shift) & 0xFFu;
-                const std::uint32_t c = (sc * sa * 255 + dc * da * (255 - sa) + oa255 / 2) / oa255;
-                out |= std::min(c, 255u) << shift;
-            }
-            dst[x] = out;
-        }
+        for (int x = area.x; x < area.right(); ++x)
+            dst[x] = combine(dst[x], src[x - pos.x]);
     }
+}
+
+// "Over" compositing with exact integer rounding: an opaque target stays opaque, a transparent one takes the
+// image as it is.
+std::uint32_t over(std::uint32_t d, std::uint32_t s)
+{
+    const std::uint32_t sa = s >> 24;
+    if (sa == 0)
+        return d;
+    if (sa == 255)
+        return s;
+    const std::uint32_t da = d >> 24;
+    if (da == 255) {
+        // An opaque target (the window's frame) stays opaque: a plain mix, divided by a constant.
+        std::uint32_t out = 0xFF000000u;
+        for (int shift = 0; shift < 24; shift += 8) {
+            const std::uint32_t sc = (s >> shift) & 0xFFu;
+            const std::uint32_t dc = (d >> shift) & 0xFFu;
+            out |= ((sc * sa + dc * (255 - sa) + 127) / 255) << shift;
+        }
+        return out;
+    }
+    // Output alpha, scaled by 255: sa * 255 + da * (255 - sa).
+    const std::uint32_t oa255 = sa * 255 + da * (255 - sa);
+    std::uint32_t out = ((oa255 + 127) / 255) << 24;
+    for (int shift = 0; shift < 24; shift += 8) {
+        const std::uint32_t sc = (s >> shift) & 0xFFu;
+        const std::uint32_t dc = (d >> shift) & 0xFFu;
+        const std::uint32_t c = (sc * sa * 255 + dc * da * (255 - sa) + oa255 / 2) / oa255;
+        out |= std::min(c, 255u) << shift;
+    }
+    return out;
+}
+
+std::uint32_t minimum(std::uint32_t a, std::uint32_t b)
+{
+    std::uint32_t out = 0;
+    for (int shift = 0; shift < 32; shift += 8)
+        out |= std::min((a >> shift) & 0xFFu, (b >> shift) & 0xFFu) << shift;
+    return out;
+}
+
+} // namespace
+
+void blit(DrawSurface& target, const DrawSurface& image, Point pos)
+{
+    combine_pixels(target, image, pos, [](std::uint32_t d, std::uint32_t s) { return over(d, s); });
 }
 
 void blit_minimum(DrawSurface& target, const DrawSurface& image, Point pos)
 {
-    if (!target.valid() || !image.valid())
-        return;
-    const Rect area = Rect { pos.x, pos.y, image.width(), image.height() }.intersection(target.clip());
-    for (int y = area.y; y < area.bottom(); ++y) {
-        std::uint32_t* dst = row_ptr(target.sdl(), y);
-        const std::uint32_t* src = row_ptr(image.sdl(), y - pos.y);
-        for (int x = area.x; x < area.right(); ++x) {
-            const std::uint32_t a = dst[x];
-            const std::uint32_t b = src[x - pos.x];
-            std::uint32_t out = 0;
-            for (int shift = 0; shift < 32; shift += 8)
-                out |= std::min((a >> shift) & 0xFFu, (b >> shift) & 0xFFu) << shift;
-            dst[x] = out;
-        }
-    }
+    combine_pixels(target, image, pos, [](std::uint32_t d, std::uint32_t s) { return minimum(d, s); });
 }
 
 void draw_rect(DrawSurface& target, Color color, Rect rect, int width, int radius)
