@@ -220,6 +220,24 @@ void combine_pixels(DrawSurface& target, const DrawSurface& image, Point pos, Co
     }
 }
 
+// x / 255 rounded to nearest for x in [0, 255 * 255], in each 16-bit lane at once (exact over that range).
+constexpr std::uint32_t div255_lanes(std::uint32_t x, std::uint32_t lanes)
+{
+    x += 0x80u * (lanes & 0x10001u);
+    return ((x + ((x >> 8) & lanes)) >> 8) & lanes;
+}
+
+// s over an opaque d: each colour channel becomes (s * a + d * (255 - a)) / 255 rounded, alpha stays 255.
+// Red and blue are mixed together in two 16-bit lanes; a = 255 gives s and a = 0 gives d exactly.
+constexpr std::uint32_t over_opaque(std::uint32_t d, std::uint32_t s)
+{
+    const std::uint32_t a = s >> 24;
+    const std::uint32_t ia = 255 - a;
+    const std::uint32_t rb = div255_lanes((s & 0xFF00FFu) * a + (d & 0xFF00FFu) * ia, 0xFF00FFu);
+    const std::uint32_t g = div255_lanes(((s >> 8) & 0xFFu) * a + ((d >> 8) & 0xFFu) * ia, 0xFFu);
+    return 0xFF000000u | rb | (g << 8);
+}
+
 // "Over" compositing with exact integer rounding: an opaque target stays opaque, a transparent one takes the
 // image as it is.
 std::uint32_t over(std::uint32_t d, std::uint32_t s)
@@ -230,16 +248,8 @@ std::uint32_t over(std::uint32_t d, std::uint32_t s)
     if (sa == 255)
         return s;
     const std::uint32_t da = d >> 24;
-    if (da == 255) {
-        // An opaque target (the window's frame) stays opaque: a plain mix, divided by a constant.
-        std::uint32_t out = 0xFF000000u;
-        for (int shift = 0; shift < 24; shift += 8) {
-            const std::uint32_t sc = (s >> shift) & 0xFFu;
-            const std::uint32_t dc = (d >> shift) & 0xFFu;
-            out |= ((sc * sa + dc * (255 - sa) + 127) / 255) << shift;
-        }
-        return out;
-    }
+    if (da == 255)
+        return over_opaque(d, s);
     // Output alpha, scaled by 255: sa * 255 + da * (255 - sa).
     const std::uint32_t oa255 = sa * 255 + da * (255 - sa);
     std::uint32_t out = ((oa255 + 127) / 255) << 24;
@@ -264,7 +274,33 @@ std::uint32_t minimum(std::uint32_t a, std::uint32_t b)
 
 void blit(DrawSurface& target, const DrawSurface& image, Point pos)
 {
-    combine_pixels(target, image, pos, [](std::uint32_t d, std::uint32_t s) { return over(d, s); });
+    if (!target.valid() || !image.valid())
+        return;
+    const Rect area = Rect { pos.x, pos.y, image.width(), image.height() }.intersection(target.clip());
+    const auto n = static_cast<std::size_t>(std::max(area.w, 0));
+    constexpr std::uint32_t ALPHA = 0xFF000000u;
+    for (int y = area.y; y < area.bottom(); ++y) {
+        std::uint32_t* dst = row_ptr(target.sdl(), y) + area.x;
+        const std::uint32_t* src = row_ptr(image.sdl(), y - pos.y) + (area.x - pos.x);
+        // Pictures are mostly opaque and texts mostly transparent: four pixels at a time are copied or passed
+        // over whole when they are all opaque or all transparent; only the others are mixed one by one.
+        std::size_t i = 0;
+        for (; i + 4 <= n; i += 4) {
+            const std::uint32_t s0 = src[i], s1 = src[i + 1], s2 = src[i + 2], s3 = src[i + 3];
+            if (((s0 | s1 | s2 | s3) & ALPHA) == 0)
+                continue;
+            if ((s0 & s1 & s2 & s3 & ALPHA) == ALPHA) {
+                std::memcpy(dst + i, src + i, 4 * sizeof(std::uint32_t));
+                continue;
+            }
+            dst[i] = over(dst[i], s0);
+            dst[i + 1] = over(dst[i + 1], s1);
+            dst[i + 2] = over(dst[i + 2], s2);
+            dst[i + 3] = over(dst[i + 3], s3);
+        }
+        for (; i < n; ++i)
+            dst[i] = over(dst[i], src[i]);
+    }
 }
 
 void blit_minimum(DrawSurface& target, const DrawSurface& image, Point pos)

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <random>
 #include <vector>
 
 namespace orro {
@@ -175,6 +176,60 @@ TEST(BlendTest, BlitBlendsByAlphaAndMinimumTakesTheSmallerChannel)
     EXPECT_EQ(target.get_pixel(1, 0), (Color { 100, 200, 50, 255 }));
     EXPECT_EQ(target.get_pixel(2, 0), (Color { 10, 200, 50, 128 }));
     EXPECT_EQ(target.get_pixel(3, 0), CLEAR);
+}
+
+// "Over" with exact rounding, written out for one pixel: the reference every blit must match.
+Color reference_over(Color d, Color s)
+{
+    if (s.a == 0)
+        return d;
+    const int oa255 = s.a * 255 + d.a * (255 - s.a);
+    const auto channel = [&](int sc, int dc) {
+        return static_cast<std::uint8_t>(
+            std::min(255, (sc * s.a * 255 + dc * d.a * (255 - s.a) + oa255 / 2) / oa255));
+    };
+    return { channel(s.r, d.r), channel(s.g, d.g), channel(s.b, d.b),
+        static_cast<std::uint8_t>((oa255 + 127) / 255) };
+}
+
+TEST(BlendTest, BlitMatchesExactOverCompositingPixelForPixel)
+{
+    // Images made of runs of transparent, opaque and partly transparent pixels (as texts and rounded pictures
+    // are), blitted at odd offsets onto opaque and translucent targets, clipped and not.
+    std::mt19937 rng(7);
+    const auto byte = [&] { return static_cast<std::uint8_t>(rng() & 0xFF); };
+    for (int round = 0; round < 60; ++round) {
+        const int w = 1 + static_cast<int>(rng() % 23), h = 1 + static_cast<int>(rng() % 5);
+        DrawSurface image(w, h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w;) {
+                const int run = 1 + static_cast<int>(rng() % 9);
+                const auto kind = rng() % 3;
+                for (int k = 0; k < run && x < w; ++k, ++x) {
+                    const std::uint8_t a = kind == 0 ? 0 : kind == 1 ? 255 : byte();
+                    image.set_pixel(x, y, { byte(), byte(), byte(), a });
+                }
+            }
+        const bool opaque_target = round % 3 != 0;
+        DrawSurface target(30, 8);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 30; ++x)
+                target.set_pixel(
+                    x, y, { byte(), byte(), byte(), opaque_target ? std::uint8_t { 255 } : byte() });
+        if (round % 4 == 1)
+            target.set_clip(Rect { 3, 1, 17, 5 });
+        const DrawSurface before = target.copy();
+        const Point pos { static_cast<int>(rng() % 12) - 4, static_cast<int>(rng() % 6) - 2 };
+        blit(target, image, pos);
+        const Rect covered = Rect { pos.x, pos.y, w, h }.intersection(target.clip());
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 30; ++x) {
+                const Color expected = covered.contains(x, y)
+                    ? reference_over(before.get_pixel(x, y), image.get_pixel(x - pos.x, y - pos.y))
+                    : before.get_pixel(x, y);
+                ASSERT_EQ(target.get_pixel(x, y), expected) << "round " << round << " at " << Point { x, y };
+            }
+    }
 }
 
 TEST(BlendTest, FillSetsAlphaToo)
