@@ -163,7 +163,37 @@ Window::Window(int width, int height, const std::string& caption)
         height, SDL_WINDOW_FULLSCREEN);
     if (!impl_->window)
         throw GfxError(std::string("cannot open the window: ") + SDL_GetError());
-    frame_ = DrawSurface(width, height);
+    width_ = width;
+    height_ = height;
+    surface();
+}
+
+namespace {
+
+// Whether the frame can be drawn straight into the window's buffer: 32-bit pixels with the alpha byte on top
+// (ignored by the display) and the window's size.
+bool window_pixels_are_ours(const SDL_Surface* target, int width, int height)
+{
+    const Uint32 format = target->format->format;
+    return (format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888) && target->w == width
+        && target->h == height && !SDL_MUSTLOCK(target) && target->pixels != nullptr;
+}
+
+} // namespace
+
+DrawSurface& Window::surface()
+{
+    SDL_Surface* target = SDL_GetWindowSurface(impl_->window);
+    if (target && window_pixels_are_ours(target, width_, height_)) {
+        if (drawn_in_place_ != target->pixels || !frame_.valid() || frame_.sdl()->pitch != target->pitch) {
+            frame_ = DrawSurface::view(target->pixels, width_, height_, target->pitch);
+            drawn_in_place_ = target->pixels;
+        }
+    } else if (drawn_in_place_ || !frame_.valid()) {
+        frame_ = DrawSurface(width_, height_);
+        drawn_in_place_ = nullptr;
+    }
+    return frame_;
 }
 
 Window::~Window()
@@ -187,19 +217,14 @@ void Window::present()
     SDL_Surface* target = SDL_GetWindowSurface(impl_->window);
     if (!target)
         return;
-    SDL_Surface* frame = frame_.sdl();
-    const Uint32 format = target->format->format;
-    if ((format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888) && target->w == frame->w
-        && target->h == frame->h && !SDL_MUSTLOCK(target)) {
-        // The usual window format has our frame's layout: copying rows is four times cheaper than SDL's blit.
-        const auto row_bytes = static_cast<std::size_t>(frame->w) * 4;
-        for (int y = 0; y < frame->h; ++y)
-            std::memcpy(
-                static_cast<std::uint8_t*>(target->pixels) + static_cast<std::ptrdiff_t>(y) * target->pitch,
-                static_cast<const std::uint8_t*>(frame->pixels)
-                    + static_cast<std::ptrdiff_t>(y) * frame->pitch,
-                row_bytes);
-    } else {
+    if (drawn_in_place_ && drawn_in_place_ != target->pixels) {
+        // The window's buffer was replaced after the frame was drawn into the old one: that frame is gone.
+        // Skip it; the next frame is drawn into the new buffer.
+        surface();
+        return;
+    }
+    if (!drawn_in_place_) {
+        SDL_Surface* frame = frame_.sdl();
         SDL_SetSurfaceBlendMode(frame, SDL_BLENDMODE_NONE);
         SDL_BlitSurface(frame, nullptr, target, nullptr);
         SDL_SetSurfaceBlendMode(frame, SDL_BLENDMODE_BLEND);

@@ -72,6 +72,12 @@ Point pointer_position();
 void set_pointer_override(std::optional<Point> pos);
 
 // The full-screen window. Drawing goes to `surface()`; `present()` shows the frame.
+//
+// When the window's own pixel buffer has our layout (32-bit, the window's size) the frame is drawn straight
+// into it, so presenting copies nothing; otherwise the frame is an off-screen image converted at `present()`.
+// `surface()` checks which each time it is called (the window's buffer may be replaced after a window event),
+// so a loop calls it once a frame, after taking the events and before drawing; the object it returns stays
+// the same for the window's life.
 class Window {
 public:
     // Raises GfxError with SDL's text when the window cannot open.
@@ -80,7 +86,7 @@ public:
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;
 
-    DrawSurface& surface() { return frame_; }
+    DrawSurface& surface();
     void set_caption(const std::string& caption);
     std::string caption() const;
     void present();
@@ -89,6 +95,8 @@ private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
     DrawSurface frame_;
+    int width_ = 0, height_ = 0;
+    void* drawn_in_place_ = nullptr; // the window's pixels that frame_ stands over, if any
 };
 
 // Milliseconds since the platform started, and the wall clock in seconds. Tests set both by hand.

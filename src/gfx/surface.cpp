@@ -114,6 +114,16 @@ DrawSurface DrawSurface::adopt(SDL_Surface* surface)
     return DrawSurface(surface);
 }
 
+DrawSurface DrawSurface::view(void* pixels, int width, int height, int pitch)
+{
+    SDL_Surface* surface
+        = SDL_CreateRGBSurfaceWithFormatFrom(pixels, width, height, 32, pitch, SDL_PIXELFORMAT_ARGB8888);
+    if (!surface)
+        throw GfxError(std::string("cannot make a drawing surface: ") + SDL_GetError());
+    SDL_SetSurfaceBlendMode(surface, SDL_BLENDMODE_BLEND);
+    return DrawSurface(surface);
+}
+
 DrawSurface::~DrawSurface()
 {
     if (surface_)

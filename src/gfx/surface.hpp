@@ -31,6 +31,9 @@ public:
     DrawSurface(int width, int height);
     // Takes ownership of an SDL surface, converting it to ARGB8888 when it is in another format.
     static DrawSurface adopt(SDL_Surface* surface);
+    // A surface over 32-bit ARGB pixels that someone else owns (the window's own buffer), rows `pitch` bytes
+    // apart. The pixels must outlive it; it never frees them.
+    static DrawSurface view(void* pixels, int width, int height, int pitch);
     ~DrawSurface();
     DrawSurface(DrawSurface&& other) noexcept;
     DrawSurface& operator=(DrawSurface&& other) noexcept;

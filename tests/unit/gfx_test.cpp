@@ -6,6 +6,7 @@
 #include "support/test_support.hpp"
 
 #include <SDL.h>
+#include <cstring>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
@@ -358,6 +359,50 @@ TEST_F(TextTest, ImagesLoadFromFilesAndBytesAndRejectGarbage)
     EXPECT_THROW((void)load_image(std::span<const std::uint8_t>(junk)), GfxError);
     EXPECT_THROW((void)load_image(std::span<const std::uint8_t>()), GfxError);
     EXPECT_THROW((void)load_image((dir / "missing.png").string()), GfxError);
+}
+
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override { test::ensure_platform(); }
+
+    static SDL_Window* find_window(const char* caption)
+    {
+        for (Uint32 id = 1; id < 64; ++id)
+            if (SDL_Window* w = SDL_GetWindowFromID(id); w && std::string(SDL_GetWindowTitle(w)) == caption)
+                return w;
+        return nullptr;
+    }
+    static Color shown_pixel(SDL_Window* w, int x, int y)
+    {
+        SDL_Surface* s = SDL_GetWindowSurface(w);
+        const auto* row
+            = static_cast<const std::uint8_t*>(s->pixels) + static_cast<std::ptrdiff_t>(y) * s->pitch;
+        Uint32 px = 0;
+        std::memcpy(&px, row + static_cast<std::ptrdiff_t>(x) * s->format->BytesPerPixel, sizeof px);
+        Color c { 0, 0, 0, 255 };
+        SDL_GetRGB(px, s->format, &c.r, &c.g, &c.b);
+        return c;
+    }
+};
+
+TEST_F(WindowTest, EachFrameIsDrawnIntoTheWindowsOwnPixelsAndShown)
+{
+    Window window(64, 48, "Window test");
+    SDL_Window* sdl = find_window("Window test");
+    ASSERT_NE(sdl, nullptr);
+    DrawSurface& frame = window.surface();
+    EXPECT_EQ(&frame, &window.surface()) << "the frame object stays the same";
+    ASSERT_EQ(frame.size(), (Point { 64, 48 }));
+    // The window's buffer has our layout here, so drawing goes straight into it: presenting copies nothing.
+    EXPECT_EQ(frame.sdl()->pixels, SDL_GetWindowSurface(sdl)->pixels);
+    for (const Color c : { RED, BLUE }) {
+        fill(window.surface(), c);
+        draw_rect(window.surface(), WHITE, { 10, 10, 4, 4 });
+        window.present();
+        EXPECT_EQ(shown_pixel(sdl, 0, 0), c);
+        EXPECT_EQ(shown_pixel(sdl, 63, 47), c);
+        EXPECT_EQ(shown_pixel(sdl, 11, 11), WHITE);
+    }
 }
 
 class EventTest : public ::testing::Test {
