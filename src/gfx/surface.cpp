@@ -49,6 +49,18 @@ Rect to_rect(const SDL_Rect& r)
 }
 
 // Fills the horizontal run [x0, x1) of row y with a packed colour, cut to the clip.
+// n pixels set to px with ordinary (cached) 16-byte stores: what is filled is drawn over next and then
+// shown, so it should stay in the cache (SDL's own fill streams past it).
+void fill_pixels(std::uint32_t* p, std::size_t n, std::uint32_t px)
+{
+    const std::uint32_t block[8] = { px, px, px, px, px, px, px, px };
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8)
+        std::memcpy(p + i, block, sizeof block);
+    for (; i < n; ++i)
+        p[i] = px;
+}
+
 void span(SDL_Surface* s, const Rect& clip, int y, int x0, int x1, std::uint32_t px)
 {
     if (y < clip.y || y >= clip.bottom())
@@ -57,9 +69,7 @@ void span(SDL_Surface* s, const Rect& clip, int y, int x0, int x1, std::uint32_t
     x1 = std::min(x1, clip.right());
     if (x0 >= x1)
         return;
-    // SDL's fill stores wide vectors; a plain loop here costs about four instructions a pixel.
-    SDL_Rect run { x0, y, x1 - x0, 1 };
-    SDL_FillRect(s, &run, px);
+    fill_pixels(row_ptr(s, y) + x0, static_cast<std::size_t>(x1 - x0), px);
 }
 
 // The columns [left, right) that a rounded rectangle covers on row `py`, judged at pixel centres.
@@ -209,7 +219,9 @@ void fill(DrawSurface& target, Color color)
 {
     if (!target.valid())
         return;
-    SDL_FillRect(target.sdl(), nullptr, pack(color)); // within the clip rectangle
+    const Rect clip = target.clip();
+    for (int y = clip.y; y < clip.bottom(); ++y)
+        span(target.sdl(), clip, y, clip.x, clip.right(), pack(color));
 }
 
 namespace {

@@ -233,11 +233,24 @@ TEST(BlendTest, BlitMatchesExactOverCompositingPixelForPixel)
     }
 }
 
-TEST(BlendTest, FillSetsAlphaToo)
+TEST(BlendTest, FillSetsAlphaTooAndStaysInsideTheClip)
 {
     DrawSurface s(3, 3);
     fill(s, { 255, 0, 0, 160 });
     EXPECT_EQ(s.get_pixel(2, 2), (Color { 255, 0, 0, 160 }));
+
+    // Clips of widths around the fill's eight-pixel steps: every pixel inside set, none outside.
+    for (const Rect clip : { Rect { 0, 0, 21, 4 }, Rect { 3, 1, 1, 2 }, Rect { 2, 0, 7, 3 },
+             Rect { 5, 2, 8, 1 }, Rect { 1, 1, 9, 2 }, Rect { 4, 0, 17, 4 } }) {
+        DrawSurface t(21, 4);
+        fill(t, BLUE);
+        t.set_clip(clip);
+        fill(t, RED);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 21; ++x)
+                ASSERT_EQ(t.get_pixel(x, y), clip.contains(x, y) ? RED : BLUE)
+                    << clip << " at " << Point { x, y };
+    }
 }
 
 TEST(ScaleTest, ScalesToTheExactSizeAndKeepsUniformColour)
