@@ -6,10 +6,12 @@
   cpu       CPU time (utime + stime from /proc/PID/stat, and the finer scheduler time from
             /proc/PID/task/*/schedstat) over SECONDS at 20 frames a second while the menu
             shows and while the player plays (disk audio driver into /dev/null), beside a bare SDL loop of the
-            same size that redraws the whole window each frame (bench/bare_loop: the floor);
+            same size that redraws the whole window each frame (bench/bare_loop: the floor), in RUNS rounds
+            that take the four in turn; medians and ranges over the rounds;
   memory    resident memory (VmRSS, and the peak VmHWM) with 10,000 tracks after visiting every screen.
 
-Usage: scripts/bench_process.py [--build-dir build] [--libraries DIR] [--seconds 20] [startup|cpu|memory ...]
+Usage: scripts/bench_process.py [--build-dir build] [--libraries DIR] [--seconds 20] [--runs 5]
+                                [startup|cpu|memory ...]
 The libraries are the scan benchmark's (made by bench/scan_bench on first use under <build>/bench-libraries,
 about 5 GB). Xvfb's own CPU is not counted; other load on the machine shows in the CPU figures.
 """
@@ -124,38 +126,45 @@ def sample_cpu(pid, seconds):
     return 100.0 * used / elapsed, 100.0 * sched_used / elapsed
 
 
-def measure_cpu(build, libraries, seconds):
-    results = {}
+def measure_cpu(build, libraries, seconds, runs):
+    """Each round samples the floor, the menu, the player playing and paused in turn, so that slow drifts of the
+    machine's load touch all of them alike; the figures are the medians over the rounds, each ratio the median
+    of the rounds' own ratios."""
+    samples = {key: [] for key in ("floor", "menu", "player", "paused")}
+    audio = {"SDL_AUDIODRIVER": "disk", "SDL_DISKAUDIOFILE": "/dev/null"}
+    menu_cfg = config_for(tempfile.mkdtemp(prefix="orro-bench-"), libraries / "library-10000")
+    player_cfg = config_for(tempfile.mkdtemp(prefix="orro-bench-"), tone_library())
     with Xvfb() as x:
-        with Program(x, [build / "bench" / "bare_loop"]) as p:
-            time.sleep(2.0)
-            results["floor"] = sample_cpu(p.proc.pid, seconds)
-        cfg = config_for(tempfile.mkdtemp(prefix="orro-bench-"), libraries / "library-10000")
-        with Program(x, [build / "orro"], env={"XDG_CONFIG_HOME": cfg}) as p:
-            p.wait_window(CAPTION)
-            p.move(470, 312)
-            time.sleep(1.0)
-            results["menu"] = sample_cpu(p.proc.pid, seconds)
-        cfg = config_for(tempfile.mkdtemp(prefix="orro-bench-"), tone_library())
-        audio = {"SDL_AUDIODRIVER": "disk", "SDL_DISKAUDIOFILE": "/dev/null"}
-        with Program(x, [build / "orro"], env={"XDG_CONFIG_HOME": cfg, **audio}) as p:
-            p.wait_window(CAPTION)
-            p.key("Return", "Return")  # Songs, then the first song
-            p.move(470, 312)
-            time.sleep(1.0)
-            results["player"] = sample_cpu(p.proc.pid, seconds)
-            p.key("space")  # paused: the same frames without decoding sound
-            time.sleep(1.0)
-            results["paused"] = sample_cpu(p.proc.pid, seconds)
-    floor, sched_floor = results["floor"]
+        for _ in range(runs):
+            with Program(x, [build / "bench" / "bare_loop"]) as p:
+                time.sleep(2.0)
+                samples["floor"].append(sample_cpu(p.proc.pid, seconds))
+            with Program(x, [build / "orro"], env={"XDG_CONFIG_HOME": menu_cfg}) as p:
+                p.wait_window(CAPTION)
+                p.move(470, 312)
+                time.sleep(1.0)
+                samples["menu"].append(sample_cpu(p.proc.pid, seconds))
+            with Program(x, [build / "orro"], env={"XDG_CONFIG_HOME": player_cfg, **audio}) as p:
+                p.wait_window(CAPTION)
+                p.key("Return", "Return")  # Songs, then the first song
+                p.move(470, 312)
+                time.sleep(1.0)
+                samples["player"].append(sample_cpu(p.proc.pid, seconds))
+                p.key("space")  # paused: the same frames without decoding sound
+                time.sleep(1.0)
+                samples["paused"].append(sample_cpu(p.proc.pid, seconds))
     names = {"floor": "bare SDL loop (floor)", "menu": "menu (10,000 tracks)", "player": "player playing",
              "paused": "player paused"}
     rows = []
     for key, label in names.items():
-        ticks, sched = results[key]
+        ticks = [t for t, _ in samples[key]]
+        sched = [s for _, s in samples[key]]
+        ratios = [s / f for (_, s), (_, f) in zip(samples[key], samples["floor"])]
         rows.append((f"CPU over {seconds:g} s, {label}",
-                     f"{ticks:.2f} % ({ticks / floor:.2f}x floor); scheduler time {sched:.2f} % "
-                     f"({sched / sched_floor:.2f}x floor)"))
+                     f"{statistics.median(sched):.2f} % (scheduler time; {min(sched):.2f} to {max(sched):.2f}), "
+                     f"utime + stime {statistics.median(ticks):.2f} %; "
+                     f"{statistics.median(ratios):.2f}x floor ({min(ratios):.2f} to {max(ratios):.2f}x) "
+                     f"over {runs} rounds"))
     return rows
 
 
@@ -220,7 +229,7 @@ def main():
     if "startup" in args.what:
         rows += measure_startup(build, libraries, args.runs)
     if "cpu" in args.what:
-        rows += measure_cpu(build, libraries, args.seconds)
+        rows += measure_cpu(build, libraries, args.seconds, args.runs)
     if "memory" in args.what:
         rows += measure_memory(build, libraries)
     width = max(len(r[0]) for r in rows)
