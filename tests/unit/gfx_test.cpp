@@ -418,6 +418,29 @@ TEST_F(WindowTest, EachFrameIsDrawnIntoTheWindowsOwnPixelsAndShown)
     }
 }
 
+TEST_F(WindowTest, AWindowBufferOfAnotherSizeGetsAnOffScreenFrameCopiedAtPresent)
+{
+    Window window(64, 48, "Window test resized");
+    SDL_Window* sdl = find_window("Window test resized");
+    ASSERT_NE(sdl, nullptr);
+    DrawSurface& frame = window.surface();
+    // The window's buffer is replaced by one of another size (as after a mode change): the frame moves to
+    // an off-screen image of the configured size, drawn as before and copied into the buffer at present.
+    ASSERT_EQ(SDL_SetWindowFullscreen(sdl, 0), 0) << SDL_GetError();
+    SDL_SetWindowSize(sdl, 80, 60);
+    SDL_PumpEvents();
+    ASSERT_EQ(&window.surface(), &frame);
+    ASSERT_EQ(SDL_GetWindowSurface(sdl)->w, 80);
+    EXPECT_NE(frame.sdl()->pixels, SDL_GetWindowSurface(sdl)->pixels);
+    EXPECT_EQ(frame.size(), (Point { 64, 48 }));
+    SDL_FillRect(SDL_GetWindowSurface(sdl), nullptr, 0);
+    fill(window.surface(), RED);
+    window.present();
+    EXPECT_EQ(shown_pixel(sdl, 0, 0), RED);
+    EXPECT_EQ(shown_pixel(sdl, 63, 47), RED);
+    EXPECT_EQ(shown_pixel(sdl, 70, 55), (Color { 0, 0, 0, 255 }));
+}
+
 class EventTest : public ::testing::Test {
 protected:
     void SetUp() override
