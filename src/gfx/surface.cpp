@@ -48,7 +48,6 @@ Rect to_rect(const SDL_Rect& r)
     return { r.x, r.y, r.w, r.h };
 }
 
-// Fills the horizontal run [x0, x1) of row y with a packed colour, cut to the clip.
 // n pixels set to px with ordinary (cached) 16-byte stores: what is filled is drawn over next and then
 // shown, so it should stay in the cache (SDL's own fill streams past it).
 void fill_pixels(std::uint32_t* p, std::size_t n, std::uint32_t px)
@@ -61,6 +60,7 @@ void fill_pixels(std::uint32_t* p, std::size_t n, std::uint32_t px)
         p[i] = px;
 }
 
+// Fills the horizontal run [x0, x1) of row y with a packed colour, cut to the clip.
 void span(SDL_Surface* s, const Rect& clip, int y, int x0, int x1, std::uint32_t px)
 {
     if (y < clip.y || y >= clip.bottom())
@@ -226,20 +226,19 @@ void fill(DrawSurface& target, Color color)
 
 namespace {
 
-// Puts `image` on `target` at `pos`, within the target's clip: each covered target pixel becomes
-// combine(target pixel, image pixel).
-template <typename Combine>
-void combine_pixels(DrawSurface& target, const DrawSurface& image, Point pos, Combine combine)
+// Puts `image` on `target` at `pos`, within the target's clip: for each covered row, row(dst, src, n) with
+// the first covered pixel of the target's row, the image's pixel that lands on it, and the count.
+template <typename Row>
+void for_each_covered_row(DrawSurface& target, const DrawSurface& image, Point pos, Row row)
 {
     if (!target.valid() || !image.valid())
         return;
     const Rect area = Rect { pos.x, pos.y, image.width(), image.height() }.intersection(target.clip());
-    for (int y = area.y; y < area.bottom(); ++y) {
-        std::uint32_t* dst = row_ptr(target.sdl(), y);
-        const std::uint32_t* src = row_ptr(image.sdl(), y - pos.y);
-        for (int x = area.x; x < area.right(); ++x)
-            dst[x] = combine(dst[x], src[x - pos.x]);
-    }
+    if (area.empty())
+        return;
+    const auto n = static_cast<std::size_t>(area.w);
+    for (int y = area.y; y < area.bottom(); ++y)
+        row(row_ptr(target.sdl(), y) + area.x, row_ptr(image.sdl(), y - pos.y) + (area.x - pos.x), n);
 }
 
 // x / 255 rounded to nearest for x in [0, 255 * 255], in each 16-bit lane at once (exact over that range).
@@ -296,14 +295,8 @@ std::uint32_t minimum(std::uint32_t a, std::uint32_t b)
 
 void blit(DrawSurface& target, const DrawSurface& image, Point pos)
 {
-    if (!target.valid() || !image.valid())
-        return;
-    const Rect area = Rect { pos.x, pos.y, image.width(), image.height() }.intersection(target.clip());
-    const auto n = static_cast<std::size_t>(std::max(area.w, 0));
     constexpr std::uint32_t ALPHA = 0xFF000000u;
-    for (int y = area.y; y < area.bottom(); ++y) {
-        std::uint32_t* dst = row_ptr(target.sdl(), y) + area.x;
-        const std::uint32_t* src = row_ptr(image.sdl(), y - pos.y) + (area.x - pos.x);
+    for_each_covered_row(target, image, pos, [](std::uint32_t* dst, const std::uint32_t* src, std::size_t n) {
         // Pictures are mostly opaque and texts mostly transparent: four pixels at a time are copied or passed
         // over whole when they are all opaque or all transparent; only the others are mixed one by one.
         std::size_t i = 0;
@@ -322,12 +315,15 @@ void blit(DrawSurface& target, const DrawSurface& image, Point pos)
         }
         for (; i < n; ++i)
             dst[i] = over(dst[i], src[i]);
-    }
+    });
 }
 
 void blit_minimum(DrawSurface& target, const DrawSurface& image, Point pos)
 {
-    combine_pixels(target, image, pos, [](std::uint32_t d, std::uint32_t s) { return minimum(d, s); });
+    for_each_covered_row(target, image, pos, [](std::uint32_t* dst, const std::uint32_t* src, std::size_t n) {
+        for (std::size_t i = 0; i < n; ++i)
+            dst[i] = minimum(dst[i], src[i]);
+    });
 }
 
 void draw_rect(DrawSurface& target, Color color, Rect rect, int width, int radius)
