@@ -508,6 +508,64 @@ std::optional<ImageSize> jpeg_size(std::span<const std::uint8_t> b)
     return std::nullopt;
 }
 
+// The size of the image that the GIF decoder will allocate, found by walking the bytes the way it reads them:
+// after the screen descriptor and its colour table it skips extension blocks and, one at a time, any byte
+// that starts no block, and allocates the first image descriptor (its own width and height, which may exceed
+// the screen's) whose code size is valid and whose sides are not zero; an image it cannot start is passed
+// over and the walk goes on from there. A read that runs past the end consumes nothing, as with a buffer in
+// memory. Without such an image the screen's size is the answer (the decoder then allocates nothing).
+std::optional<ImageSize> gif_size(std::span<const std::uint8_t> b)
+{
+    if (b.size() < 13)
+        return std::nullopt;
+    const ImageSize screen { le16(&b[6]), le16(&b[8]) };
+    std::size_t pos = 13;
+    const auto read_n = [&](std::size_t n) {
+        if (b.size() - pos < n)
+            return false;
+        pos += n;
+        return true;
+    };
+    // One data block: its length, or -1 when it cannot be read.
+    const auto data_block = [&]() -> int {
+        if (pos >= b.size())
+            return -1;
+        const std::uint8_t count = b[pos++];
+        return count == 0 || read_n(count) ? count : -1;
+    };
+    const auto colour_table = [](std::uint8_t flags) { return std::size_t { 3 } << ((flags & 7) + 1); };
+    if ((b[10] & 0x80) && !read_n(colour_table(b[10])))
+        return screen;
+    while (pos < b.size()) {
+        const std::uint8_t c = b[pos++];
+        if (c == ';')
+            break;
+        if (c == '!') {
+            if (pos >= b.size())
+                break;
+            if (b[pos++] == 0xF9) // the graphic control block is read once before the loop over blocks
+                data_block();
+            while (data_block() > 0) { }
+            continue;
+        }
+        if (c != ',')
+            continue;
+        const std::size_t descriptor = pos;
+        if (!read_n(9))
+            break;
+        const std::uint8_t flags = b[descriptor + 8];
+        if ((flags & 0x80) && !read_n(colour_table(flags)))
+            break;
+        if (pos >= b.size())
+            break;
+        const std::uint8_t code_size = b[pos++];
+        const ImageSize image { le16(&b[descriptor + 4]), le16(&b[descriptor + 6]) };
+        if (code_size <= 12 && image.width > 0 && image.height > 0)
+            return image;
+    }
+    return screen;
+}
+
 std::optional<ImageSize> webp_size(std::span<const std::uint8_t> b)
 {
     if (starts_with(b, "VP8X", 12) && b.size() >= 30)
@@ -565,8 +623,8 @@ std::optional<ImageSize> image_size(std::span<const std::uint8_t> b)
         return ImageSize { be32(&b[16]), be32(&b[20]) };
     if (starts_with(b, "\xFF\xD8"))
         return jpeg_size(b);
-    if ((starts_with(b, "GIF87a") || starts_with(b, "GIF89a")) && b.size() >= 10)
-        return ImageSize { le16(&b[6]), le16(&b[8]) };
+    if (starts_with(b, "GIF87a") || starts_with(b, "GIF89a"))
+        return gif_size(b);
     if (starts_with(b, "BM") && b.size() >= 26) {
         if (le32(&b[14]) == 12)
             return ImageSize { le16(&b[18]), le16(&b[20]) };

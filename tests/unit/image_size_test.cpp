@@ -57,6 +57,23 @@ Bytes jpeg_header(int sof, int w, int h)
         + bytes_of({ 0xFF, sof, 0x00, 0x11, 0x08, h >> 8, h & 255, w >> 8, w & 255, 0x03 }) + Bytes(9, 0);
 }
 
+Bytes le16(int v)
+{
+    return bytes_of({ v & 255, (v >> 8) & 255 });
+}
+
+// A GIF's signature and screen descriptor (no colour table).
+Bytes gif_screen(int w, int h)
+{
+    return text("GIF89a") + le16(w) + le16(h) + bytes_of({ 0, 0, 0 });
+}
+
+// An image descriptor at (0, 0) and its data: a clear code, one pixel, the end code (2-bit colours).
+Bytes gif_image(int w, int h, int code_size = 2)
+{
+    return text(",") + le16(0) + le16(0) + le16(w) + le16(h) + bytes_of({ 0, code_size, 2, 0x44, 0x01, 0 });
+}
+
 Bytes real_png(int w, int h, const test::TempDir& dir)
 {
     DrawSurface s(w, h);
@@ -106,6 +123,42 @@ TEST(ImageSizeTest, HeadersAnnounceTheirSize)
     }
 }
 
+TEST(ImageSizeTest, AGifsSizeIsTheImageItsDecoderAllocates)
+{
+    // The decoder allocates the first image it can start, at that image's own size, which may exceed the
+    // screen's; it passes over stray bytes and over blocks of extensions, and goes on past an image it cannot
+    // start. Each case is decoded for real: the size read must be the size decoded.
+    test::ensure_platform();
+    // An image descriptor of 60000 x 60000 without its data, to hide inside blocks of 10 bytes.
+    const Bytes descriptor = gif_image(60000, 60000);
+    const Bytes hidden(descriptor.begin(), descriptor.begin() + 10);
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        ImageSize expected;
+    };
+    const Case cases[] = {
+        { "one image", gif_screen(4, 3) + gif_image(4, 3) + text(";"), { 4, 3 } },
+        { "an image larger than the screen, after stray bytes",
+            gif_screen(2, 2) + text("xyz") + gif_image(9, 7), { 9, 7 } },
+        { "a comment block holding what looks like an image",
+            gif_screen(2, 2) + bytes_of({ '!', 0xFE, 10 }) + hidden + bytes_of({ 0 }) + gif_image(3, 3),
+            { 3, 3 } },
+        { "a graphic control extension whose first block is empty",
+            gif_screen(2, 2) + bytes_of({ '!', 0xF9, 0, 10 }) + hidden + bytes_of({ 0 }) + gif_image(5, 6),
+            { 5, 6 } },
+        { "a first image with an invalid code size", gif_screen(2, 2) + gif_image(8, 8, 13) + gif_image(6, 5),
+            { 6, 5 } },
+        { "a first image of width 0", gif_screen(2, 2) + gif_image(0, 4) + gif_image(7, 2), { 7, 2 } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(image_size(c.bytes), c.expected);
+        const DrawSurface decoded = load_image(std::span<const std::uint8_t>(c.bytes));
+        EXPECT_EQ(decoded.size(), (Point { int(c.expected.width), int(c.expected.height) }));
+    }
+}
+
 TEST(ImageSizeTest, PicturesBeyondTheLimitsAreRefusedUndecoded)
 {
     test::ensure_platform();
@@ -119,6 +172,9 @@ TEST(ImageSizeTest, PicturesBeyondTheLimitsAreRefusedUndecoded)
         { "png too many pixels", png_header(MAX_IMAGE_SIDE, MAX_IMAGE_SIDE) },
         { "jpeg 65535 x 65535", jpeg_header(0xC0, 65535, 65535) },
         { "gif 65535 x 65535", text("GIF89a") + bytes_of({ 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0 }) },
+        // A small screen whose image, found after stray bytes, is 14136 x 19041 (the decoder would allocate
+        // 270 million pixels for it).
+        { "gif image larger than its screen", gif_screen(16, 16) + text("<svg") + gif_image(14136, 19041) },
     };
     const std::uint64_t decoded = images_decoded();
     for (const Case& c : cases) {
