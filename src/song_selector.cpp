@@ -13,14 +13,7 @@ namespace {
 
 constexpr int TEXT_INSET = 5;
 
-std::vector<std::string> titles_of(const TrackList& tracks)
-{
-    std::vector<std::string> titles;
-    titles.reserve(tracks.size());
-    for (const Track* t : tracks)
-        titles.push_back(t ? t->title : std::string());
-    return titles;
-}
+const std::string NO_TITLE;
 
 } // namespace
 
@@ -45,7 +38,10 @@ SongSelector::SongSelector(TrackList tracks_, const FontSet& fonts, const Palett
     , rect(area)
     , line_height(std::max(line_height_, 1))
     , tracks(std::move(tracks_))
-    , items(titles_of(tracks))
+    // The rows read the titles of the tracks themselves: no copy of a title per row, and the widget's items
+    // are this same view.
+    , items(tracks.size(),
+          [this](std::size_t i) -> const std::string& { return tracks[i] ? tracks[i]->title : NO_TITLE; })
     , list(items, rect, font, line_height, text_color, bg_color, sel_color,
           [this](const std::string& text) { on_select(text); })
 {
