@@ -10,6 +10,8 @@
 //                                         cached pages are evicted with posix_fadvise, which leaves the
 //                                         folder listing and the inodes cached)
 //   scan_bench --memory ours|taglib FOLDER resident memory with the folder's tracks loaded
+//   scan_bench --floor THREADS FOLDER      the milliseconds of one floor scan of the folder (for the start-up
+//                                         benchmark's floor)
 //
 // The libraries (made on first use, each under DIR/short-N) are short files, about 25 KB on average, so that
 // the 100,000 files take under 3 GB.
@@ -31,6 +33,7 @@
 #include <id3v2frame.h>
 #include <id3v2tag.h>
 #include <iostream>
+#include <malloc.h>
 #include <map>
 #include <mpegfile.h>
 #include <mpegproperties.h>
@@ -430,6 +433,8 @@ int memory_report(const std::string& which, const std::string& dir)
     const long before = status_kib("VmRSS:");
     std::vector<orro::Track> tracks = which == "taglib" ? taglib_scan(dir) : orro::scan_music_dir(dir);
     const long after = status_kib("VmRSS:");
+    ::malloc_trim(0);
+    const long trimmed = status_kib("VmRSS:");
     std::size_t strings = 0;
     std::set<const std::string*> names;
     for (const orro::Track& t : tracks) {
@@ -440,8 +445,8 @@ int memory_report(const std::string& which, const std::string& dir)
         }
     }
     std::printf("{\"scan\": \"%s\", \"tracks\": %zu, \"rss_before_kib\": %ld, \"rss_after_kib\": %ld, "
-                "\"peak_rss_kib\": %ld, \"track_list_kib\": %zu}\n",
-        which.c_str(), tracks.size(), before, after, status_kib("VmHWM:"),
+                "\"rss_trimmed_kib\": %ld, \"peak_rss_kib\": %ld, \"track_list_kib\": %zu}\n",
+        which.c_str(), tracks.size(), before, after, trimmed, status_kib("VmHWM:"),
         (tracks.capacity() * sizeof(orro::Track) + strings) / 1024);
     return 0;
 }
@@ -472,6 +477,13 @@ int main(int argc, char** argv)
         const std::string a = argv[i];
         if (a == "--memory" && i + 2 < argc)
             return memory_report(argv[i + 1], argv[i + 2]);
+        if (a == "--floor" && i + 2 < argc) {
+            const auto start = std::chrono::steady_clock::now();
+            benchmark::DoNotOptimize(floor_scan(argv[i + 2], static_cast<unsigned>(std::stoi(argv[i + 1]))));
+            const std::chrono::duration<double, std::milli> ms = std::chrono::steady_clock::now() - start;
+            std::printf("%.3f\n", ms.count());
+            return 0;
+        }
         if (a == "--libraries" && i + 1 < argc)
             root = argv[++i];
         else if (a == "--sizes" && i + 1 < argc)

@@ -1,11 +1,13 @@
 // The record of one music file, made once by the folder scan and never changed.
 #pragma once
 
+#include <atomic>
 #include <compare>
-#include <memory>
+#include <cstdint>
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace orro {
@@ -16,15 +18,35 @@ class SharedText {
 public:
     SharedText() = default;
     SharedText(std::string text)
-        : text_(text.empty() ? nullptr : std::make_shared<const std::string>(std::move(text)))
+        : text_(text.empty() ? nullptr : new Block { { 1 }, std::move(text) })
     {
     }
     SharedText(const char* text)
         : SharedText(std::string(text))
     {
     }
+    SharedText(const SharedText& other) noexcept
+        : text_(other.text_)
+    {
+        if (text_)
+            text_->refs.fetch_add(1, std::memory_order_relaxed);
+    }
+    SharedText(SharedText&& other) noexcept
+        : text_(std::exchange(other.text_, nullptr))
+    {
+    }
+    SharedText& operator=(SharedText other) noexcept
+    {
+        std::swap(text_, other.text_);
+        return *this;
+    }
+    ~SharedText()
+    {
+        if (text_ && text_->refs.fetch_sub(1, std::memory_order_acq_rel) == 1)
+            delete text_;
+    }
 
-    const std::string& str() const { return text_ ? *text_ : empty_text(); }
+    const std::string& str() const { return text_ ? text_->text : empty_text(); }
     operator const std::string&() const { return str(); }
     bool empty() const { return !text_; }
     std::size_t size() const { return str().size(); }
@@ -45,13 +67,19 @@ public:
     friend std::ostream& operator<<(std::ostream& out, const SharedText& t) { return out << t.str(); }
 
 private:
+    // One pointer per holder, the count beside the text: half the size of a std::shared_ptr in every record.
+    struct Block {
+        std::atomic<std::uint32_t> refs;
+        const std::string text;
+    };
+
     static const std::string& empty_text()
     {
         static const std::string empty;
         return empty;
     }
 
-    std::shared_ptr<const std::string> text_;
+    Block* text_ = nullptr;
 };
 
 struct Track {
