@@ -8,8 +8,10 @@
 #include "ui_elements/text_cache.hpp"
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace orro {
@@ -61,6 +63,10 @@ public:
 
 private:
     void draw_row(std::size_t i, int y, std::uint64_t ticks);
+    static std::uint32_t title_hash(std::string_view title);
+
+    // A hash of each row's title, in row order: what on_select walks to find a title's first row.
+    std::vector<std::uint32_t> title_hashes_;
 
     TextCache texts_;
 };
