@@ -100,6 +100,7 @@ public:
     File& operator=(const File&) = delete;
 
     std::uint64_t size() const { return size_; }
+    std::uint64_t bytes_read() const { return bytes_read_; }
 
     // Reads up to `n` bytes at `offset`; fewer only at the end of the file.
     std::size_t read_at(std::uint64_t offset, std::uint8_t* dst, std::size_t n) const
@@ -116,6 +117,7 @@ public:
                 break;
             done += static_cast<std::size_t>(r);
         }
+        bytes_read_ += done;
         return done;
     }
 
@@ -139,6 +141,7 @@ private:
     std::string path_;
     int fd_ = -1;
     std::uint64_t size_ = 0;
+    mutable std::uint64_t bytes_read_ = 0;
 };
 
 // One buffer over the file: a request that the buffer covers costs nothing, any other reads the file from the
@@ -775,6 +778,7 @@ struct MpegHeader {
     bool crc = false;
     bool mono = false;
     bool free_format = false; // bitrate index 0: the frame size is the stream's, found between two syncs
+    std::uint32_t free_bytes = 0; // a free-format frame's size without padding
 
     // Version, layer, sample rate and free format or not: what every frame of one stream shares.
     bool same_stream(const MpegHeader& o) const
@@ -837,6 +841,7 @@ std::optional<MpegHeader> parse_mpeg_header(Bytes b, std::uint32_t free_bytes = 
     const bool padding = (b[2] >> 1) & 1;
     if (bitrate_index == 0) {
         h.free_format = true;
+        h.free_bytes = free_bytes;
         h.size = free_bytes + (padding ? (h.layer == 1 ? 4 : 1) : 0);
         // The bitrate that gives this frame size: bytes per frame times frames per second.
         h.bitrate = static_cast<int>(std::uint64_t { free_bytes } * 8
@@ -1079,6 +1084,9 @@ public:
 
         if (constant_bitrate(audio_start, ref)) {
             const std::uint64_t end = audio_end(audio_start);
+            if (ref.free_format) // frames of one size: no bitrate rounded to whole bits per second
+                return static_cast<double>(end - audio_start) / ref.free_bytes * ref.samples
+                    / ref.sample_rate;
             return static_cast<double>(end - audio_start) * 8.0 / ref.bitrate;
         }
         return walk(audio_start, ref);
@@ -1258,6 +1266,7 @@ Mp3Metadata read_mp3_metadata(const std::string& path)
         meta.has_audio = true;
         meta.length = audio.length(*first);
     }
+    meta.bytes_read = file.bytes_read();
     return meta;
 }
 

@@ -37,6 +37,7 @@ struct Mp3Metadata {
     TextValues title; // TIT2 (TT2 in ID3v2.2)
     TextValues album; // TALB (TAL)
     TextValues artist; // TPE1 (TP1)
+    std::uint64_t bytes_read = 0; // what the reader read from the file: the cost that its budget bounds
 };
 
 // Reads the tag's title, album and artist frames and the stream's playing time. Picture data is skipped,

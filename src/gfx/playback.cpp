@@ -207,6 +207,12 @@ void PlaybackEngine::load(const std::string& path, double known_length)
         end_ms_ = known_length * 1000.0;
 }
 
+std::string PlaybackEngine::mixer_title_tag() const
+{
+    const char* title = music_ ? Mix_GetMusicTitleTag(music_.get()) : nullptr;
+    return title ? title : "";
+}
+
 void PlaybackEngine::play()
 {
     if (!music_)

@@ -56,6 +56,9 @@ public:
     double position_ms();
 
     bool loaded() const { return music_ != nullptr; }
+    // The title that the mixer's own tag parsing found in what it was given: empty, since the read window
+    // keeps every tag from it.
+    std::string mixer_title_tag() const;
     // True from `play` until the track ends or another is loaded, paused or not.
     bool started() const { return started_; }
     // True once a started track has played to its end.
