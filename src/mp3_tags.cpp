@@ -816,6 +816,35 @@ inline bool maybe_header(const std::uint8_t* b)
         && (b[2] & 0x0C) != 0x0C;
 }
 
+// The first i < n at which a frame header may begin (0xFF and maybe_header); n when none. `p` holds n + 3
+// bytes. Sixteen positions are tested at once (vector code on every target), so that data dense in 0xFF
+// (erased flash) costs about what reading it costs.
+std::size_t next_candidate(const std::uint8_t* p, std::size_t n)
+{
+    using V = std::uint8_t __attribute__((vector_size(16)));
+    std::size_t i = 0;
+    for (; i + 18 <= n + 3; i += 16) {
+        V x, y, z;
+        std::memcpy(&x, p + i, 16);
+        std::memcpy(&y, p + i + 1, 16);
+        std::memcpy(&z, p + i + 2, 16);
+        const auto c = (x == 0xFF) & ((y & 0xE0) == 0xE0) & ((z & 0xF0) != 0xF0);
+        std::uint64_t halves[2];
+        std::memcpy(halves, &c, sizeof halves);
+        if ((halves[0] | halves[1]) == 0)
+            continue;
+        for (std::size_t k = i; k < i + 16; ++k) {
+            if (p[k] == 0xFF && maybe_header(p + k))
+                return k;
+        }
+    }
+    for (; i < n; ++i) {
+        if (p[i] == 0xFF && maybe_header(p + i))
+            return i;
+    }
+    return n;
+}
+
 // A frame header. A free-format header (bitrate index 0) is read only when the stream's frame size without
 // padding, `free_bytes`, is known.
 std::optional<MpegHeader> parse_mpeg_header(Bytes b, std::uint32_t free_bytes = 0)
@@ -953,10 +982,7 @@ public:
             read_size = SEARCH_WINDOW_SIZE;
             // Candidates whose four header bytes are buffered.
             const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(b.size() - 3, end - pos));
-            const std::uint8_t* p = b.data();
-            std::size_t i = 0;
-            while (i < n && !(p[i] == 0xFF && maybe_header(p + i)))
-                ++i;
+            const std::size_t i = next_candidate(b.data(), n);
             pos += i;
             if (i == n)
                 continue;
