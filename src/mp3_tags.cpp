@@ -37,6 +37,9 @@ constexpr std::size_t SEARCH_WINDOW_SIZE = 32 * 1024;
 // The largest free-format frame (libmpg123's own limit), and the smallest any frame can be.
 constexpr std::uint32_t MAX_FREE_FRAME_BYTES = 3456;
 constexpr std::uint32_t MIN_FREE_FRAME_BYTES = 24;
+// Free-format headers measured per file (each costs a look up to MAX_FREE_FRAME_BYTES ahead): a real stream
+// is measured at its first frame, and data full of false free-format headers costs no more than this.
+constexpr int MAX_FREE_FORMAT_TRIES = 32;
 // How far a walk looks for the next frame after a damaged one.
 constexpr std::uint64_t RESYNC_LIMIT = 64 * 1024;
 // Frames compared at the start of a stream without a header frame to tell constant from variable bitrate.
@@ -321,7 +324,7 @@ std::optional<std::vector<std::string>> decode_text_frame(Bytes content)
         data = data.first(data.size() - unit);
     int order = 0;
     std::size_t start = 0;
-    for (;;) {
+    while (values.size() < MAX_TEXT_VALUES) {
         const std::size_t end = find_terminator(data, start, unit);
         if (end == std::string::npos) {
             values.push_back(decode_value(data.subspan(start), enc, order));
@@ -330,6 +333,7 @@ std::optional<std::vector<std::string>> decode_text_frame(Bytes content)
         values.push_back(decode_value(data.subspan(start, end - start), enc, order));
         start = end + unit;
     }
+    return values;
 }
 
 // The picture bytes of an attached-picture frame: APIC (encoding, MIME type, type, description, data) or
@@ -927,7 +931,8 @@ public:
         };
         std::uint32_t free_bytes = free_bytes_;
         auto first = at(pos, free_bytes);
-        if (!first && free_bytes == 0) {
+        if (!first && free_bytes == 0 && free_tries_ < MAX_FREE_FORMAT_TRIES) {
+            ++free_tries_;
             // A free-format stream not yet measured: its frame size is the distance to the next header of
             // the same stream.
             free_bytes = free_frame_bytes(pos);
@@ -1269,6 +1274,7 @@ private:
     const File& file_;
     Window& window_;
     std::uint32_t free_bytes_ = 0; // the frame size of a free-format stream, once its first frame is found
+    int free_tries_ = 0;
 };
 
 } // namespace

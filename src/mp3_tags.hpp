@@ -13,6 +13,8 @@ namespace orro {
 // The longest title, album or artist that the reader gives, in characters (code points): a longer value is
 // cut there, never inside a character. A tag can hold megabytes of text; a line shows a few dozen glyphs.
 constexpr std::size_t MAX_TEXT_CHARS = 1024;
+// The most values that one text frame gives (the program shows the first); later ones are left out.
+constexpr std::size_t MAX_TEXT_VALUES = 100;
 // The most bytes a compressed frame may inflate to; a frame that would give more is passed over as though
 // absent. Compression serves text and small pictures; pictures are compressed already.
 constexpr std::size_t MAX_INFLATED_FRAME_BYTES = 16u << 20;
@@ -33,7 +35,7 @@ struct Mp3Metadata {
     bool has_tag = false; // an ID3v2 tag was found at the start of the file
     bool has_audio = false; // an MPEG audio stream was found (a frame sync confirmed by the next header)
     double length = 0.0; // playing time of the audio stream in seconds (0 without audio)
-    // Each value is cut to MAX_TEXT_CHARS characters.
+    // Each value is cut to MAX_TEXT_CHARS characters; a frame gives at most MAX_TEXT_VALUES values.
     TextValues title; // TIT2 (TT2 in ID3v2.2)
     TextValues album; // TALB (TAL)
     TextValues artist; // TPE1 (TP1)

@@ -377,6 +377,9 @@ TEST_F(Mp3TagsTest, TextsAreCutAtTheLimitOnACharacterBoundary)
         { "UTF-16 big-endian", repeat("Ω", 1100), Enc::Utf16BE, repeat("Ω", max) },
         { "a million characters", repeat("z", 1000000), Enc::Utf8, repeat("z", max) },
     };
+    // A frame of a million empty values gives the first MAX_TEXT_VALUES.
+    const TagParams many = tag_of(4, { raw_frame("TPE1", concat({ { 3 }, ByteVec(1000000, 0) })) });
+    EXPECT_EQ(read(concat({ id3v2_tag(many), small_audio() })).artist, Values(MAX_TEXT_VALUES, ""));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const TagParams tag = tag_of(3,
