@@ -2,7 +2,8 @@
 # Times the music folder scan against the I/O floor (list the folder, read each file's first 64 KiB and last
 # 128 bytes), read by one thread and by as many threads as the scan uses, and against a scan through TagLib,
 # over generated libraries of 1,000, 10,000 and 100,000 short files: warm (medians of repetitions), then cold
-# (the page cache dropped before every scan), then the resident memory with 100,000 tracks loaded.
+# (the page cache dropped before every scan); then a folder of 300 files of 64 KiB of 0xFF (erased flash)
+# against its own floor; then the resident memory with 100,000 tracks loaded.
 # Usage: scripts/bench_scan.sh [benchmark options]
 #   ORRO_BUILD_DIR        build folder (default: build)
 #   ORRO_BENCH_LIBRARIES  where the generated libraries live, outside the source tree (default:
@@ -28,6 +29,9 @@ BENCH="$BUILD_DIR/bench/scan_bench"
 if [ "${ORRO_BENCH_COLD:-1}" != 0 ]; then
   "$BENCH" --cold --libraries "$LIBS" --sizes 10000,100000 --repeats "${ORRO_BENCH_REPEATS:-3}" 2>/dev/null
 fi
+
+echo
+"$BENCH" --erased-folder "$LIBS/erased-300"
 
 echo
 echo "Resident memory with the 100,000 tracks loaded (each scan in a process of its own):"
