@@ -13,7 +13,7 @@
 Usage: scripts/bench_process.py [--build-dir build] [--libraries DIR] [--seconds 20] [--runs 5]
                                 [startup|cpu|memory ...]
 The libraries are the scan benchmark's (made by bench/scan_bench on first use under <build>/bench-libraries,
-about 5 GB). Xvfb's own CPU is not counted; other load on the machine shows in the CPU figures.
+about 7 GB). Xvfb's own CPU is not counted; other load on the machine shows in the CPU figures.
 """
 
 import argparse
@@ -55,8 +55,8 @@ def ensure_libraries(build, libraries):
     if all((libraries / f"library-{n}" / ".complete").exists() for n in (1000, 10000)):
         return
     bench = build / "bench" / "scan_bench"
-    if not bench.exists():
-        subprocess.run(["cmake", "--build", str(build), "-j2", "--target", "scan_bench"], check=True)
+    subprocess.run(["cmake", "--build", str(build), "-j2", "--target", "scan_bench"], check=True,
+                   stdout=subprocess.DEVNULL)
     print(f"making the libraries under {libraries} (once) ...", flush=True)
     subprocess.run([str(bench), "--libraries", str(libraries), "--benchmark_filter=^$"], check=True,
                    stdout=subprocess.DEVNULL)
@@ -220,6 +220,9 @@ def main():
     libraries = Path(args.libraries).resolve() if args.libraries else build / "bench-libraries"
     # The live-test helpers read their folders from these (they would parse the command line otherwise).
     orro_live.ARGS = argparse.Namespace(build_dir=build, source_dir=SOURCE, k="")
+    # The benchmarks are off in a default build: turn them on.
+    subprocess.run(["cmake", "-S", str(SOURCE), "-B", str(build), "-DORRO_BUILD_BENCH=ON"], check=True,
+                   stdout=subprocess.DEVNULL)
     for target in ("orro", "bare_loop"):
         subprocess.run(["cmake", "--build", str(build), "-j2", "--target", target], check=True,
                        stdout=subprocess.DEVNULL)

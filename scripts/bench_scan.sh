@@ -5,14 +5,13 @@
 # Usage: scripts/bench_scan.sh [benchmark options]
 #   ORRO_BUILD_DIR        build folder (default: build)
 #   ORRO_BENCH_LIBRARIES  where the generated libraries live (default: <build folder>/bench-libraries; about
-#                         5 GB, made on the first run and kept)
+#                         7 GB, made on the first run and kept)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${ORRO_BUILD_DIR:-build}
 LIBS=${ORRO_BENCH_LIBRARIES:-$BUILD_DIR/bench-libraries}
-if [ ! -f "$BUILD_DIR/CMakeCache.txt" ]; then
-  cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo
-fi
+# The benchmarks are off in a default build: turn them on (a build folder made here is RelWithDebInfo).
+cmake -S . -B "$BUILD_DIR" -DORRO_BUILD_BENCH=ON >/dev/null
 cmake --build "$BUILD_DIR" -j2 --target scan_bench
 BENCH="$BUILD_DIR/bench/scan_bench"
 
