@@ -1,6 +1,7 @@
 # Writes the installed orro.yaml (OUT) from the project's own (IN): the same file with its music folder set to
 # ~/Music. Fails when IN does not have the line it replaces exactly once, rather than installing a file that
 # points at ./Music.
+cmake_minimum_required(VERSION 3.25)
 set(from "music_dir: ./Music")
 set(to "music_dir: ~/Music")
 file(STRINGS "${IN}" lines)
