@@ -15,8 +15,9 @@ export ORRO_REQUIRE_LIVE=1
 scripts/build.sh
 log=$(mktemp)
 (cd "${ORRO_BUILD_DIR:-build}" && ctest --output-on-failure -j 2) 2>&1 | tee "$log"
-if grep -q "(Skipped)\|\*\*\*Skipped" "$log"; then
-  echo "test.sh: a test was skipped; every test must run in CI"
+# (A unit test may skip where the machine cannot show its case, e.g. an unreadable file when running as root.)
+if grep -E "Test +#[0-9]+: (live\.|metainfo).*Skipped" "$log"; then
+  echo "test.sh: a live or packaging test was skipped; in CI every one must run"
   exit 1
 fi
 rm -f "$log"
