@@ -22,7 +22,7 @@ from pathlib import Path
 
 ARGS = None
 SKIP = 77
-DEADLINE = 20.0
+DEADLINE = 60.0  # generous: on a loaded machine a window has taken over 20 s to appear
 
 
 def parse_args():
