@@ -133,6 +133,15 @@ void App::draw(DrawSurface& window, Color background)
         screen->draw();
 }
 
+Palette make_palette(const ConfigDict& cfg)
+{
+    Palette palette { cfg.get_color("colors.background_light", { 28, 32, 40 }),
+        cfg.get_color("colors.text_light", { 210, 210, 210 }),
+        cfg.get_color("accent_color", { 100, 150, 255 }), { 200, 200, 200 } };
+    palette.text_dark = cfg.get_color("colors.text_dark", palette.text);
+    return palette;
+}
+
 namespace {
 
 // Builds the music screens over the shared fonts, palette and window.
@@ -194,16 +203,17 @@ int run_player()
     const std::string regular
         = cfg.get_text("font.paths.regular", "assets/fonts/Inter/Inter_24pt-Regular.ttf");
     const std::string small = cfg.get_text("font.paths.small", "assets/fonts/Inter/Inter_18pt-Regular.ttf");
+    // Off unless asked for: a held arrow key then moves on at the system's repeat rate.
+    const bool key_repeat = cfg.get_bool("input.key_repeat", false);
 
     platform_start();
+    set_arrow_key_repeat(key_repeat);
     {
         Window window(width, height, "Orro Music Player");
         FrameClock frame_clock;
         FontSet fonts { Font::from_file(semibold, 28), Font::from_file(regular, 22),
             Font::from_file(small, 16) };
-        const Palette palette { cfg.get_color("colors.background_light", { 28, 32, 40 }),
-            cfg.get_color("colors.text_light", { 210, 210, 210 }),
-            cfg.get_color("accent_color", { 100, 150, 255 }), { 200, 200, 200 } };
+        const Palette palette = make_palette(cfg);
         const std::string music_dir = cfg.get_text("music_dir", "./Music");
 
         MusicScreens factory(fonts, palette, window.surface());

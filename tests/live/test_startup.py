@@ -10,7 +10,7 @@ from orro_live import (Program, Xvfb, build_dir, default_config_text, run_headle
 
 WHITE = (255, 255, 255)
 BACKGROUND = (28, 32, 40)
-TEXT = (210, 210, 210)
+TEXT_ON_WHITE = (51, 51, 51)  # the menu's and the group lists' text (colors.text_dark)
 ACCENT = (100, 150, 255)
 
 
@@ -25,7 +25,7 @@ def songs_shown(shot):
 
 def albums_shown(shot):
     assert shot.pixel(240, 300) == WHITE and shot.pixel(2, 2) == WHITE, "the album screen is white"
-    assert shot.pixel(5, 25) != ACCENT and shot.count((10, 5, 200, 160), lambda p: p == TEXT) == 0, \
+    assert shot.pixel(5, 25) != ACCENT and shot.count((10, 5, 200, 160), lambda p: p == TEXT_ON_WHITE) == 0, \
         "no menu entries: an empty album list"
 
 
