@@ -70,8 +70,8 @@ def ensure_libraries(build, libraries):
     if all((library(libraries, n) / ".complete").exists() for n in SIZES):
         return
     bench = build / "bench" / "scan_bench"
-    if not bench.exists():
-        subprocess.run(["cmake", "--build", str(build), "-j2", "--target", "scan_bench"], check=True)
+    subprocess.run(["cmake", "--build", str(build), "-j2", "--target", "scan_bench"], check=True,
+                   stdout=subprocess.DEVNULL)
     print(f"making the libraries under {libraries} (once) ...", flush=True)
     subprocess.run([str(bench), "--libraries", str(libraries), "--benchmark_filter=^$"], check=True,
                    stdout=subprocess.DEVNULL)
@@ -302,6 +302,9 @@ def main():
     orro = Path(args.orro).resolve() if args.orro else build / "orro"
     # The live-test helpers read their folders from these (they would parse the command line otherwise).
     orro_live.ARGS = argparse.Namespace(build_dir=build, source_dir=SOURCE, k="")
+    # The benchmarks are off in a default build: turn them on.
+    subprocess.run(["cmake", "-S", str(SOURCE), "-B", str(build), "-DORRO_BUILD_BENCH=ON"], check=True,
+                   stdout=subprocess.DEVNULL)
     for target in ("orro", "bare_loop", "scan_bench"):
         subprocess.run(["cmake", "--build", str(build), "-j2", "--target", target], check=True,
                        stdout=subprocess.DEVNULL)

@@ -18,9 +18,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${ORRO_BUILD_DIR:-build}
 LIBS=${ORRO_BENCH_LIBRARIES:-/tmp/orro-bench-libraries}
-if [ ! -f "$BUILD_DIR/CMakeCache.txt" ]; then
-  cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo
-fi
+# The benchmarks are off in a default build: turn them on (a build folder made here is RelWithDebInfo).
+cmake -S . -B "$BUILD_DIR" -DORRO_BUILD_BENCH=ON >/dev/null
 cmake --build "$BUILD_DIR" -j2 --target scan_bench orro-scan
 BENCH="$BUILD_DIR/bench/scan_bench"
 

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Configures and builds Orro in ./build (or $ORRO_BUILD_DIR) with the given extra CMake options.
+# Configures and builds Orro in ./build (or $ORRO_BUILD_DIR) with the given extra CMake options. The project's
+# own builds treat warnings as errors (ORRO_WERROR=ON; a plain CMake configure leaves it off).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${ORRO_BUILD_DIR:-build}
 GEN=()
 if command -v ninja >/dev/null 2>&1; then GEN=(-G Ninja); fi
 if [ ! -f "$BUILD_DIR/CMakeCache.txt" ]; then
-  cmake -S . -B "$BUILD_DIR" "${GEN[@]}" "$@"
+  cmake -S . -B "$BUILD_DIR" "${GEN[@]}" -DORRO_WERROR=ON "$@"
 elif [ $# -gt 0 ]; then
   cmake -S . -B "$BUILD_DIR" "$@"
 fi

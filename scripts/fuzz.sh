@@ -19,7 +19,7 @@ fi
 
 if [ ! -f "$FUZZ_DIR/CMakeCache.txt" ]; then
   CC=clang CXX=clang++ cmake -S . -B "$FUZZ_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORRO_FUZZ=ON \
-    -DORRO_BUILD_TESTS=OFF -DORRO_BUILD_BENCH=OFF -DORRO_WERROR=OFF >/dev/null
+    -DBUILD_TESTING=OFF -DORRO_WERROR=OFF >/dev/null
 fi
 cmake --build "$FUZZ_DIR" -j "$(nproc)" >/dev/null
 

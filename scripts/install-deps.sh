@@ -14,7 +14,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev libtag1-dev libmpg123-dev
   xvfb xauth xdotool x11-utils x11-xserver-utils imagemagick lame python3
   clang libclang-rt-14-dev
-  desktop-file-utils
+  desktop-file-utils appstream
 )
 
 missing=()

@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 DIR=${ORRO_ASAN_DIR:-build-asan}
 if [ ! -f "$DIR/CMakeCache.txt" ]; then
-  cmake -S . -B "$DIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORRO_SANITIZE=ON -DORRO_BUILD_BENCH=OFF \
+  cmake -S . -B "$DIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORRO_SANITIZE=ON \
     -DORRO_LIVE_TESTS=OFF >/dev/null
 fi
 cmake --build "$DIR" -j "$(nproc)" --target orro_tests

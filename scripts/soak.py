@@ -6,7 +6,7 @@ a few broken files.
 
 Every INTERVAL seconds, between two scenes, at the menu, it samples:
   - responsiveness: the process runs, its CPU time advances, `xdotool getwindowname` answers with the caption,
-    and a key (Down) changes what the window shows;
+    and a key (Down) changes what the window shows within RESPONSE_SECONDS (5 s);
   - resident memory (VmRSS from /proc/PID/status) and open file descriptors (entries of /proc/PID/fd).
 Pass: always responsive; VmRSS after the first minute grows by at most --max-growth-mb (default 4) over its
 value at one minute; the descriptor count after the first minute stays within one of its value at one minute
@@ -36,6 +36,8 @@ CLK_TCK = os.sysconf("SC_CLK_TCK")
 # Centres of the player's icons at 480x320 (prev, play/pause, next).
 ICONS = [(283, 208), (339, 208), (395, 208)]
 OUTSIDE = (470, 312)  # over no list row or icon: no hover mark
+# Responsive: a key changes the window's frame within this time (screenshots are taken until it does).
+RESPONSE_SECONDS = 5.0
 
 
 def cpu_seconds(pid):
@@ -182,8 +184,11 @@ def main():
                 soak.to_menu_top()
                 name = x.run("xdotool", "getwindowname", wid, check=False, timeout=10).stdout.strip()
                 before = frame_of(p, "before")
-                p.key("Down", pause=0.3)
-                after = frame_of(p, "after")
+                p.key("Down", pause=0)
+                after = before
+                deadline = time.monotonic() + RESPONSE_SECONDS
+                while after == before and time.monotonic() < deadline:
+                    after = frame_of(p, "after")
                 p.key("Up", pause=0.1)
                 cpu = cpu_seconds(p.proc.pid)
                 rss, fds = rss_kib(p.proc.pid), fd_count(p.proc.pid)

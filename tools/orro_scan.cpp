@@ -189,10 +189,24 @@ void print_covers(const std::vector<orro::ScannedTrack>& scanned)
         } catch (const std::exception&) {
             // As in the player: no picture, and no artist when the failure came first.
         }
-        line = "{\"file\": " + json_string(s.track.file) + ", \"has_cover\": " + (size ? "true" : "false")
-            + ", \"cover_size\": "
-            + (size ? "[" + std::to_string(size->first) + ", " + std::to_string(size->second) + "]" : "null")
-            + ", \"artist\": " + (artist ? json_string(*artist) : "null") + "}\n";
+        // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) on "[" + std::to_string(...).
+        line = "{\"file\": ";
+        line += json_string(s.track.file);
+        line += ", \"has_cover\": ";
+        line += size ? "true" : "false";
+        line += ", \"cover_size\": ";
+        if (size) {
+            line += '[';
+            line += std::to_string(size->first);
+            line += ", ";
+            line += std::to_string(size->second);
+            line += ']';
+        } else {
+            line += "null";
+        }
+        line += ", \"artist\": ";
+        line += artist ? json_string(*artist) : "null";
+        line += "}\n";
         std::fwrite(line.data(), 1, line.size(), stdout);
     }
 }

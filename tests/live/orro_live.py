@@ -1,5 +1,13 @@
 """Helpers for the live tests: the real programs in a real X window under Xvfb, driven by xdotool and looked at
-through screenshots. Each live test file defines test_* functions and ends with `run_tests(globals())`."""
+through screenshots. Each live test file defines test_* functions and ends with `run_tests(globals())`.
+
+The tests wait for what they expect rather than for a fixed time: `Program.expect` takes screenshots until a
+check passes, `Program.wait_stdout` reads the output until a line comes, `wait_until` polls anything, each
+until a deadline (DEADLINE seconds unless given), so that a loaded machine makes a test slower, not red. The
+`pause` of the input helpers is for scripts that look without polling; the tests pass pause=0.
+
+A test file whose tools are missing exits with status 77 (SKIP), which ctest shows as skipped; with
+ORRO_REQUIRE_LIVE=1 in the environment (CI) it fails instead."""
 
 import argparse
 import os
@@ -13,6 +21,8 @@ import traceback
 from pathlib import Path
 
 ARGS = None
+SKIP = 77
+DEADLINE = 60.0  # generous: on a loaded machine a window has taken over 20 s to appear
 
 
 def parse_args():
@@ -47,7 +57,8 @@ class Xvfb:
     def __enter__(self):
         r, w = os.pipe()
         self.proc = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(w), "-screen", "0", f"{self.size[0]}x{self.size[1]}x24", "-nolisten", "tcp"],
+            ["Xvfb", "-displayfd", str(w), "-screen", "0", f"{self.size[0]}x{self.size[1]}x24", "-nolisten", "tcp",
+             "-br"],  # a black screen until the program draws (wait_window looks for that)
             pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(w)
         with os.fdopen(r) as f:
@@ -124,11 +135,22 @@ class Image:
 
     def __init__(self, path):
         self.path = Path(path)
-        out = subprocess.run(["convert", str(self.path), "-format", "%w %h", "info:"],
-                             check=True, stdout=subprocess.PIPE, text=True).stdout.split()
-        self.width, self.height = int(out[0]), int(out[1])
-        self.data = subprocess.run(["convert", str(self.path), "-depth", "8", "rgb:-"],
-                                   check=True, stdout=subprocess.PIPE).stdout
+        ppm = subprocess.run(["convert", str(self.path), "-depth", "8", "ppm:-"], check=True,
+                             stdout=subprocess.PIPE).stdout
+        # P6, width, height, maximum value, each after white space; then the RGB bytes.
+        fields, pos = [], 0
+        while len(fields) < 4:
+            while ppm[pos:pos + 1].isspace():
+                pos += 1
+            end = pos
+            while not ppm[end:end + 1].isspace():
+                end += 1
+            fields.append(ppm[pos:end])
+            pos = end
+        if fields[0] != b"P6" or fields[3] != b"255":
+            raise RuntimeError(f"{self.path}: unexpected image header {fields}")
+        self.width, self.height = int(fields[1]), int(fields[2])
+        self.data = ppm[pos + 1:pos + 1 + self.width * self.height * 3]
 
     def pixel(self, x, y):
         i = (y * self.width + x) * 3
@@ -140,6 +162,21 @@ class Image:
 
     def has_color(self, rect, color, tol=0):
         return self.count(rect, lambda p: all(abs(a - b) <= tol for a, b in zip(p, color))) > 0
+
+
+def wait_until(condition, timeout=DEADLINE, what="the condition", program=None, detail=None):
+    """Calls `condition` until it returns a true value, which it returns, or fails after `timeout` seconds
+    (at once when `program` has ended)."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = condition()
+        if value:
+            return value
+        if time.monotonic() >= deadline:
+            raise AssertionError(f"no {what} within {timeout:.0f} s" + (f"; {detail()}" if detail else ""))
+        if program is not None:
+            program._check_running(f"while waiting for {what}")
+        time.sleep(0.05)
 
 
 class Program:
@@ -165,22 +202,60 @@ class Program:
         self._err.flush()
         return self.err_path.read_text(errors="replace")
 
-    def wait_window(self, name, timeout=15.0):
-        """Waits until a window with this title is mapped, then for the first frames to be drawn."""
-        deadline = time.time() + timeout
-        while time.time() < deadline:
-            if self.proc.poll() is not None:
-                raise AssertionError(f"program ended with {self.proc.returncode} before its window opened; "
-                                     f"stderr: {self.stderr()!r}")
+    def wait_window(self, name, timeout=DEADLINE):
+        """Waits until a window with this title is mapped and focused, and has shown a frame (keys sent before
+        that can be lost): the screen, black until then (Xvfb -br), is no longer all black."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            self._check_running("before its window opened")
             r = self.xvfb.run("xdotool", "search", "--onlyvisible", "--name", f"^{name}$", check=False)
             ids = r.stdout.split()
             if r.returncode == 0 and ids:
                 self.window = ids[0]
-                time.sleep(0.6)  # the first frames; keys sent earlier have been seen to get lost
-                self.xvfb.run("xdotool", "windowfocus", "--sync", self.window, check=False)
-                return self.window
-            time.sleep(0.1)
-        raise AssertionError(f"no window named {name!r} within {timeout} s; stderr: {self.stderr()!r}")
+                break
+            time.sleep(0.05)
+        else:
+            raise AssertionError(f"no window named {name!r} within {timeout} s; stderr: {self.stderr()!r}")
+        self.xvfb.run("xdotool", "windowfocus", "--sync", self.window, check=False)
+        wait_until(lambda: any(self.screenshot("first-frame").data), max(1.0, deadline - time.monotonic()),
+                   f"first frame in the window {name!r}", self)
+        return self.window
+
+    def _check_running(self, when):
+        if self.proc.poll() is not None:
+            raise AssertionError(f"program ended with {self.proc.returncode} {when}; stderr: {self.stderr()!r}")
+
+    def expect(self, name, check, timeout=DEADLINE):
+        """Takes screenshots until `check(shot)` returns without an AssertionError, and returns that shot. At
+        the deadline the last failure is raised, with the screenshot's path."""
+        deadline = time.monotonic() + timeout
+        while True:
+            shot = self.screenshot(name)
+            try:
+                check(shot)
+                return shot
+            except AssertionError as e:
+                if time.monotonic() >= deadline:
+                    raise AssertionError(f"{e} (still so after {timeout:.0f} s; screenshot {shot.path})") from None
+                self._check_running(f"while waiting for the screen {name!r}; last check: {e}")
+            time.sleep(0.05)
+
+    def wait_stdout(self, expected, timeout=DEADLINE):
+        """Waits until standard output holds `expected`: a text that is a whole line, or a function of the
+        output returning true. Returns the output."""
+        if callable(expected):
+            what, test = "the expected output", expected
+        else:
+            what, test = f"the line {expected!r}", lambda out: expected in out.splitlines()
+        found = None
+
+        def seen():
+            nonlocal found
+            found = self.stdout()
+            return test(found)
+
+        wait_until(seen, timeout, f"{what} on standard output", self, lambda: f"output so far:\n{found}")
+        return found
 
     def key(self, *keys, pause=0.25):
         for k in keys:
@@ -273,10 +348,14 @@ def default_config_text(**overrides):
 
 
 def require_tools(*tools):
+    """Ends the test file as skipped (status 77) when a tool is missing; as failed under ORRO_REQUIRE_LIVE=1."""
     missing = [t for t in tools if shutil.which(t) is None]
     if missing:
-        print(f"missing tools: {', '.join(missing)} (run scripts/install-deps.sh)")
-        sys.exit(1)
+        required = os.environ.get("ORRO_REQUIRE_LIVE") == "1"
+        print(f"{'FAIL' if required else 'SKIPPED'}: missing tools: {', '.join(missing)} "
+              f"(scripts/install-deps.sh installs them){'; ORRO_REQUIRE_LIVE=1 forbids skipping' if required else ''}",
+              flush=True)
+        sys.exit(1 if required else SKIP)
 
 
 def run_tests(namespace):

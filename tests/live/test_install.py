@@ -49,6 +49,9 @@ def test_install_puts_every_file_in_place():
     assert (p / "share/applications/orro.desktop").is_file()
     assert (p / "share/metainfo/io.orro.Orro.metainfo.xml").is_file()
     assert (p / "lib/systemd/system/orro.service").is_file()
+    copyright_lines = (p / "share/doc/orro/copyright").read_text().splitlines()
+    for line in ("License: MIT", "License: OFL-1.1"):
+        assert line in copyright_lines, f"{line!r} not in share/doc/orro/copyright"
 
 
 def test_desktop_entry_is_valid_and_points_into_the_prefix():
@@ -115,21 +118,26 @@ def test_installed_player_finds_its_configuration_and_assets():
         geometry = x.run("xdotool", "getwindowgeometry", p.window).stdout
         assert "480x320" in geometry, f"window size: {geometry}"
 
-        menu = p.screenshot("menu")
-        assert menu.pixel(470, 300) == WHITE, f"the menu is not white: {menu.pixel(470, 300)}"
+        def menu_shown(menu):
+            assert menu.pixel(470, 300) == WHITE, f"the menu is not white: {menu.pixel(470, 300)}"
 
-        p.key("Return", "Return", pause=0.5)  # "Songs", then the one song
-        player = p.screenshot("player")
+        p.expect("menu", menu_shown)
+
+        p.key("Return", "Return", pause=0)  # "Songs", then the one song
         icons = (265, 190, 148, 36)
-        red = player.count(icons, lambda px: px[0] > 150 and px[1] < 100 and px[2] < 100)
-        white = player.count(icons, lambda px: min(px) > 230)
-        assert red == 0, f"{red} red pixels in the icon row: the icons were not found ({player.path})"
-        assert white > 100, f"only {white} white pixels in the icon row ({player.path})"
-        out = p.stdout()
-        assert f"{data}\n" in out, f"the player's working folder line is missing:\n{out}"
+
+        def player_with_icons(player):
+            assert player.pixel(470, 300) != WHITE, "still the menu"
+            red = player.count(icons, lambda px: px[0] > 150 and px[1] < 100 and px[2] < 100)
+            white = player.count(icons, lambda px: min(px) > 230)
+            assert red == 0, f"{red} red pixels in the icon row: the icons were not found"
+            assert white > 100, f"only {white} white pixels in the icon row"
+
+        p.expect("player", player_with_icons)
+        out = p.wait_stdout(str(data))
         assert "Error loading track" not in out, out
 
-        p.key("Escape", "Escape")
+        p.key("Escape", "Escape", pause=0)
         code = p.wait_exit()
         assert code == 0, f"Escape, Escape ended with status {code}; stderr: {p.stderr()!r}"
 

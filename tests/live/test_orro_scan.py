@@ -148,9 +148,10 @@ def test_configured_folder_and_failures():
 
 
 def test_demo_library():
+    # Making the library is slow on a loaded machine (synthesis in Python): ctest's time-out bounds it.
     out = Path(tempfile.mkdtemp(prefix="orro-demo-")) / "Music-demo"
     subprocess.run([sys.executable, str(source_dir() / "scripts" / "make_demo_library.py"), str(out)], check=True,
-                   stdout=subprocess.DEVNULL, timeout=300)
+                   stdout=subprocess.DEVNULL)
     status, lines, err = scan(out)
     assert status == 0, err
     tracks = [dict(r) for r in objects(lines)]
@@ -168,7 +169,7 @@ def test_demo_library():
     assert covers["08 Night Drive.mp3"]["has_cover"] is False  # the corrupt picture
     # Running it again over its own folder is allowed; over a folder of other files it is refused.
     assert subprocess.run([sys.executable, str(source_dir() / "scripts" / "make_demo_library.py"), str(out)],
-                          stdout=subprocess.DEVNULL, timeout=300).returncode == 0
+                          stdout=subprocess.DEVNULL).returncode == 0
     other = out.parent / "mine"
     other.mkdir()
     (other / "song.mp3").write_bytes(b"mine")

@@ -8,6 +8,26 @@ from pathlib import Path
 from orro_live import (Program, Xvfb, build_dir, default_config_text, run_headless, run_tests, source_dir,
                        write_config)
 
+WHITE = (255, 255, 255)
+BACKGROUND = (28, 32, 40)
+TEXT_ON_WHITE = (51, 51, 51)  # the menu's and the group lists' text (colors.text_dark)
+ACCENT = (100, 150, 255)
+
+
+def menu_shown(shot):
+    assert shot.pixel(240, 300) == WHITE, f"the menu is drawn on white: {shot.pixel(240, 300)}"
+    assert shot.pixel(5, 25) == ACCENT, "the first entry is outlined"
+
+
+def songs_shown(shot):
+    assert shot.pixel(240, 300) == BACKGROUND and shot.pixel(2, 2) == BACKGROUND, "the song list's background"
+
+
+def albums_shown(shot):
+    assert shot.pixel(240, 300) == WHITE and shot.pixel(2, 2) == WHITE, "the album screen is white"
+    assert shot.pixel(5, 25) != ACCENT and shot.count((10, 5, 200, 160), lambda p: p == TEXT_ON_WHITE) == 0, \
+        "no menu entries: an empty album list"
+
 
 def fresh_setup(**config):
     """A temp folder with a per-user configuration folder and an empty music folder."""
@@ -36,9 +56,8 @@ def test_folder_line_caption_size_and_escape():
         wid = p.wait_window("Orro Music Player")
         geometry = x.run("xdotool", "getwindowgeometry", wid).stdout
         assert "480x320" in geometry, geometry
-        shot = p.screenshot("menu")
-        assert shot.pixel(240, 300) == (255, 255, 255), shot.pixel(240, 300)  # the menu is white
-        p.key("Escape")
+        p.expect("menu", menu_shown)
+        p.key("Escape", pause=0)
         assert p.wait_exit() == 0
         assert p.stdout().splitlines()[0] == str(cfg), p.stdout()
 
@@ -47,20 +66,22 @@ def test_escape_from_a_screen_returns_to_menu_then_quits():
     root, cfg = fresh_setup()
     with Xvfb() as x, Program(x, [build_dir() / "orro"], env={"XDG_CONFIG_HOME": cfg}) as p:
         p.wait_window("Orro Music Player")
-        p.key("Return")  # "Songs"
-        assert p.proc.poll() is None
-        p.key("Escape")  # back to the menu
+        p.key("Return", pause=0)  # "Songs"
+        p.expect("songs", songs_shown)
+        p.key("Escape", pause=0)  # back to the menu
+        p.expect("menu", menu_shown)
         assert p.proc.poll() is None, "Escape outside the menu must not quit"
-        p.key("Escape")
+        p.key("Escape", pause=0)
         assert p.wait_exit() == 0
 
 
 def test_window_close_exits_zero_in_every_state():
-    for keys in ([], ["Return"], ["Down", "Return"]):
+    for keys, shown in (([], menu_shown), (["Return"], songs_shown), (["Down", "Return"], albums_shown)):
         root, cfg = fresh_setup()
         with Xvfb() as x, Program(x, [build_dir() / "orro"], env={"XDG_CONFIG_HOME": cfg}) as p:
             p.wait_window("Orro Music Player")
-            p.key(*keys)
+            p.key(*keys, pause=0)
+            p.expect("before-close", shown)
             p.close_window()
             assert p.wait_exit() == 0, keys
 

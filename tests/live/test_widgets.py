@@ -51,6 +51,16 @@ def expect_pixel(shot, xy, color, what):
     assert got == color, f"{what}: pixel {xy} is {got}, expected {color} (screenshot {shot.path})"
 
 
+def pixels(*expected):
+    """The check that each (xy, colour, what) of `expected` holds on a screenshot."""
+
+    def check(shot):
+        for xy, color, what in expected:
+            expect_pixel(shot, xy, color, what)
+
+    return check
+
+
 def start(x, env):
     p = Program(x, [build_dir() / "orro-widgets"], env=env)
     wid = p.wait_window("Orro Widgets")
@@ -61,72 +71,69 @@ def start(x, env):
 
 def test_open_box_then_answer_yes():
     with Xvfb() as x, start(x, setup()) as p:
-        shot = p.screenshot("start")
-        expect_pixel(shot, INSIDE_BOX_ONLY, BACKGROUND, "before the box")
-        expect_pixel(shot, (140, 25), BUTTON, "the 'Open box' button")
+        p.expect("start", pixels((INSIDE_BOX_ONLY, BACKGROUND, "before the box"),
+                                 ((140, 25), BUTTON, "the 'Open box' button")))
 
-        p.click(*OPEN_BOX)
-        shot = p.screenshot("box")
-        expect_pixel(shot, INSIDE_BOX_ONLY, BOX, "the box's panel")
-        expect_pixel(shot, (470, 300), darken(BACKGROUND), "the darkened screen outside the box")
-        expect_pixel(shot, (140, 25), darken(BUTTON_HOVER), "the 'Open box' button (hovered) under the darkening")
-        expect_pixel(shot, (165, 184), BUTTON, "the 'Yes' button")
-        expect_pixel(shot, (250, 184), BUTTON, "the 'No' button")
-        expect_pixel(shot, (239, 184), BOX, "the gap between the buttons")
+        p.click(*OPEN_BOX, pause=0)
+        p.expect("box", pixels((INSIDE_BOX_ONLY, BOX, "the box's panel"),
+                               ((470, 300), darken(BACKGROUND), "the darkened screen outside the box"),
+                               ((140, 25), darken(BUTTON_HOVER), "the 'Open box' button (hovered) under the darkening"),
+                               ((165, 184), BUTTON, "the 'Yes' button"),
+                               ((250, 184), BUTTON, "the 'No' button"),
+                               ((239, 184), BOX, "the gap between the buttons")))
         assert "Answer" not in p.stdout(), p.stdout()
 
-        p.click(*YES)
-        shot = p.screenshot("answered")
-        expect_pixel(shot, INSIDE_BOX_ONLY, BACKGROUND, "after 'Yes' the box is gone")
-        expect_pixel(shot, (470, 300), BACKGROUND, "after 'Yes' the screen is no longer dark")
-        lines = p.stdout().splitlines()
+        p.click(*YES, pause=0)
+        p.expect("answered", pixels((INSIDE_BOX_ONLY, BACKGROUND, "after 'Yes' the box is gone"),
+                                    ((470, 300), BACKGROUND, "after 'Yes' the screen is no longer dark")))
+        lines = p.wait_stdout("Answer: Yes").splitlines()
         assert lines.count("Answer: Yes") == 1 and "Answer: No" not in lines, lines
 
-        p.key("Escape")
+        p.key("Escape", pause=0)
         code = p.wait_exit()
         assert code == 0, f"Escape ended with status {code}"
 
 
 def test_pages_entry_slider_and_tiles():
     with Xvfb() as x, start(x, setup()) as p:
-        p.click(*TAB_INPUT)
-        shot = p.screenshot("input")
-        expect_pixel(shot, (400, 25), INPUT_BG, "the text entry box on the 'Input' page")
-        expect_pixel(shot, (140, 25), INPUT_BG, "the button page is gone")
+        p.click(*TAB_INPUT, pause=0)
+        p.expect("input", pixels(((400, 25), INPUT_BG, "the text entry box on the 'Input' page"),
+                                 ((140, 25), INPUT_BG, "the button page is gone"),
+                                 ((250, 124), SLIDER_FILL, "the slider's filled part at 50")))
 
-        p.click(300, 40)  # focus the entry box
-        p.key("o", "k", "Return")
-        assert "Entered: ok" in p.stdout().splitlines(), p.stdout()
+        p.click(300, 40, pause=0)  # focus the entry box
+        p.key("o", "k", "Return", pause=0)
+        p.wait_stdout("Entered: ok")
 
         # The slider (145, 120, 275, 8) at 50: the knob's centre at x 282. Drag it to x 200: 20 %.
-        expect_pixel(shot, (250, 124), SLIDER_FILL, "the filled part at 50")
         x.run("xdotool", "mousemove", "282", "124", "mousedown", "1")
         x.run("xdotool", "mousemove", "240", "124")
         x.run("xdotool", "mousemove", "200", "124", "mouseup", "1")
-        p.move(200, 200)
-        shot = p.screenshot("slider")
-        expect_pixel(shot, (185, 124), SLIDER_FILL, "the filled part at 20")
-        expect_pixel(shot, (250, 124), SLIDER_BG, "the bar beyond the knob at 20")
+        p.move(200, 200, pause=0)
+        p.expect("slider", pixels(((185, 124), SLIDER_FILL, "the filled part at 20"),
+                                  ((250, 124), SLIDER_BG, "the bar beyond the knob at 20")))
 
-        p.click(*TAB_LAUNCHER)
-        p.move(183, 200)
-        shot = p.screenshot("launcher")
+        p.click(*TAB_LAUNCHER, pause=0)
+        p.move(183, 200, pause=0)
         # Four commands; three tiles fit, sorted by lower-case name: Alpha, beta, delta.
-        expect_pixel(shot, (183, 24), CELL_BG, "the first tile")
-        expect_pixel(shot, (287, 24), CELL_BG, "the second tile")
-        expect_pixel(shot, (391, 24), CELL_BG, "the third tile")
-        out = p.stdout()
-        for name in ("Alpha", "beta", "delta"):
-            assert f"AppIcon: Attempting to load 'assets/controlls/play.png' for '{name}'" in out, out
+        p.expect("launcher", pixels(((183, 24), CELL_BG, "the first tile"),
+                                    ((287, 24), CELL_BG, "the second tile"),
+                                    ((391, 24), CELL_BG, "the third tile")))
+        loads = [f"AppIcon: Attempting to load 'assets/controlls/play.png' for '{name}'"
+                 for name in ("Alpha", "beta", "delta")]
+        out = p.wait_stdout(lambda out: all(line in out for line in loads))
         assert "for 'zeta'" not in out, out
 
-        p.move(183, 60)
-        shot = p.screenshot("tile_hover")
-        expect_pixel(shot, (183, 24), CELL_ACTIVE, "the hovered tile")
-        expect_pixel(shot, (183, 18), ACCENT, "the hover outline")
-        assert shot.count((100, 240, 280, 80), lambda px: px != BACKGROUND) > 0, "no caption at the bottom"
-        p.click(183, 60)
-        assert "Chosen: Alpha" in p.stdout().splitlines(), p.stdout()
+        p.move(183, 60, pause=0)
+
+        def hovered(shot):
+            expect_pixel(shot, (183, 24), CELL_ACTIVE, "the hovered tile")
+            expect_pixel(shot, (183, 18), ACCENT, "the hover outline")
+            assert shot.count((100, 240, 280, 80), lambda px: px != BACKGROUND) > 0, "no caption at the bottom"
+
+        p.expect("tile_hover", hovered)
+        p.click(183, 60, pause=0)
+        p.wait_stdout("Chosen: Alpha")
 
         p.close_window()
         code = p.wait_exit()

@@ -1,5 +1,6 @@
 #include "support/mp3_fixtures.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <fstream>
@@ -143,15 +144,16 @@ int samples_per_frame(const FrameFormat& f)
 ByteVec silent_frame(const FrameFormat& f, int bitrate_kbps, bool padding)
 {
     const int version_bits = f.version == Mpeg::V1 ? 3 : (f.version == Mpeg::V2 ? 2 : 0);
-    // Sync, version, layer, no CRC; bitrate, sample rate, padding; channel mode.
-    ByteVec out {
-        0xFF,
-        static_cast<std::uint8_t>(0xE0 | (version_bits << 3) | ((4 - f.layer) << 1) | 1),
-        static_cast<std::uint8_t>(
-            (bitrate_index(f, bitrate_kbps) << 4) | (rate_index(f) << 2) | (padding ? 2 : 0)),
-        static_cast<std::uint8_t>(f.mono ? 0xC0 : 0x00),
-    };
-    out.resize(static_cast<std::size_t>(frame_size(f, bitrate_kbps, padding)), 0);
+    // Sync, version, layer, no CRC; bitrate, sample rate, padding; channel mode. (The frame is made at its
+    // full size first: growing a 4-byte vector draws a false -Warray-bounds from GCC 12 at -O3.)
+    const auto size = static_cast<std::size_t>(frame_size(f, bitrate_kbps, padding));
+    ByteVec out(std::max<std::size_t>(size, 4), 0);
+    out[0] = 0xFF;
+    out[1] = static_cast<std::uint8_t>(0xE0 | (version_bits << 3) | ((4 - f.layer) << 1) | 1);
+    out[2] = static_cast<std::uint8_t>(
+        (bitrate_index(f, bitrate_kbps) << 4) | (rate_index(f) << 2) | (padding ? 2 : 0));
+    out[3] = static_cast<std::uint8_t>(f.mono ? 0xC0 : 0x00);
+    out.resize(size);
     return out;
 }
 
@@ -483,11 +485,10 @@ ByteVec id3v2_tag(const TagParams& params)
     const ByteVec header = tag;
     tag.insert(tag.end(), body.begin(), body.end());
     if (params.footer && params.version == 4) {
-        ByteVec footer = header;
-        footer[0] = '3';
-        footer[1] = 'D';
-        footer[2] = 'I';
-        tag.insert(tag.end(), footer.begin(), footer.end());
+        // The footer is the header with "3DI" for "ID3".
+        const ByteVec footer_id = bytes_of("3DI");
+        tag.insert(tag.end(), footer_id.begin(), footer_id.end());
+        tag.insert(tag.end(), header.begin() + 3, header.end());
     }
     return tag;
 }

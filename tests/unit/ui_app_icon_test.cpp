@@ -324,11 +324,16 @@ TEST_F(ShellCommandsTest, NamesEqualInLowerCaseKeepTheOrderOfTheirFolders)
     std::string path_var;
     for (std::size_t k = 0; k < spellings.size(); ++k) {
         const std::string& name = spellings[(k * 7) % spellings.size()];
-        const fs::path folder = root_ / ("d" + std::to_string(k));
+        // Appended, not "d" + std::to_string(k): GCC 12 at -O3 warns falsely (-Wrestrict) on the latter.
+        std::string folder_name = "d";
+        folder_name += std::to_string(k);
+        const fs::path folder = root_ / folder_name;
         fs::create_directory(folder);
         make_exec(folder / name);
         order.push_back(name);
-        path_var += (k ? ":" : "") + folder.string();
+        if (k)
+            path_var += ':';
+        path_var += folder.string();
     }
     make_exec(root_ / "a" / "zz");
     make_exec(root_ / "a" / "aa");
