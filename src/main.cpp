@@ -3,6 +3,7 @@
 #include "album_selector.hpp"
 #include "artist_selector.hpp"
 #include "config.hpp"
+#include "config_keys.hpp"
 #include "menu.hpp"
 #include "player.hpp"
 #include "song_selector.hpp"
@@ -186,14 +187,14 @@ long frames_before_exit()
 
 int run_player()
 {
-    const ConfigDict& cfg = config();
-    const int width = cfg.get_int32("screen.width", 480);
-    const int height = cfg.get_int32("screen.height", 320);
-    const std::string semibold
-        = cfg.get_text("font.paths.semibold", "assets/fonts/Inter/Inter_28pt-SemiBold.ttf");
-    const std::string regular
-        = cfg.get_text("font.paths.regular", "assets/fonts/Inter/Inter_24pt-Regular.ttf");
-    const std::string small = cfg.get_text("font.paths.small", "assets/fonts/Inter/Inter_18pt-Regular.ttf");
+    // Every key of the music screens is judged now, before the window opens, also those read later.
+    const Settings cfg(config(), Reader::MusicScreens);
+    cfg.check_all();
+    const int width = cfg.integer("screen.width");
+    const int height = cfg.integer("screen.height");
+    const std::string semibold = cfg.text("font.paths.semibold");
+    const std::string regular = cfg.text("font.paths.regular");
+    const std::string small = cfg.text("font.paths.small");
 
     platform_start();
     {
@@ -201,10 +202,9 @@ int run_player()
         FrameClock frame_clock;
         FontSet fonts { Font::from_file(semibold, 28), Font::from_file(regular, 22),
             Font::from_file(small, 16) };
-        const Palette palette { cfg.get_color("colors.background_light", { 28, 32, 40 }),
-            cfg.get_color("colors.text_light", { 210, 210, 210 }),
-            cfg.get_color("accent_color", { 100, 150, 255 }), { 200, 200, 200 } };
-        const std::string music_dir = cfg.get_text("music_dir", "./Music");
+        const Palette palette { cfg.colour("colors.background_light"), cfg.colour("colors.text_light"),
+            cfg.colour("accent_color"), { 200, 200, 200 } };
+        const std::string music_dir = cfg.text("music_dir");
 
         MusicScreens factory(fonts, palette, window.surface());
         auto menu = factory.make_menu();
