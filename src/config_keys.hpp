@@ -107,6 +107,8 @@ public:
         , reader_(reader)
     {
     }
+    // The settings keep a reference to the configuration: never one to a temporary.
+    Settings(ConfigDict&&, Reader) = delete;
 
     int integer(std::string_view path) const;
     Color colour(std::string_view path) const;

@@ -234,8 +234,10 @@ int main(int argc, char** argv)
     }
 
     try {
-        if (!dir)
-            dir = orro::Settings(orro::load_config(), orro::Reader::Scan).text("music_dir");
+        if (!dir) {
+            const orro::ConfigDict cfg = orro::load_config();
+            dir = orro::Settings(cfg, orro::Reader::Scan).text("music_dir");
+        }
     } catch (const std::exception& e) {
         std::cerr << "orro-scan: " << e.what() << std::endl;
         return 1;

@@ -73,10 +73,12 @@ FontFile match_family(const std::string& family)
 // named as a font would otherwise block start-up for ever. Raises GfxError naming the file.
 SDL_RWops* open_font_file(const std::string& path)
 {
+    // A message shows the path up to a NUL, which would end it.
+    const std::string shown = path.substr(0, path.find('\0'));
     const auto fail = [&](const std::string& cause) -> SDL_RWops* {
-        throw GfxError("cannot load font " + path + ": " + cause);
+        throw GfxError("cannot load font " + shown + ": " + cause);
     };
-    if (path.find('\0') != std::string::npos)
+    if (shown.size() != path.size())
         return fail("the path holds a NUL character");
     struct stat st { };
     if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))

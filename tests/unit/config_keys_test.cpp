@@ -127,7 +127,8 @@ TEST(KeyTable, ValuesOutOfRangeNameTheKeyAndTheRange)
         std::ostringstream name;
         name << c.key << " = " << c.value;
         SCOPED_TRACE(name.str());
-        const Settings s(with_value({}, c.key, c.value), c.reader);
+        const ConfigDict dict = with_value({}, c.key, c.value);
+        const Settings s(dict, c.reader);
         if (c.message.empty()) {
             EXPECT_NO_THROW((void)s.integer(c.key));
         } else {
@@ -164,7 +165,8 @@ TEST(KeyTable, OutOfRangeValuesAreRaisedWhenTheKeyIsRead)
     const ConfigDict too_high = with_value({}, "screen.height", 20000);
     EXPECT_NE(error_of([&] { Settings(too_high, Reader::MusicScreens).check_all(); }).find("'screen.height'"),
         std::string::npos);
-    EXPECT_NO_THROW(Settings(load_config("orro.yaml"), Reader::MusicScreens).check_all());
+    const ConfigDict shipped = load_config("orro.yaml");
+    EXPECT_NO_THROW(Settings(shipped, Reader::MusicScreens).check_all());
 }
 
 TEST(KeyTable, TextsThatNamePathsMayHoldNoNul)

@@ -191,12 +191,14 @@ TEST(FileLimits, FontFilesThatAreNotRegularFilesAreRefusedWithoutWaiting)
     struct Case {
         std::string path;
         std::string cause;
+        std::string shown = path;
     };
     const Case cases[] = {
         { fifo.string(), "not a regular file" },
         { "/dev/zero", "not a regular file" },
         { dir.path().string(), "a folder, not a file" },
-        { std::string("assets/fonts/Inter/Inter_18pt-Regular.ttf\0x", 44), "the path holds a NUL character" },
+        { std::string("assets/fonts/Inter/Inter_18pt-Regular.ttf\0x", 43), "the path holds a NUL character",
+            "assets/fonts/Inter/Inter_18pt-Regular.ttf" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
@@ -204,7 +206,7 @@ TEST(FileLimits, FontFilesThatAreNotRegularFilesAreRefusedWithoutWaiting)
             (void)Font::from_file(c.path, 20);
             ADD_FAILURE() << "no error";
         } catch (const GfxError& e) {
-            EXPECT_EQ(std::string(e.what()), "cannot load font " + c.path + ": " + c.cause);
+            EXPECT_EQ(std::string(e.what()), "cannot load font " + c.shown + ": " + c.cause);
         }
     }
     EXPECT_TRUE(Font::from_file("assets/fonts/Inter/Inter_18pt-Regular.ttf", 20).valid());
