@@ -143,6 +143,13 @@ void widgets(DrawSurface& s)
 
 } // namespace
 
+// Font lookups by family (the fuzzed `font.name`) reach fontconfig, which keeps allocations for the life of
+// the process by design, as tests/lsan.supp says for the unit tests.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}
+
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
