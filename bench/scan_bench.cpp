@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
@@ -311,6 +312,45 @@ int memory_report(const std::string& which, const std::string& dir)
     return 0;
 }
 
+// Erased flash reads as 0xFF: a folder of 300 files of 64 KiB of 0xFF, scanned against the I/O floor of the
+// same files, in interleaved rounds with a warm cache. Prints the median of each and their ratio.
+int ff_folder_report(const fs::path& dir)
+{
+    fs::create_directories(dir);
+    const std::vector<char> ff(64 * 1024, static_cast<char>(0xFF));
+    for (int i = 0; i < 300; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "erased-%03d.mp3", i);
+        const fs::path path = dir / name;
+        if (!fs::exists(path) || fs::file_size(path) != ff.size())
+            std::ofstream(path, std::ios::binary).write(ff.data(), static_cast<std::streamsize>(ff.size()));
+    }
+    const std::string d = dir.string();
+    benchmark::DoNotOptimize(floor_scan(d));
+    benchmark::DoNotOptimize(orro::scan_music_dir(d));
+    std::vector<double> floor_ms, ours_ms;
+    const auto time_ms = [](auto&& fn) {
+        const auto t0 = std::chrono::steady_clock::now();
+        fn();
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    };
+    for (int round = 0; round < 21; ++round) {
+        floor_ms.push_back(time_ms([&] { benchmark::DoNotOptimize(floor_scan(d)); }));
+        ours_ms.push_back(time_ms([&] { benchmark::DoNotOptimize(orro::scan_music_dir(d)); }));
+    }
+    const auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    const double f = median(floor_ms);
+    const double o = median(ours_ms);
+    std::printf(
+        "300 files of 64 KiB of 0xFF (median of 21 interleaved rounds): I/O floor %.2f ms, scan %.2f ms, "
+        "%.2fx the floor\n",
+        f, o, o / f);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -321,6 +361,8 @@ int main(int argc, char** argv)
         const std::string a = argv[i];
         if (a == "--memory" && i + 2 < argc)
             return memory_report(argv[i + 1], argv[i + 2]);
+        if (a == "--erased-folder" && i + 1 < argc)
+            return ff_folder_report(argv[i + 1]);
         if (a == "--libraries" && i + 1 < argc)
             root = argv[++i];
         else

@@ -8,10 +8,12 @@
             shows and while the player plays (disk audio driver into /dev/null), beside a bare SDL loop of the
             same size that redraws the whole window each frame (bench/bare_loop: the floor), in RUNS rounds
             that take the four in turn; medians and ranges over the rounds;
-  memory    resident memory (VmRSS, and the peak VmHWM) with 10,000 tracks after visiting every screen.
+  memory    resident memory (VmRSS, and the peak VmHWM) with 10,000 tracks after visiting every screen;
+  long-texts  resident memory after each screen over a folder of one file whose title, album and artist are
+            each 1,000,000 characters (ID3v2.3, UTF-8): what a hostile tag costs.
 
 Usage: scripts/bench_process.py [--build-dir build] [--libraries DIR] [--seconds 20] [--runs 5]
-                                [startup|cpu|memory ...]
+                                [startup|cpu|memory|long-texts ...]
 The libraries are the scan benchmark's (made by bench/scan_bench on first use under <build>/bench-libraries,
 about 5 GB). Xvfb's own CPU is not counted; other load on the machine shows in the CPU figures.
 """
@@ -208,6 +210,41 @@ def measure_memory(build, libraries):
     ]
 
 
+def measure_long_texts(build):
+    from make_tone_mp3 import make_tone_mp3
+
+    music = Path(tempfile.mkdtemp(prefix="orro-bench-long-"))
+    text = "é" * 1_000_000
+    make_tone_mp3(music / "long.mp3", seconds=5.0, title=text, artist=text, album=text)
+    cfg = config_for(tempfile.mkdtemp(prefix="orro-bench-"), music)
+    steps = [
+        ("menu", []),
+        ("song list", [("Return",)]),
+        ("player", [("Return",)]),
+        ("album list", [("Escape",), ("Down",), ("Return",)]),
+        ("an album's songs", [("Return",)]),
+        ("player from the album", [("Return",)]),
+        ("artist list", [("Escape",), ("Down",), ("Return",)]),
+        ("an artist's songs", [("Return",)]),
+        ("player from the artist", [("Return",)]),
+        ("now playing", [("Escape",), ("Down",), ("Return",)]),
+    ]
+    rows = []
+    with Xvfb() as x, Program(x, [build / "orro"], env={"XDG_CONFIG_HOME": cfg}) as p:
+        p.wait_window(CAPTION)
+        for name, keys in steps:
+            for k in keys:
+                p.key(*k, pause=0.3)
+            time.sleep(1.5)  # some frames of the screen, a slide of its texts
+            if p.proc.poll() is not None:
+                raise RuntimeError(f"orro ended early: {p.stderr()}")
+            rows.append((f"resident memory, 3 texts of 1,000,000 characters, {name}",
+                         f"{status_kib(p.proc.pid, 'VmRSS') / 1024:.1f} MB"))
+        rows.append(("peak resident memory, 3 texts of 1,000,000 characters",
+                     f"{status_kib(p.proc.pid, 'VmHWM') / 1024:.1f} MB"))
+    return rows
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("--build-dir", default="build")
@@ -223,7 +260,8 @@ def main():
     for target in ("orro", "bare_loop"):
         subprocess.run(["cmake", "--build", str(build), "-j2", "--target", target], check=True,
                        stdout=subprocess.DEVNULL)
-    ensure_libraries(build, libraries)
+    if {"startup", "cpu", "memory"} & set(args.what):
+        ensure_libraries(build, libraries)
 
     rows = []
     if "startup" in args.what:
@@ -232,6 +270,8 @@ def main():
         rows += measure_cpu(build, libraries, args.seconds, args.runs)
     if "memory" in args.what:
         rows += measure_memory(build, libraries)
+    if "long-texts" in args.what:
+        rows += measure_long_texts(build)
     width = max(len(r[0]) for r in rows)
     for name, value in rows:
         print(f"{name:<{width}}  {value}")

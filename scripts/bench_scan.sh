@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Times the music folder scan against the I/O floor (list the folder, read each file's first 64 KiB and last
 # 128 bytes) and against a scan through TagLib, over generated libraries of 1,000 and 10,000 files with a warm
-# cache; then reports the resident memory with 10,000 tracks loaded.
+# cache; then a folder of 300 files of 64 KiB of 0xFF (erased flash) against its own floor; then reports the
+# resident memory with 10,000 tracks loaded.
 # Usage: scripts/bench_scan.sh [benchmark options]
 #   ORRO_BUILD_DIR        build folder (default: build)
 #   ORRO_BENCH_LIBRARIES  where the generated libraries live (default: <build folder>/bench-libraries; about
@@ -17,6 +18,9 @@ cmake --build "$BUILD_DIR" -j2 --target scan_bench
 BENCH="$BUILD_DIR/bench/scan_bench"
 
 "$BENCH" --libraries "$LIBS" "$@"
+
+echo
+"$BENCH" --erased-folder "$LIBS/erased-300"
 
 echo
 echo "Resident memory with the 10,000 tracks loaded (each scan in a process of its own):"

@@ -35,7 +35,7 @@ GroupSelector::GroupSelector(const Grouping& grouping, const TrackList& tracks, 
     const Palette& colors, DrawSurface& screen_, Rect area, int line_height_)
     : screen(screen_)
     , font(fonts.item)
-    , text_color(colors.text)
+    , text_color(colors.text_dark)
     , sel_color(colors.accent)
     , bg_color(colors.list_background)
     , rect(area)

@@ -54,7 +54,7 @@ public:
 
     DrawSurface& screen;
     const Font& font;
-    Color text_color;
+    Color text_color; // the palette's text colour for white
     Color sel_color;
     Color bg_color;
     Rect rect;

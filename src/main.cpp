@@ -134,6 +134,15 @@ void App::draw(DrawSurface& window, Color background)
         screen->draw();
 }
 
+Palette make_palette(const ConfigDict& dict)
+{
+    const Settings cfg(dict, Reader::MusicScreens);
+    Palette palette { cfg.colour("colors.background_light"), cfg.colour("colors.text_light"),
+        cfg.colour("accent_color"), { 200, 200, 200 } };
+    palette.text_dark = cfg.colour("colors.text_dark", palette.text);
+    return palette;
+}
+
 namespace {
 
 // Builds the music screens over the shared fonts, palette and window.
@@ -195,15 +204,17 @@ int run_player()
     const std::string semibold = cfg.text("font.paths.semibold");
     const std::string regular = cfg.text("font.paths.regular");
     const std::string small = cfg.text("font.paths.small");
+    // Off unless asked for: a held arrow key then moves on at the system's repeat rate.
+    const bool key_repeat = cfg.boolean("input.key_repeat");
 
     platform_start();
+    set_arrow_key_repeat(key_repeat);
     {
         Window window(width, height, "Orro Music Player");
         FrameClock frame_clock;
         FontSet fonts { Font::from_file(semibold, 28), Font::from_file(regular, 22),
             Font::from_file(small, 16) };
-        const Palette palette { cfg.colour("colors.background_light"), cfg.colour("colors.text_light"),
-            cfg.colour("accent_color"), { 200, 200, 200 } };
+        const Palette palette = make_palette(config());
         const std::string music_dir = cfg.text("music_dir");
 
         MusicScreens factory(fonts, palette, window.surface());
