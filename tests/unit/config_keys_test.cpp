@@ -78,6 +78,8 @@ TEST(KeyTable, EveryReadGivesItsDefaultOrReportsTheRequiredKey)
                 EXPECT_EQ(s.colour(spec.path), read.def.colour);
             } else if (spec.form == KeyForm::Colour) {
                 EXPECT_EQ(s.colour(spec.path, Color { 1, 2, 3 }), (Color { 1, 2, 3 }));
+            } else if (spec.form == KeyForm::Boolean) {
+                EXPECT_EQ(s.boolean(spec.path), read.def.integer != 0);
             } else if (spec.form != KeyForm::Section) {
                 EXPECT_EQ(s.text(spec.path), read.def.text);
             }
