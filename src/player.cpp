@@ -1,6 +1,7 @@
 #include "player.hpp"
 
 #include "config.hpp"
+#include "config_keys.hpp"
 #include "gfx/playback.hpp"
 #include "mp3_tags.hpp"
 
@@ -64,7 +65,7 @@ PlayerScreen::PlayerScreen(TrackList tracks_, std::size_t current_idx, const Fon
     , C_BG(colors.background)
     , C_TEXT(colors.text)
     , C_ACCENT(colors.accent)
-    , height_(config().get_int32("screen.height", 320))
+    , height_(Settings(config(), Reader::MusicScreens).integer("screen.height"))
 {
     assert(!tracks.empty() && current_idx < tracks.size());
     // Without an audio output the player still shows and steps through tracks; every load then fails with

@@ -2,6 +2,7 @@
 // users can see what the player will show (titles that fell back to the file name, missing or broken
 // covers) and benchmarks can time the scan.
 #include "config.hpp"
+#include "config_keys.hpp"
 #include "gfx/surface.hpp"
 #include "mp3_tags.hpp"
 #include "music_scan.hpp"
@@ -247,8 +248,10 @@ int main(int argc, char** argv)
     }
 
     try {
-        if (!dir)
-            dir = orro::load_config().get_text("music_dir", "./Music");
+        if (!dir) {
+            const orro::ConfigDict cfg = orro::load_config();
+            dir = orro::Settings(cfg, orro::Reader::Scan).text("music_dir");
+        }
     } catch (const std::exception& e) {
         std::cerr << "orro-scan: " << e.what() << std::endl;
         return 1;

@@ -77,10 +77,14 @@ void blit(DrawSurface& target, const DrawSurface& image, Point pos);
 // Copies the image at `pos` with minimum blending: each of the four channels becomes the smaller value.
 void blit_minimum(DrawSurface& target, const DrawSurface& image, Point pos);
 
+// Every pixel of the area within the clip blended with the colour by its alpha, as a blit of an image of
+// that colour would (without making the image).
+void fill_blended(DrawSurface& target, Color color, Rect area);
 // A rectangle with rounded corners: filled when `width` is 0, else an outline `width` pixels wide drawn
 // inside the rectangle. The colour's alpha replaces the pixels (no blending). An empty rectangle draws
 // nothing.
 void draw_rect(DrawSurface& target, Color color, Rect rect, int width = 0, int radius = 0);
+// Each of these costs in proportion to the rows and pixels it covers inside the clip, whatever its size.
 // A filled disc of pixels whose centres lie within `radius` of `center`.
 void draw_circle(DrawSurface& target, Color color, Point center, int radius);
 // A straight line `width` pixels wide from start to end.
