@@ -33,10 +33,17 @@ public:
         , height_(height)
         , fx_(std::max<std::uint32_t>(1, width / static_cast<std::uint32_t>(std::max(1, target.x))))
         , fy_(std::max<std::uint32_t>(1, height / static_cast<std::uint32_t>(std::max(1, target.y))))
-        , out_w_((width + fx_ - 1) / fx_)
-        , out_h_((height + fy_ - 1) / fy_)
-        , sums_(std::size_t { out_w_ } * out_h_ * 4, 0)
     {
+        // A box's sums must fit 32 bits (255 per pixel): only a tiny target on a huge picture needs this.
+        while (std::uint64_t { fx_ } * fy_ > 0xFFFFFFFFu / 255) {
+            if (fx_ >= fy_)
+                fx_ /= 2;
+            else
+                fy_ /= 2;
+        }
+        out_w_ = (width + fx_ - 1) / fx_;
+        out_h_ = (height + fy_ - 1) / fy_;
+        sums_.assign(std::size_t { out_w_ } * out_h_ * 4, 0);
     }
 
     // Adds `n` pixels of source row `y`, four bytes each (R, G, B, A); pixel i lies at column x0 + i * dx.
@@ -44,11 +51,11 @@ public:
     {
         if (y >= height_)
             return;
-        std::uint64_t* row = sums_.data() + std::size_t { y / fy_ } * out_w_ * 4;
+        std::uint32_t* row = sums_.data() + std::size_t { y / fy_ } * out_w_ * 4;
         if (dx == 1) {
             std::uint32_t cell = x0 / fx_;
             std::uint32_t in_cell = x0 % fx_;
-            std::uint64_t* s = row + std::size_t { cell } * 4;
+            std::uint32_t* s = row + std::size_t { cell } * 4;
             for (std::uint32_t i = 0; i < n && x0 + i < width_; ++i, rgba += 4) {
                 s[0] += rgba[0];
                 s[1] += rgba[1];
@@ -65,7 +72,7 @@ public:
             const std::uint64_t x = x0 + std::uint64_t { i } * dx;
             if (x >= width_)
                 break;
-            std::uint64_t* s = row + (x / fx_) * 4;
+            std::uint32_t* s = row + (x / fx_) * 4;
             for (int c = 0; c < 4; ++c)
                 s[c] += rgba[c];
         }
@@ -79,7 +86,7 @@ public:
             const std::uint64_t rows = std::min<std::uint64_t>(fy_, height_ - std::uint64_t { cy } * fy_);
             auto* dst = static_cast<std::uint32_t*>(out.sdl()->pixels)
                 + std::size_t { cy } * static_cast<std::size_t>(out.sdl()->pitch) / 4;
-            const std::uint64_t* s = sums_.data() + std::size_t { cy } * out_w_ * 4;
+            const std::uint32_t* s = sums_.data() + std::size_t { cy } * out_w_ * 4;
             for (std::uint32_t cx = 0; cx < out_w_; ++cx, s += 4) {
                 const std::uint64_t cols = std::min<std::uint64_t>(fx_, width_ - std::uint64_t { cx } * fx_);
                 const std::uint64_t n = rows * cols;
@@ -91,8 +98,8 @@ public:
     }
 
 private:
-    std::uint32_t width_, height_, fx_, fy_, out_w_, out_h_;
-    std::vector<std::uint64_t> sums_;
+    std::uint32_t width_, height_, fx_, fy_, out_w_ = 0, out_h_ = 0;
+    std::vector<std::uint32_t> sums_;
 };
 
 std::string size_text(std::uint64_t w, std::uint64_t h)
@@ -109,6 +116,7 @@ struct JpegErrors {
     jpeg_error_mgr mgr {};
     std::jmp_buf jump {};
     bool refused = false; // a limit stopped the decoder, not a fault of the picture
+    unsigned max_scans = MAX_JPEG_SCANS; // fewer for a picture of many blocks
     char message[JMSG_LENGTH_MAX] {};
 };
 
@@ -138,10 +146,10 @@ void jpeg_quiet(j_common_ptr, int) { }
 void jpeg_progress(j_common_ptr cinfo)
 {
     const auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
-    if (d->input_scan_number > static_cast<int>(MAX_JPEG_SCANS)) {
-        JpegErrors& e = errors_of(cinfo);
+    JpegErrors& e = errors_of(cinfo);
+    if (d->input_scan_number > static_cast<int>(e.max_scans)) {
         e.refused = true;
-        std::snprintf(e.message, sizeof e.message, "picture has more than %u scans", MAX_JPEG_SCANS);
+        std::snprintf(e.message, sizeof e.message, "picture has more than %u scans", e.max_scans);
         std::longjmp(e.jump, 1);
     }
 }
@@ -187,6 +195,13 @@ struct JpegJob {
         int n = 1;
         while (n < 8 && !(enough(w, n, target.x) && enough(h, n, target.y)))
             ++n;
+        // Each scan is a pass over the picture's 8x8 blocks: the scans allowed shrink as the blocks grow.
+        std::uint64_t blocks = 0;
+        for (int c = 0; c < cinfo.num_components; ++c)
+            blocks
+                += std::uint64_t { cinfo.comp_info[c].width_in_blocks } * cinfo.comp_info[c].height_in_blocks;
+        errors.max_scans = static_cast<unsigned>(std::min<std::uint64_t>(
+            MAX_JPEG_SCANS, MAX_JPEG_SCAN_BLOCKS / std::max<std::uint64_t>(blocks, 1)));
         cinfo.scale_num = static_cast<unsigned>(n);
         cinfo.scale_denom = 8;
         cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
@@ -286,6 +301,10 @@ PngJob::PngJob(std::span<const std::uint8_t> b, Point t)
         throw GfxError("cannot start the PNG reader");
     png_set_read_fn(png, this, png_read_bytes);
     png_set_user_limits(png, MAX_PNG_SIDE, MAX_PNG_SIDE);
+#ifdef PNG_IGNORE_ADLER32
+    // The chunks' CRCs already guard the data; the zlib checksum would be a second pass over every byte.
+    png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
+#endif
 }
 
 // Each of the seven passes of an interlaced picture holds every n-th pixel of every m-th row from an offset:

@@ -122,14 +122,18 @@ std::optional<ImageSize> image_size(std::span<const std::uint8_t> bytes);
 // The limits of our own JPEG and PNG readers (load_picture), which reduce a picture while decoding it:
 // - a JPEG of up to MAX_JPEG_PIXELS (16384 x 16384; each side up to 65535 as the format allows) is decoded
 //   at the DCT scaling that reaches the target, in memory that does not grow with its size;
-// - a progressive (multi-scan) JPEG keeps all its coefficients while its scans arrive: its decoder may use
-//   MAX_JPEG_MEMORY, and it may have MAX_JPEG_SCANS scans (each scan is a pass over every coefficient);
+// - a progressive (multi-scan) JPEG keeps all its coefficients while its scans arrive (128 bytes per 8x8
+//   block: 3 bytes a pixel at the usual 4:2:0, 6 at 4:4:4): its decoder may use MAX_JPEG_MEMORY, about
+//   3000 x 3000 at 4:2:0; and as each scan is a pass over every block, it may have MAX_JPEG_SCANS scans and
+//   no more than MAX_JPEG_SCAN_BLOCKS scans times blocks (a 3000 x 3000 4:2:0 picture: 56 scans; libjpeg's
+//   own progressive pictures have 10);
 // - a PNG of up to MAX_PNG_PIXELS, each side up to MAX_PNG_SIDE, is reduced row by row; its time grows with
 //   its pixels.
 constexpr std::uint64_t MAX_JPEG_PIXELS = 16384ull * 16384;
-constexpr std::size_t MAX_JPEG_MEMORY = 64u * 1024 * 1024;
+constexpr std::size_t MAX_JPEG_MEMORY = 28u * 1024 * 1024;
 constexpr unsigned MAX_JPEG_SCANS = 100;
-constexpr std::uint64_t MAX_PNG_PIXELS = 64ull * 1024 * 1024;
+constexpr std::uint64_t MAX_JPEG_SCAN_BLOCKS = 12'000'000;
+constexpr std::uint64_t MAX_PNG_PIXELS = 50'000'000;
 constexpr std::uint32_t MAX_PNG_SIDE = 65535;
 
 // Loads a picture from bytes to be shown at `target` size: JPEG and PNG through our own readers, reduced
