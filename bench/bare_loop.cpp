@@ -3,6 +3,9 @@
 // surface without a GL texture behind it) and the same way of waiting for the next frame.
 //
 //   bare_loop [WIDTH HEIGHT]      runs until the window is closed, Escape is pressed or SIGTERM comes
+//
+// BARE_EXIT_AFTER_FRAMES=N ends it once N frames have been presented, as ORRO_EXIT_AFTER_FRAMES does the
+// player: the start-up benchmark times a bare window's start-up to its first frame this way.
 #include <SDL.h>
 #include <cstdint>
 #include <cstdlib>
@@ -22,6 +25,9 @@ int main(int argc, char** argv)
         SDL_Log("SDL_CreateWindow: %s", SDL_GetError());
         return 1;
     }
+    const char* exit_text = std::getenv("BARE_EXIT_AFTER_FRAMES");
+    const long exit_after = exit_text != nullptr ? std::atol(exit_text) : 0;
+    long presented = 0;
     constexpr std::uint64_t frame_ms = 1000 / 20;
     std::uint64_t last = 0;
     std::uint8_t shade = 0;
@@ -37,6 +43,8 @@ int main(int argc, char** argv)
             ++shade;
             SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, shade, 32, 40));
             SDL_UpdateWindowSurface(window);
+            if (exit_after > 0 && ++presented >= exit_after)
+                break;
         }
         const std::uint64_t due = last + frame_ms;
         std::uint64_t now = SDL_GetTicks64();

@@ -1,30 +1,48 @@
-// The music folder scan against the I/O floor and a TagLib-based scan, over generated libraries of 1,000 and
-// 10,000 files, with a warm cache. Prints milliseconds per file and the ratio to the floor.
+// The music folder scan against the I/O floor, read by one thread and by SCAN_THREADS threads, and against a
+// TagLib-based scan, over generated libraries of 1,000, 10,000 and 100,000 files. Prints milliseconds per
+// scan, per file, and the ratios to the floors (medians over the repetitions).
 //
-//   scan_bench [--libraries DIR] [benchmark options]   times the three scans (libraries made on first use)
-//   scan_bench --memory ours|taglib FOLDER              resident memory with the folder's tracks loaded
+//   scan_bench [--libraries DIR] [--sizes 1000,10000,100000] [--repeats N] [--sweep] [benchmark options]
+//                                         warm cache: each scan once untimed, then timed
+//   scan_bench --cold [--libraries DIR] [--sizes ...] [--repeats N]
+//                                         cold: the page cache is dropped before every scan (as root:
+//                                         /proc/sys/vm/drop_caches; where that is not allowed, every file's
+//                                         cached pages are evicted with posix_fadvise, which leaves the
+//                                         folder listing and the inodes cached)
+//   scan_bench --memory ours|taglib FOLDER resident memory with the folder's tracks loaded
+//   scan_bench --floor THREADS FOLDER      the milliseconds of one floor scan of the folder (for the start-up
+//                                         benchmark's floor)
+//
+// The libraries (made on first use, each under DIR/short-N) are short files, about 25 KB on average, so that
+// the 100,000 files take under 3 GB.
 #include "mp3_tags.hpp"
 #include "song_selector.hpp"
 #include "support/mp3_fixtures.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <id3v2frame.h>
 #include <id3v2tag.h>
 #include <iostream>
+#include <malloc.h>
 #include <map>
 #include <mpegfile.h>
 #include <mpegproperties.h>
 #include <random>
+#include <set>
 #include <string>
 #include <sys/stat.h>
 #include <textidentificationframe.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -62,7 +80,8 @@ bool latin1_only(const std::string& s)
 }
 
 // One file of the library: realistic tags (most with text frames beyond the three the scan reads, padding,
-// some with a cover of 30 to 300 KB), and an audio stream that is mostly short, sometimes a whole song.
+// one in ten with a cover of 20 to 80 KB), and a short audio stream, as one is after a long song's header
+// frame.
 ByteVec library_file(std::mt19937& rng, int index)
 {
     const int artist_no = index % 97;
@@ -82,9 +101,9 @@ ByteVec library_file(std::mt19937& rng, int index)
                 return Enc::Utf8;
             return latin1_only(s) ? Enc::Latin1 : Enc::Utf16;
         };
-        const bool cover = rng() % 100 < 30;
+        const bool cover = rng() % 100 < 10;
         const ByteVec picture = [&] {
-            ByteVec p(30 * 1024 + rng() % (270 * 1024));
+            ByteVec p(20 * 1024 + rng() % (60 * 1024));
             for (std::size_t i = 0; i < p.size(); i += 4)
                 p[i] = static_cast<std::uint8_t>(rng());
             p[0] = 0xFF;
@@ -110,8 +129,8 @@ ByteVec library_file(std::mt19937& rng, int index)
     }
 
     StreamParams audio;
-    const bool large = rng() % 100 < 10;
-    audio.frames = large ? 7000 + static_cast<int>(rng() % 8000) : 60 + static_cast<int>(rng() % 200);
+    const bool large = rng() % 100 < 2;
+    audio.frames = large ? 300 + static_cast<int>(rng() % 300) : 20 + static_cast<int>(rng() % 40);
     const auto header = rng() % 100;
     if (header < 80) {
         audio.header = rng() % 2 ? StreamHeader::Info : StreamHeader::Xing;
@@ -137,7 +156,7 @@ ByteVec library_file(std::mt19937& rng, int index)
 // The folder of `count` files under `root`, made once (a marker file tells that it is complete).
 fs::path library(const fs::path& root, int count)
 {
-    const fs::path dir = root / ("library-" + std::to_string(count));
+    const fs::path dir = root / ("short-" + std::to_string(count));
     const fs::path done = dir / ".complete";
     if (fs::exists(done))
         return dir;
@@ -173,25 +192,38 @@ std::vector<std::string> sorted_mp3_names(const std::string& dir)
     return names;
 }
 
-// The I/O floor: list the folder, and read each file's first 64 KiB and last 128 bytes.
-std::size_t floor_scan(const std::string& dir)
+// The I/O floor: list the folder, and read each file's first 64 KiB and last 128 bytes, by `threads` threads
+// taking the files in name order from a shared counter, as the scan does.
+std::size_t floor_scan(const std::string& dir, unsigned threads)
 {
-    static std::vector<char> head(64 * 1024);
-    char tail[128];
-    std::size_t bytes = 0;
-    for (const std::string& name : sorted_mp3_names(dir)) {
-        const std::string path = dir + "/" + name;
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            continue;
-        struct stat st { };
-        ::fstat(fd, &st);
-        const ssize_t a = ::pread(fd, head.data(), head.size(), 0);
-        const ssize_t b = ::pread(fd, tail, sizeof tail, std::max<off_t>(0, st.st_size - 128));
-        bytes += static_cast<std::size_t>(std::max<ssize_t>(a, 0) + std::max<ssize_t>(b, 0));
-        ::close(fd);
-    }
-    return bytes;
+    const std::vector<std::string> names = sorted_mp3_names(dir);
+    std::atomic<std::size_t> next { 0 };
+    std::atomic<std::size_t> total { 0 };
+    const auto work = [&] {
+        std::vector<char> head(64 * 1024);
+        char tail[128];
+        std::size_t bytes = 0;
+        for (std::size_t i = next++; i < names.size(); i = next++) {
+            const std::string path = dir + "/" + names[i];
+            const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0)
+                continue;
+            struct stat st { };
+            ::fstat(fd, &st);
+            const ssize_t a = ::pread(fd, head.data(), head.size(), 0);
+            const ssize_t b = ::pread(fd, tail, sizeof tail, std::max<off_t>(0, st.st_size - 128));
+            bytes += static_cast<std::size_t>(std::max<ssize_t>(a, 0) + std::max<ssize_t>(b, 0));
+            ::close(fd);
+        }
+        total += bytes;
+    };
+    std::vector<std::thread> pool;
+    for (unsigned t = 1; t < threads; ++t)
+        pool.emplace_back(work);
+    work();
+    for (std::thread& t : pool)
+        t.join();
+    return total;
 }
 
 std::string taglib_first(TagLib::ID3v2::Tag* tag, const char* id, bool& no_value)
@@ -241,13 +273,57 @@ std::vector<orro::Track> taglib_scan(const std::string& dir)
 }
 
 // ---------------------------------------------------------------------------------------------------------
+// The scans compared, by name: the floors by 1 and SCAN_THREADS threads, ours by 1 thread and by the default
+// number, and TagLib (not at 100,000 files, where it alone would take minutes).
+
+using ScanFn = std::function<std::size_t(const std::string&)>;
+
+struct Scan {
+    std::string name;
+    ScanFn run;
+};
+
+std::size_t ours(const std::string& dir, unsigned threads)
+{
+    return orro::scan_music_dir(dir, threads).size();
+}
+
+std::vector<Scan> scans_for(int files, bool sweep)
+{
+    const unsigned n = orro::SCAN_THREADS;
+    const std::string nt = std::to_string(n) + "t";
+    std::vector<Scan> out {
+        { "floor-1t", [](const std::string& d) { return floor_scan(d, 1); } },
+        { "floor-" + nt, [n](const std::string& d) { return floor_scan(d, n); } },
+        { "ours-1t", [](const std::string& d) { return ours(d, 1); } },
+        { "ours-" + nt, [n](const std::string& d) { return ours(d, n); } },
+    };
+    if (sweep) {
+        for (const unsigned t : { 2u, 3u, 6u, 8u }) {
+            if (t == n)
+                continue;
+            const std::string tt = std::to_string(t) + "t";
+            out.push_back({ "floor-" + tt, [t](const std::string& d) { return floor_scan(d, t); } });
+            out.push_back({ "ours-" + tt, [t](const std::string& d) { return ours(d, t); } });
+        }
+    }
+    if (files <= 10000)
+        out.push_back({ "taglib", [](const std::string& d) { return taglib_scan(d).size(); } });
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------------------------
 // Reporting
 
-struct Timing {
-    int files = 0;
-    double ms = 0; // per scan
-};
-std::map<std::string, std::map<int, Timing>> g_timings; // scan -> files -> timing
+std::map<int, std::map<std::string, double>> g_ms; // files -> scan -> median ms per scan
+std::vector<std::string> g_order; // scan names in the order first seen
+
+void note(int files, const std::string& scan, double ms)
+{
+    if (std::find(g_order.begin(), g_order.end(), scan) == g_order.end())
+        g_order.push_back(scan);
+    g_ms[files][scan] = ms;
+}
 
 class TableReporter : public benchmark::ConsoleReporter {
 public:
@@ -255,34 +331,90 @@ public:
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& r : runs) {
-            if (r.run_type != Run::RT_Iteration || r.error_occurred)
+            if (r.error_occurred)
                 continue;
-            const std::string name = r.benchmark_name();
+            // One repetition: its own time; several: the median aggregate.
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name != "median")
+                continue;
+            const std::string name = r.run_name.function_name;
             const std::string scan = name.substr(0, name.find('/'));
             const int files = std::stoi(name.substr(name.find('/') + 1));
             const double ms = r.GetAdjustedRealTime() * (r.time_unit == benchmark::kMillisecond ? 1.0 : 1e-6);
-            g_timings[scan][files] = { files, ms };
+            note(files, scan, ms);
         }
     }
 };
 
-void print_table()
+void print_table(const char* title)
 {
-    if (g_timings.count("floor") == 0)
-        return;
-    std::printf("\n%-8s %7s %12s %12s %10s\n", "scan", "files", "ms / scan", "ms / file", "x floor");
-    for (const char* scan : { "floor", "ours", "taglib" }) {
-        for (const auto& [files, t] : g_timings[scan]) {
-            const double floor_ms = g_timings["floor"][files].ms;
-            std::printf("%-8s %7d %12.2f %12.5f %10.2f\n", scan, files, t.ms, t.ms / files, t.ms / floor_ms);
+    const std::string floor1 = "floor-1t";
+    const std::string floorn = "floor-" + std::to_string(orro::SCAN_THREADS) + "t";
+    std::printf("\n%s\n%-10s %7s %12s %12s %12s %12s\n", title, "scan", "files", "ms / scan", "ms / file",
+        "x floor-1t", ("x " + floorn).c_str());
+    for (const std::string& scan : g_order) {
+        for (const auto& [files, by_scan] : g_ms) {
+            const auto it = by_scan.find(scan);
+            if (it == by_scan.end())
+                continue;
+            const double ms = it->second;
+            const auto ratio = [&](const std::string& floor) {
+                const auto f = by_scan.find(floor);
+                return f == by_scan.end() ? 0.0 : ms / f->second;
+            };
+            std::printf("%-10s %7d %12.2f %12.5f %12.2f %12.2f\n", scan.c_str(), files, ms, ms / files,
+                ratio(floor1), ratio(floorn));
         }
     }
-    for (const char* scan : { "floor", "ours", "taglib" }) {
-        const auto& m = g_timings[scan];
-        if (m.count(1000) && m.count(10000))
-            std::printf("growth %-7s ms/file at 10,000 over ms/file at 1,000: %.2f\n", scan,
-                (m.at(10000).ms / 10000) / (m.at(1000).ms / 1000));
+}
+
+// Drops what the page cache holds of the library: all of it as root, else each file's pages.
+std::string evict(const std::string& dir)
+{
+    ::sync();
+    if (std::FILE* f = std::fopen("/proc/sys/vm/drop_caches", "w")) {
+        const bool ok = std::fputs("3\n", f) >= 0;
+        if (std::fclose(f) == 0 && ok)
+            return "drop_caches";
     }
+    for (const fs::directory_entry& e : fs::directory_iterator(dir)) {
+        const int fd = ::open(e.path().c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+        ::close(fd);
+    }
+    return "posix_fadvise";
+}
+
+// Each repetition times every scan once from a cold cache, the scans in turn, so that drifts of the machine's
+// load touch all of them alike; the table shows the medians.
+int cold_runs(const fs::path& root, const std::vector<int>& sizes, int repeats)
+{
+    std::string how;
+    for (const int files : sizes) {
+        const std::string dir = library(root, files).string();
+        const std::vector<Scan> scans = scans_for(files, false);
+        std::map<std::string, std::vector<double>> times;
+        for (int r = 0; r < repeats; ++r) {
+            for (const Scan& scan : scans) {
+                if (scan.name == "taglib")
+                    continue;
+                how = evict(dir);
+                const auto start = std::chrono::steady_clock::now();
+                benchmark::DoNotOptimize(scan.run(dir));
+                const std::chrono::duration<double, std::milli> ms = std::chrono::steady_clock::now() - start;
+                times[scan.name].push_back(ms.count());
+                std::fprintf(stderr, "cold %s/%d: %.1f ms\n", scan.name.c_str(), files, ms.count());
+            }
+        }
+        for (auto& [name, t] : times) {
+            std::sort(t.begin(), t.end());
+            note(files, name, t[t.size() / 2]);
+        }
+    }
+    print_table(
+        ("Cold cache (evicted by " + how + "), medians of " + std::to_string(repeats) + " runs").c_str());
+    return 0;
 }
 
 long status_kib(const char* field)
@@ -301,13 +433,72 @@ int memory_report(const std::string& which, const std::string& dir)
     const long before = status_kib("VmRSS:");
     std::vector<orro::Track> tracks = which == "taglib" ? taglib_scan(dir) : orro::scan_music_dir(dir);
     const long after = status_kib("VmRSS:");
+    ::malloc_trim(0);
+    const long trimmed = status_kib("VmRSS:");
     std::size_t strings = 0;
-    for (const orro::Track& t : tracks)
-        strings += t.title.capacity() + t.file.capacity() + t.album.capacity() + t.artist.capacity();
+    std::set<const std::string*> names;
+    for (const orro::Track& t : tracks) {
+        strings += t.title.capacity() + t.file.capacity();
+        for (const orro::SharedText* n : { &t.album, &t.artist }) {
+            if (names.insert(&n->str()).second)
+                strings += n->str().capacity();
+        }
+    }
     std::printf("{\"scan\": \"%s\", \"tracks\": %zu, \"rss_before_kib\": %ld, \"rss_after_kib\": %ld, "
-                "\"peak_rss_kib\": %ld, \"track_list_kib\": %zu}\n",
-        which.c_str(), tracks.size(), before, after, status_kib("VmHWM:"),
+                "\"rss_trimmed_kib\": %ld, \"peak_rss_kib\": %ld, \"track_list_kib\": %zu}\n",
+        which.c_str(), tracks.size(), before, after, trimmed, status_kib("VmHWM:"),
         (tracks.capacity() * sizeof(orro::Track) + strings) / 1024);
+    return 0;
+}
+
+std::vector<int> parse_sizes(const std::string& text)
+{
+    std::vector<int> sizes;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const std::size_t comma = std::min(text.find(',', start), text.size());
+        sizes.push_back(std::stoi(text.substr(start, comma - start)));
+        start = comma + 1;
+    }
+    return sizes;
+}
+
+// Erased flash reads as 0xFF: a folder of 300 files of 64 KiB of 0xFF, scanned against the I/O floor of the
+// same files, in interleaved rounds with a warm cache. Prints the median of each and their ratio.
+int ff_folder_report(const fs::path& dir)
+{
+    fs::create_directories(dir);
+    const std::vector<char> ff(64 * 1024, static_cast<char>(0xFF));
+    for (int i = 0; i < 300; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "erased-%03d.mp3", i);
+        const fs::path path = dir / name;
+        if (!fs::exists(path) || fs::file_size(path) != ff.size())
+            std::ofstream(path, std::ios::binary).write(ff.data(), static_cast<std::streamsize>(ff.size()));
+    }
+    const std::string d = dir.string();
+    benchmark::DoNotOptimize(floor_scan(d, 1));
+    benchmark::DoNotOptimize(orro::scan_music_dir(d));
+    std::vector<double> floor_ms, ours_ms;
+    const auto time_ms = [](auto&& fn) {
+        const auto t0 = std::chrono::steady_clock::now();
+        fn();
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    };
+    for (int round = 0; round < 21; ++round) {
+        floor_ms.push_back(time_ms([&] { benchmark::DoNotOptimize(floor_scan(d, 1)); }));
+        ours_ms.push_back(time_ms([&] { benchmark::DoNotOptimize(orro::scan_music_dir(d)); }));
+    }
+    const auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    const double f = median(floor_ms);
+    const double o = median(ours_ms);
+    std::printf(
+        "300 files of 64 KiB of 0xFF (median of 21 interleaved rounds): I/O floor %.2f ms, scan %.2f ms, "
+        "%.2fx the floor\n",
+        f, o, o / f);
     return 0;
 }
 
@@ -316,44 +507,63 @@ int memory_report(const std::string& which, const std::string& dir)
 int main(int argc, char** argv)
 {
     fs::path root = "bench-libraries";
+    std::vector<int> sizes { 1000, 10000, 100000 };
+    int repeats = 5;
+    bool cold = false;
+    bool sweep = false;
     std::vector<char*> rest { argv[0] };
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--memory" && i + 2 < argc)
             return memory_report(argv[i + 1], argv[i + 2]);
+        if (a == "--floor" && i + 2 < argc) {
+            const auto start = std::chrono::steady_clock::now();
+            benchmark::DoNotOptimize(floor_scan(argv[i + 2], static_cast<unsigned>(std::stoi(argv[i + 1]))));
+            const std::chrono::duration<double, std::milli> ms = std::chrono::steady_clock::now() - start;
+            std::printf("%.3f\n", ms.count());
+            return 0;
+        }
+        if (a == "--erased-folder" && i + 1 < argc)
+            return ff_folder_report(argv[i + 1]);
         if (a == "--libraries" && i + 1 < argc)
             root = argv[++i];
+        else if (a == "--sizes" && i + 1 < argc)
+            sizes = parse_sizes(argv[++i]);
+        else if (a == "--repeats" && i + 1 < argc)
+            repeats = std::max(1, std::stoi(argv[++i]));
+        else if (a == "--cold")
+            cold = true;
+        else if (a == "--sweep")
+            sweep = true;
         else
             rest.push_back(argv[i]);
     }
+    if (cold)
+        return cold_runs(root, sizes, repeats);
     int rest_argc = static_cast<int>(rest.size());
     benchmark::Initialize(&rest_argc, rest.data());
 
-    for (const int files : { 1000, 10000 }) {
+    for (const int files : sizes) {
         const std::string dir = library(root, files).string();
-        // A warm cache: every scan once before the timing.
-        benchmark::DoNotOptimize(floor_scan(dir));
-        benchmark::DoNotOptimize(orro::scan_music_dir(dir));
-        benchmark::DoNotOptimize(taglib_scan(dir));
-        const auto reg = [&](const char* name, auto fn) {
-            benchmark::RegisterBenchmark((std::string(name) + "/" + std::to_string(files)).c_str(),
-                [dir, fn](benchmark::State& state) {
+        const std::size_t count = sorted_mp3_names(dir).size();
+        for (const Scan& scan : scans_for(files, sweep)) {
+            benchmark::DoNotOptimize(scan.run(dir)); // a warm cache: every scan once before the timing
+            benchmark::RegisterBenchmark((scan.name + "/" + std::to_string(files)).c_str(),
+                [dir, count, run = scan.run](benchmark::State& state) {
                     for (auto _ : state)
-                        benchmark::DoNotOptimize(fn(dir));
-                    state.SetItemsProcessed(
-                        state.iterations() * static_cast<std::int64_t>(sorted_mp3_names(dir).size()));
+                        benchmark::DoNotOptimize(run(dir));
+                    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(count));
                 })
                 ->Unit(benchmark::kMillisecond)
                 ->UseRealTime()
-                ->MinTime(2.0);
-        };
-        reg("floor", floor_scan);
-        reg("ours", orro::scan_music_dir);
-        reg("taglib", taglib_scan);
+                ->MinTime(0.5)
+                ->Repetitions(repeats)
+                ->ReportAggregatesOnly(repeats > 1);
+        }
     }
     TableReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    print_table();
+    print_table(("Warm cache, medians of " + std::to_string(repeats) + " repetitions").c_str());
     return 0;
 }

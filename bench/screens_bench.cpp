@@ -16,9 +16,10 @@
 namespace orro {
 namespace {
 
-constexpr int TRACKS = 10000;
+constexpr int TRACKS = 100000;
 
-// 10,000 tracks over 800 albums and 250 artists; every seventh title is too long for its column and crawls.
+// 100,000 tracks over 8,000 albums and 2,500 artists; every seventh title is too long for its column and
+// crawls.
 const test::TrackStore& library()
 {
     static const test::TrackStore store([] {
@@ -29,7 +30,7 @@ const test::TrackStore& library()
             if (i % 7 == 0)
                 title += " with a title far too long to stand in the column of its row";
             tracks.push_back({ title, "/music/" + std::to_string(i) + ".mp3", 30.0 + (i * 37) % 600,
-                "Album " + std::to_string(i % 800), "Artist " + std::to_string((i * 13) % 250) });
+                "Album " + std::to_string(i % 8000), "Artist " + std::to_string((i * 13) % 2500) });
         }
         return tracks;
     }());
@@ -97,6 +98,53 @@ void BM_SongListScrollingFrame(benchmark::State& state)
     }
 }
 
+// The costliest answer of the song list: Enter on the last row, whose title is found by its text from the
+// top. One event and the frame after it.
+void BM_SongListEnterOnLastRowFrame(benchmark::State& state)
+{
+    Frame frame;
+    SongSelector songs(library().list(), frame.fonts, frame.palette, frame.window);
+    test::ManualClock clock(0);
+    for (auto _ : state) {
+        orro::clock().advance(50);
+        songs.list.selected_index = TRACKS - 1;
+        if (songs.handle_event(test::key(Key::Enter)) != ScreenResult { result::PlaySong { TRACKS - 1 } })
+            state.SkipWithError("unexpected answer");
+        frame.run(songs);
+    }
+}
+
+// A wheel step every frame, down to the end and back, before any selection.
+void BM_SongListWheelFrame(benchmark::State& state)
+{
+    Frame frame;
+    SongSelector songs(library().list(), frame.fonts, frame.palette, frame.window);
+    test::ManualClock clock(0);
+    int direction = -1;
+    for (auto _ : state) {
+        orro::clock().advance(50);
+        songs.handle_event(test::wheel(direction * 50));
+        if (songs.list.offset_y == songs.list.max_offset || songs.list.offset_y == 0)
+            direction = -direction;
+        frame.run(songs);
+    }
+}
+
+// Enter on the album screen (the answer carries the group's tracks) and the frame after it.
+void BM_AlbumListEnterFrame(benchmark::State& state)
+{
+    Frame frame;
+    AlbumSelector albums(library().list(), frame.fonts, frame.palette, frame.window);
+    test::ManualClock clock(0);
+    albums.list.selected_index = albums.album_names.size() - 1;
+    for (auto _ : state) {
+        orro::clock().advance(50);
+        if (std::holds_alternative<std::monostate>(albums.handle_event(test::key(Key::Enter))))
+            state.SkipWithError("no answer");
+        frame.run(albums);
+    }
+}
+
 void BM_AlbumListFrame(benchmark::State& state)
 {
     Frame frame;
@@ -129,6 +177,9 @@ void BM_BuildListScreens(benchmark::State& state)
 BENCHMARK(BM_MenuFrame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SongListFrame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SongListScrollingFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SongListEnterOnLastRowFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SongListWheelFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AlbumListEnterFrame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AlbumListFrame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ArtistListFrame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BuildListScreens)->Unit(benchmark::kMillisecond);

@@ -17,7 +17,7 @@ int main(int argc, char** argv)
     }
     const fs::path source = argv[1];
     const fs::path out = argv[2];
-    for (const char* d : { "config", "mp3", "cover" })
+    for (const char* d : { "config", "mp3", "cover", "playback" })
         fs::create_directories(out / d);
 
     fs::copy_file(source / "orro.yaml", out / "config" / "orro.yaml", fs::copy_options::overwrite_existing);
@@ -67,6 +67,45 @@ int main(int argc, char** argv)
         write_file(out / "mp3" / ("v2." + std::to_string(version) + ".mp3"),
             concat({ id3v2_tag(tag), mpeg_stream(mpeg2) }));
     }
+    // Compressed frames (zlib) in both versions, and one that inflates past the bound.
+    for (int version : { 3, 4 }) {
+        TagParams tag;
+        tag.version = version;
+        tag.frames = { compressed(text_frame("TIT2", { "Zipped" }), version),
+            compressed(text_frame("TPE1", { "Packed", "Two" }, Enc::Utf16), version),
+            compressed(apic_frame(png), version) };
+        tag.unsync = true;
+        write_file(out / "mp3" / ("compressed-v2." + std::to_string(version) + ".mp3"),
+            concat({ id3v2_tag(tag), mpeg_stream(plain) }));
+    }
+    Id3Frame bomb = raw_frame("TIT2", concat({ { 0, 0, 0, 1 }, zlib_of_zeros(1 << 20) }));
+    bomb.format_flags = 0x80;
+    TagParams bomb_tag;
+    bomb_tag.version = 3;
+    bomb_tag.frames = { bomb };
+    write_file(out / "mp3" / "inflates-far.mp3", concat({ id3v2_tag(bomb_tag), mpeg_stream(plain) }));
+    write_file(out / "mp3" / "free-format.mp3", free_format_stream(FrameFormat {}, 1306, 6));
+
+    // The engine's load path: the file that crashed the mixer's own tag parser (an ID3v2.3 tag with a UTF-8
+    // title of 6,000 characters), stacked tags, and every kind of trailing tag.
+    std::string long_title;
+    for (int i = 0; i < 6000; ++i)
+        long_title += "\xC3\xA9";
+    TagParams crash;
+    crash.version = 3;
+    crash.frames = { text_frame("TIT2", { long_title }) };
+    StreamParams lame = xing;
+    lame.bitrates = { 128 };
+    lame.header = StreamHeader::Info;
+    const ByteVec audio = mpeg_stream(lame);
+    write_file(out / "playback" / "long-utf8-v2.3.mp3", concat({ id3v2_tag(crash), audio }));
+    write_file(out / "playback" / "stacked-and-trailing.mp3",
+        concat({ id3v2_tag(crash), tagged_mp3("T", "A", "B", std::nullopt, 0.1), ape_tag("Ape"),
+            lyrics3_v2("la"), id3v1_tag("T", "A", "B") }));
+    write_file(out / "playback" / "tagged.mp3", tagged_mp3("Title", "Artist", "Album", png, 0.2));
+    write_file(out / "playback" / "free-format.mp3", free_format_stream(FrameFormat {}, 1306, 6));
+    write_file(out / "playback" / "mpeg2.mp3", mpeg_stream(mpeg2));
+
     std::cout << "seeds written to " << out << "\n";
     return 0;
 }

@@ -2,18 +2,26 @@
 """Whole-process figures of the real `orro` under Xvfb (480x320), printed as a table:
 
   startup   wall time from starting the program to its first presented frame, with generated libraries of
-            1,000 and 10,000 tracks and a warm cache (ORRO_EXIT_AFTER_FRAMES=1 ends it after that frame);
+            1,000, 10,000 and 100,000 tracks and a warm cache (ORRO_EXIT_AFTER_FRAMES=1 ends it after that frame);
+            beside it, in the same rounds, its floor at 100,000 tracks: the I/O floor of the scan read by
+            SCAN_THREADS threads (bench/scan_bench --floor) plus a bare SDL window's start-up to its first frame
+            (bench/bare_loop with BARE_EXIT_AFTER_FRAMES=1);
   cpu       CPU time (utime + stime from /proc/PID/stat, and the finer scheduler time from
             /proc/PID/task/*/schedstat) over SECONDS at 20 frames a second while the menu
             shows and while the player plays (disk audio driver into /dev/null), beside a bare SDL loop of the
             same size that redraws the whole window each frame (bench/bare_loop: the floor), in RUNS rounds
             that take the four in turn; medians and ranges over the rounds;
-  memory    resident memory (VmRSS, and the peak VmHWM) with 10,000 tracks after visiting every screen.
+  memory    resident memory (VmRSS, and the peak VmHWM) with 10,000 and 100,000 tracks after visiting every
+            screen;
+  long-texts  resident memory after each screen over a folder of one file whose title, album and artist are
+            each 1,000,000 characters (ID3v2.3, UTF-8): what a hostile tag costs.
 
 Usage: scripts/bench_process.py [--build-dir build] [--libraries DIR] [--seconds 20] [--runs 5]
-                                [startup|cpu|memory ...]
-The libraries are the scan benchmark's (made by bench/scan_bench on first use under <build>/bench-libraries,
-about 5 GB). Xvfb's own CPU is not counted; other load on the machine shows in the CPU figures.
+                                [--orro PROGRAM] [startup|cpu|memory|long-texts ...]
+The libraries are the scan benchmark's (made by bench/scan_bench on first use under the folder that
+ORRO_BENCH_LIBRARIES names, default /tmp/orro-bench-libraries; about 3.3 GB). --orro times another build of the
+program (an older one, for a before-and-after). Xvfb's own CPU is not counted; other load on the machine shows
+in all the figures.
 """
 
 import argparse
@@ -51,8 +59,15 @@ def status_kib(pid, key):
     raise KeyError(key)
 
 
+SIZES = (1000, 10000, 100000)
+
+
+def library(libraries, n):
+    return libraries / f"short-{n}"
+
+
 def ensure_libraries(build, libraries):
-    if all((libraries / f"library-{n}" / ".complete").exists() for n in (1000, 10000)):
+    if all((library(libraries, n) / ".complete").exists() for n in SIZES):
         return
     bench = build / "bench" / "scan_bench"
     if not bench.exists():
@@ -62,34 +77,59 @@ def ensure_libraries(build, libraries):
                    stdout=subprocess.DEVNULL)
 
 
+def timed_run(argv, env, cwd=SOURCE):
+    start = time.perf_counter()
+    r = subprocess.run([str(a) for a in argv], cwd=cwd, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                       timeout=300)
+    elapsed = time.perf_counter() - start
+    if r.returncode != 0:
+        raise RuntimeError(f"{argv[0]} ended with {r.returncode}: {r.stderr.decode(errors='replace')}")
+    return elapsed, r.stdout.decode()
+
+
 def config_for(root, music):
     cfg = Path(root) / "config"
     write_config(cfg, default_config_text(music_dir=str(music)))
     return cfg
 
 
-def measure_startup(build, libraries, runs):
-    rows = []
+def summary(times):
+    return (f"median {statistics.median(times) * 1000:.0f} ms, min {min(times) * 1000:.0f} ms, "
+            f"max {max(times) * 1000:.0f} ms ({len(times)} runs)")
+
+
+def measure_startup(build, libraries, runs, orro):
+    """Each round starts the program once per library and takes the floor once, in turn, so that slow drifts of
+    the machine's load touch all of them alike."""
+    empty = Path(tempfile.mkdtemp(prefix="orro-bench-empty-"))
+    sizes = (0,) + SIZES
+    times = {n: [] for n in sizes}
+    floor_scan, floor_window = [], []
+    big = library(libraries, SIZES[-1])
     with Xvfb() as x:
-        empty = Path(tempfile.mkdtemp(prefix="orro-bench-empty-"))
-        for n in (0, 1000, 10000):
-            music = libraries / f"library-{n}" if n else empty
-            cfg = config_for(tempfile.mkdtemp(prefix="orro-bench-"), music)
-            env = x.env(XDG_CONFIG_HOME=cfg, ORRO_EXIT_AFTER_FRAMES=1)
-            times = []
-            for i in range(runs + 1):  # the first run warms the cache and is not counted
-                start = time.perf_counter()
-                r = subprocess.run([str(build / "orro")], cwd=SOURCE, env=env, stdout=subprocess.DEVNULL,
-                                   stderr=subprocess.PIPE, timeout=120)
-                elapsed = time.perf_counter() - start
-                if r.returncode != 0:
-                    raise RuntimeError(f"orro ended with {r.returncode}: {r.stderr.decode(errors='replace')}")
+        envs = {n: x.env(XDG_CONFIG_HOME=config_for(tempfile.mkdtemp(prefix="orro-bench-"),
+                                                     library(libraries, n) if n else empty),
+                         ORRO_EXIT_AFTER_FRAMES=1) for n in sizes}
+        for i in range(runs + 1):  # the first round warms the cache and is not counted
+            for n in sizes:
+                elapsed, _ = timed_run([orro], envs[n])
                 if i > 0:
-                    times.append(elapsed)
-            label = f"start-up to first frame, {n} tracks" if n else "start-up to first frame, empty folder"
-            rows.append((label,
-                         f"median {statistics.median(times) * 1000:.0f} ms, min {min(times) * 1000:.0f} ms, "
-                         f"max {max(times) * 1000:.0f} ms ({runs} runs)"))
+                    times[n].append(elapsed)
+            _, out = timed_run([build / "bench" / "scan_bench", "--floor", "4", big], os.environ)
+            window, _ = timed_run([build / "bench" / "bare_loop"], x.env(BARE_EXIT_AFTER_FRAMES=1))
+            if i > 0:
+                floor_scan.append(float(out.strip()) / 1000)
+                floor_window.append(window)
+    rows = []
+    for n in sizes:
+        label = f"start-up to first frame, {n} tracks" if n else "start-up to first frame, empty folder"
+        rows.append((label, summary(times[n])))
+    floor = [a + b for a, b in zip(floor_scan, floor_window)]
+    rows.append((f"  floor at {SIZES[-1]} tracks: 4-thread scan floor", summary(floor_scan)))
+    rows.append(("  floor: bare SDL window to first frame", summary(floor_window)))
+    ratios = [t / f for t, f in zip(times[SIZES[-1]], floor)]
+    rows.append((f"  start-up at {SIZES[-1]} tracks over its floor",
+                 f"median {statistics.median(ratios):.2f}x ({min(ratios):.2f} to {max(ratios):.2f}x)"))
     return rows
 
 
@@ -126,25 +166,25 @@ def sample_cpu(pid, seconds):
     return 100.0 * used / elapsed, 100.0 * sched_used / elapsed
 
 
-def measure_cpu(build, libraries, seconds, runs):
+def measure_cpu(build, libraries, seconds, runs, orro):
     """Each round samples the floor, the menu, the player playing and paused in turn, so that slow drifts of the
     machine's load touch all of them alike; the figures are the medians over the rounds, each ratio the median
     of the rounds' own ratios."""
     samples = {key: [] for key in ("floor", "menu", "player", "paused")}
     audio = {"SDL_AUDIODRIVER": "disk", "SDL_DISKAUDIOFILE": "/dev/null"}
-    menu_cfg = config_for(tempfile.mkdtemp(prefix="orro-bench-"), libraries / "library-10000")
+    menu_cfg = config_for(tempfile.mkdtemp(prefix="orro-bench-"), library(libraries, 10000))
     player_cfg = config_for(tempfile.mkdtemp(prefix="orro-bench-"), tone_library())
     with Xvfb() as x:
         for _ in range(runs):
             with Program(x, [build / "bench" / "bare_loop"]) as p:
                 time.sleep(2.0)
                 samples["floor"].append(sample_cpu(p.proc.pid, seconds))
-            with Program(x, [build / "orro"], env={"XDG_CONFIG_HOME": menu_cfg}) as p:
+            with Program(x, [orro], env={"XDG_CONFIG_HOME": menu_cfg}) as p:
                 p.wait_window(CAPTION)
                 p.move(470, 312)
                 time.sleep(1.0)
                 samples["menu"].append(sample_cpu(p.proc.pid, seconds))
-            with Program(x, [build / "orro"], env={"XDG_CONFIG_HOME": player_cfg, **audio}) as p:
+            with Program(x, [orro], env={"XDG_CONFIG_HOME": player_cfg, **audio}) as p:
                 p.wait_window(CAPTION)
                 p.key("Return", "Return")  # Songs, then the first song
                 p.move(470, 312)
@@ -191,21 +231,60 @@ def visit_every_screen(p):
     p.key("Escape")
 
 
-def measure_memory(build, libraries):
-    cfg = config_for(tempfile.mkdtemp(prefix="orro-bench-"), libraries / "library-10000")
+def measure_memory(build, libraries, orro):
+    rows = []
+    for n in (10000, 100000):
+        cfg = config_for(tempfile.mkdtemp(prefix="orro-bench-"), library(libraries, n))
+        with Xvfb() as x, Program(x, [orro], env={"XDG_CONFIG_HOME": cfg}) as p:
+            p.wait_window(CAPTION, timeout=120)
+            after_start = status_kib(p.proc.pid, "VmRSS")
+            visit_every_screen(p)
+            time.sleep(1.0)
+            if p.proc.poll() is not None:
+                raise RuntimeError(f"orro ended early: {p.stderr()}")
+            rss = status_kib(p.proc.pid, "VmRSS")
+            hwm = status_kib(p.proc.pid, "VmHWM")
+        rows += [
+            (f"resident memory, {n} tracks, after start-up", f"{after_start / 1024:.1f} MB"),
+            (f"resident memory, {n} tracks, after every screen",
+             f"{rss / 1024:.1f} MB (peak {hwm / 1024:.1f} MB)"),
+        ]
+    return rows
+
+
+def measure_long_texts(build):
+    from make_tone_mp3 import make_tone_mp3
+
+    music = Path(tempfile.mkdtemp(prefix="orro-bench-long-"))
+    text = "é" * 1_000_000
+    make_tone_mp3(music / "long.mp3", seconds=5.0, title=text, artist=text, album=text)
+    cfg = config_for(tempfile.mkdtemp(prefix="orro-bench-"), music)
+    steps = [
+        ("menu", []),
+        ("song list", [("Return",)]),
+        ("player", [("Return",)]),
+        ("album list", [("Escape",), ("Down",), ("Return",)]),
+        ("an album's songs", [("Return",)]),
+        ("player from the album", [("Return",)]),
+        ("artist list", [("Escape",), ("Down",), ("Return",)]),
+        ("an artist's songs", [("Return",)]),
+        ("player from the artist", [("Return",)]),
+        ("now playing", [("Escape",), ("Down",), ("Return",)]),
+    ]
+    rows = []
     with Xvfb() as x, Program(x, [build / "orro"], env={"XDG_CONFIG_HOME": cfg}) as p:
         p.wait_window(CAPTION)
-        after_start = status_kib(p.proc.pid, "VmRSS")
-        visit_every_screen(p)
-        time.sleep(1.0)
-        if p.proc.poll() is not None:
-            raise RuntimeError(f"orro ended early: {p.stderr()}")
-        rss = status_kib(p.proc.pid, "VmRSS")
-        hwm = status_kib(p.proc.pid, "VmHWM")
-    return [
-        ("resident memory, 10,000 tracks, after start-up", f"{after_start / 1024:.1f} MB"),
-        ("resident memory, 10,000 tracks, after every screen", f"{rss / 1024:.1f} MB (peak {hwm / 1024:.1f} MB)"),
-    ]
+        for name, keys in steps:
+            for k in keys:
+                p.key(*k, pause=0.3)
+            time.sleep(1.5)  # some frames of the screen, a slide of its texts
+            if p.proc.poll() is not None:
+                raise RuntimeError(f"orro ended early: {p.stderr()}")
+            rows.append((f"resident memory, 3 texts of 1,000,000 characters, {name}",
+                         f"{status_kib(p.proc.pid, 'VmRSS') / 1024:.1f} MB"))
+        rows.append(("peak resident memory, 3 texts of 1,000,000 characters",
+                     f"{status_kib(p.proc.pid, 'VmHWM') / 1024:.1f} MB"))
+    return rows
 
 
 def main():
@@ -214,24 +293,30 @@ def main():
     ap.add_argument("--libraries", default=None)
     ap.add_argument("--seconds", type=float, default=20.0)
     ap.add_argument("--runs", type=int, default=5)
+    ap.add_argument("--orro", default=None, help="the program to measure (default: <build>/orro)")
     ap.add_argument("what", nargs="*", default=["startup", "cpu", "memory"])
     args = ap.parse_args()
     build = Path(args.build_dir).resolve()
-    libraries = Path(args.libraries).resolve() if args.libraries else build / "bench-libraries"
+    default_libraries = os.environ.get("ORRO_BENCH_LIBRARIES", "/tmp/orro-bench-libraries")
+    libraries = Path(args.libraries or default_libraries).resolve()
+    orro = Path(args.orro).resolve() if args.orro else build / "orro"
     # The live-test helpers read their folders from these (they would parse the command line otherwise).
     orro_live.ARGS = argparse.Namespace(build_dir=build, source_dir=SOURCE, k="")
-    for target in ("orro", "bare_loop"):
+    for target in ("orro", "bare_loop", "scan_bench"):
         subprocess.run(["cmake", "--build", str(build), "-j2", "--target", target], check=True,
                        stdout=subprocess.DEVNULL)
-    ensure_libraries(build, libraries)
+    if {"startup", "cpu", "memory"} & set(args.what):
+        ensure_libraries(build, libraries)
 
     rows = []
     if "startup" in args.what:
-        rows += measure_startup(build, libraries, args.runs)
+        rows += measure_startup(build, libraries, args.runs, orro)
     if "cpu" in args.what:
-        rows += measure_cpu(build, libraries, args.seconds, args.runs)
+        rows += measure_cpu(build, libraries, args.seconds, args.runs, orro)
     if "memory" in args.what:
-        rows += measure_memory(build, libraries)
+        rows += measure_memory(build, libraries, orro)
+    if "long-texts" in args.what:
+        rows += measure_long_texts(build)
     width = max(len(r[0]) for r in rows)
     for name, value in rows:
         print(f"{name:<{width}}  {value}")

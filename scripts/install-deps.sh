@@ -12,7 +12,7 @@ PACKAGES=(
   fonts-inter fonts-liberation
   # tests, benchmarks and the demo library
   libgtest-dev libgmock-dev libbenchmark-dev libtag1-dev libmpg123-dev
-  xvfb xauth xdotool x11-utils imagemagick lame python3
+  xvfb xauth xdotool x11-utils x11-xserver-utils imagemagick lame python3
   clang libclang-rt-14-dev
   desktop-file-utils
 )

@@ -17,7 +17,7 @@ public:
         Rect area = DEFAULT_AREA, int line_height = DEFAULT_LINE_HEIGHT);
 
     const TrackGroups& albums = groups;
-    const std::vector<std::string>& album_names = names;
+    const std::vector<SharedText>& album_names = names;
 };
 
 } // namespace orro

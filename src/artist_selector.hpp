@@ -17,7 +17,7 @@ public:
         Rect area = DEFAULT_AREA, int line_height = DEFAULT_LINE_HEIGHT);
 
     const TrackGroups& artists = groups;
-    const std::vector<std::string>& artist_names = names;
+    const std::vector<SharedText>& artist_names = names;
 };
 
 } // namespace orro

@@ -809,6 +809,13 @@ Color to_color(const ConfigValue& v, std::string_view path)
     return Color { parts[0], parts[1], parts[2], parts[3] };
 }
 
+bool to_bool(const ConfigValue& v, std::string_view path)
+{
+    if (v.is_bool())
+        return v.as_bool();
+    wrong_form(path, "true or false", v);
+}
+
 // The value to use, or nothing when the reader's default applies.
 std::optional<ConfigValue> present(ConfigValue v, Empty empty)
 {
@@ -1068,6 +1075,12 @@ Color ConfigDict::get_color(std::string_view path, Color def, Empty empty) const
 {
     const auto v = present(lookup(path), empty);
     return v ? to_color(*v, path) : def;
+}
+
+bool ConfigDict::get_bool(std::string_view path, bool def) const
+{
+    const auto v = present(lookup(path), Empty::Kept);
+    return v ? to_bool(*v, path) : def;
 }
 
 ConfigDict ConfigDict::get_section(std::string_view path, const ConfigDict& def, Empty empty) const

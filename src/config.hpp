@@ -141,6 +141,7 @@ public:
     double get_real(std::string_view path, double def, Empty empty = Empty::Kept) const;
     std::string get_text(std::string_view path, const std::string& def, Empty empty = Empty::Kept) const;
     Color get_color(std::string_view path, Color def, Empty empty = Empty::Kept) const;
+    bool get_bool(std::string_view path, bool def) const;
     // A section by path as a ConfigDict; `def` when absent, null, not a mapping (or empty, with FallsBack).
     ConfigDict get_section(
         std::string_view path, const ConfigDict& def = {}, Empty empty = Empty::Kept) const;

@@ -8,9 +8,9 @@ namespace orro {
 
 namespace {
 
-std::vector<std::string> names_of(const TrackGroups& groups)
+std::vector<SharedText> names_of(const TrackGroups& groups)
 {
-    std::vector<std::string> names;
+    std::vector<SharedText> names;
     names.reserve(groups.size());
     for (const auto& [name, tracks] : groups)
         names.push_back(name);
@@ -25,7 +25,7 @@ TrackGroups group_tracks(const TrackList& tracks, const Grouping& grouping)
     for (const Track* t : tracks) {
         if (!t)
             continue;
-        const std::string& value = t->*grouping.field;
+        const SharedText& value = t->*grouping.field;
         groups[value.empty() ? grouping.unknown_name : value].push_back(t);
     }
     return groups;
@@ -35,14 +35,15 @@ GroupSelector::GroupSelector(const Grouping& grouping, const TrackList& tracks, 
     const Palette& colors, DrawSurface& screen_, Rect area, int line_height_)
     : screen(screen_)
     , font(fonts.item)
-    , text_color(colors.text)
+    , text_color(colors.text_dark)
     , sel_color(colors.accent)
     , bg_color(colors.list_background)
     , rect(area)
     , line_height(std::max(line_height_, 1))
     , groups(group_tracks(tracks, grouping))
     , names(names_of(groups))
-    , list(names, rect, font, line_height, text_color, bg_color, sel_color,
+    , list(ListItems(names.size(), [this](std::size_t i) -> const std::string& { return names[i].str(); }),
+          rect, font, line_height, text_color, bg_color, sel_color,
           [this](const std::string& name) { on_select(name); })
     , grouping_(grouping)
 {

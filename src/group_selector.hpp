@@ -15,14 +15,15 @@
 
 namespace orro {
 
-// Groups by name. std::string orders its characters as unsigned bytes, so the UTF-8 names are in code point
-// order: upper-case letters before lower-case ones, a name before the longer names that begin with it.
-using TrackGroups = std::map<std::string, TrackList>;
+// Groups by name. Texts order their characters as unsigned bytes, so the UTF-8 names are in code point order:
+// upper-case letters before lower-case ones, a name before the longer names that begin with it. A group's
+// name is the tracks' own shared text: no copy of it is made.
+using TrackGroups = std::map<SharedText, TrackList>;
 
 // What one kind of group screen takes from a track, calls a group without a name, and answers.
 struct Grouping {
-    std::string Track::*field;
-    std::string unknown_name;
+    SharedText Track::*field;
+    SharedText unknown_name;
     ScreenResult (*answer)(TrackList tracks);
 };
 
@@ -54,13 +55,13 @@ public:
 
     DrawSurface& screen;
     const Font& font;
-    Color text_color;
+    Color text_color; // the palette's text colour for white
     Color sel_color;
     Color bg_color;
     Rect rect;
     int line_height;
     TrackGroups groups;
-    std::vector<std::string> names; // sorted; one row per name
+    std::vector<SharedText> names; // sorted; one row per name
     ScrollableList list;
     std::optional<std::size_t> selected_index;
 

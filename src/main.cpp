@@ -11,7 +11,9 @@
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
+#include <future>
 #include <iostream>
+#include <system_error>
 
 namespace orro {
 
@@ -134,6 +136,15 @@ void App::draw(DrawSurface& window, Color background)
         screen->draw();
 }
 
+Palette make_palette(const ConfigDict& cfg)
+{
+    Palette palette { cfg.get_color("colors.background_light", { 28, 32, 40 }),
+        cfg.get_color("colors.text_light", { 210, 210, 210 }),
+        cfg.get_color("accent_color", { 100, 150, 255 }), { 200, 200, 200 } };
+    palette.text_dark = cfg.get_color("colors.text_dark", palette.text);
+    return palette;
+}
+
 namespace {
 
 // Builds the music screens over the shared fonts, palette and window.
@@ -175,6 +186,17 @@ private:
 
 constexpr int FRAMES_PER_SECOND = 20;
 
+// The scan on a thread of its own; on the calling thread, when get() is called, if no thread can be made.
+std::future<std::vector<Track>> start_scan(const std::string& music_dir)
+{
+    const auto scan = [music_dir] { return scan_music_dir(music_dir); };
+    try {
+        return std::async(std::launch::async, scan);
+    } catch (const std::system_error&) {
+        return std::async(std::launch::deferred, scan);
+    }
+}
+
 long frames_before_exit()
 {
     const char* text = std::getenv("ORRO_EXIT_AFTER_FRAMES");
@@ -195,21 +217,27 @@ int run_player()
     const std::string regular
         = cfg.get_text("font.paths.regular", "assets/fonts/Inter/Inter_24pt-Regular.ttf");
     const std::string small = cfg.get_text("font.paths.small", "assets/fonts/Inter/Inter_18pt-Regular.ttf");
+    // Off unless asked for: a held arrow key then moves on at the system's repeat rate.
+    const bool key_repeat = cfg.get_bool("input.key_repeat", false);
 
+    const std::string music_dir = cfg.get_text("music_dir", "./Music");
+
+    // The scan reads the music folder while the window opens and the fonts load. Its result, or its failure,
+    // is taken where the scan stands in the start-up order, after the menu is built: a window or font failure
+    // is still the one reported when both happen (the scan is then waited for and its result dropped).
+    std::future<std::vector<Track>> scan = start_scan(music_dir);
     platform_start();
+    set_arrow_key_repeat(key_repeat);
     {
         Window window(width, height, "Orro Music Player");
         FrameClock frame_clock;
         FontSet fonts { Font::from_file(semibold, 28), Font::from_file(regular, 22),
             Font::from_file(small, 16) };
-        const Palette palette { cfg.get_color("colors.background_light", { 28, 32, 40 }),
-            cfg.get_color("colors.text_light", { 210, 210, 210 }),
-            cfg.get_color("accent_color", { 100, 150, 255 }), { 200, 200, 200 } };
-        const std::string music_dir = cfg.get_text("music_dir", "./Music");
+        const Palette palette = make_palette(cfg);
 
         MusicScreens factory(fonts, palette, window.surface());
         auto menu = factory.make_menu();
-        const std::vector<Track> all_tracks = scan_music_dir(music_dir);
+        const std::vector<Track> all_tracks = scan.get();
         TrackList all;
         all.reserve(all_tracks.size());
         for (const Track& t : all_tracks)

@@ -31,7 +31,14 @@ struct Palette {
     Color text;
     Color accent;
     Color list_background;
+    // The text of the screens that paint white (the menu, the album and artist lists): the plain text
+    // colour unless the configuration gives one for white.
+    Color text_dark = text;
 };
+
+class ConfigDict;
+// The palette that the configuration gives: its colours, each with its default.
+Palette make_palette(const ConfigDict& cfg);
 
 // A screen's answer to one event.
 namespace result {

@@ -7,9 +7,9 @@ namespace orro {
 MainMenu::MainMenu(const FontSet& fonts, const Palette& colors, DrawSurface& screen_)
     : screen(screen_)
     , font_item(fonts.item)
-    , C_TEXT(colors.text)
+    , C_TEXT(colors.text_dark)
     , C_ACCENT(colors.accent)
-    , list({ OPTIONS.begin(), OPTIONS.end() },
+    , list(std::vector<std::string>(OPTIONS.begin(), OPTIONS.end()),
           { 5, 5, screen_.width() - 10, static_cast<int>(OPTIONS.size()) * LINE_HEIGHT }, font_item,
           LINE_HEIGHT, C_TEXT, BACKGROUND, C_ACCENT)
 {

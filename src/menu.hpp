@@ -26,7 +26,7 @@ public:
 
     DrawSurface& screen;
     const Font& font_item;
-    Color C_TEXT;
+    Color C_TEXT; // the palette's text colour for white
     Color C_ACCENT;
     ScrollableList list;
 };

@@ -4,6 +4,8 @@
 // larger than the file.
 #include "mp3_tags.hpp"
 
+#include "base/utf8.hpp"
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -16,6 +18,7 @@
 #include <system_error>
 #include <unistd.h>
 #include <utility>
+#include <zlib.h>
 
 namespace orro {
 namespace {
@@ -28,14 +31,19 @@ constexpr std::size_t HEAD_SIZE = 16 * 1024;
 constexpr std::size_t WINDOW_SIZE = 8 * 1024;
 // Reads while walking every frame header of a variable-bitrate stream without a header frame.
 constexpr std::size_t WALK_WINDOW_SIZE = 256 * 1024;
-// How far after the tag the first frame is looked for; beyond that the file holds no MPEG audio for us.
-constexpr std::uint64_t SYNC_SEARCH_LIMIT = 64 * 1024;
+// Reads of the frame-sync search once the first read did not find a frame: each byte is examined once,
+// and a candidate near the end of a read is examined in a new read that starts at it.
+constexpr std::size_t SEARCH_WINDOW_SIZE = 32 * 1024;
+// The largest free-format frame (libmpg123's own limit), and the smallest any frame can be.
+constexpr std::uint32_t MAX_FREE_FRAME_BYTES = 3456;
+constexpr std::uint32_t MIN_FREE_FRAME_BYTES = 24;
+// Free-format headers measured per file (each costs a look up to MAX_FREE_FRAME_BYTES ahead): a real stream
+// is measured at its first frame, and data full of false free-format headers costs no more than this.
+constexpr int MAX_FREE_FORMAT_TRIES = 32;
 // How far a walk looks for the next frame after a damaged one.
 constexpr std::uint64_t RESYNC_LIMIT = 64 * 1024;
 // Frames compared at the start of a stream without a header frame to tell constant from variable bitrate.
 constexpr int BITRATE_SAMPLE_FRAMES = 32;
-// More ID3v2 tags than this in a row before the audio are junk.
-constexpr int MAX_LEADING_TAGS = 8;
 
 std::uint32_t be32(const std::uint8_t* p)
 {
@@ -95,6 +103,7 @@ public:
     File& operator=(const File&) = delete;
 
     std::uint64_t size() const { return size_; }
+    std::uint64_t bytes_read() const { return bytes_read_; }
 
     // Reads up to `n` bytes at `offset`; fewer only at the end of the file.
     std::size_t read_at(std::uint64_t offset, std::uint8_t* dst, std::size_t n) const
@@ -111,6 +120,7 @@ public:
                 break;
             done += static_cast<std::size_t>(r);
         }
+        bytes_read_ += done;
         return done;
     }
 
@@ -134,6 +144,7 @@ private:
     std::string path_;
     int fd_ = -1;
     std::uint64_t size_ = 0;
+    mutable std::uint64_t bytes_read_ = 0;
 };
 
 // One buffer over the file: a request that the buffer covers costs nothing, any other reads the file from the
@@ -153,7 +164,7 @@ public:
         if (offset >= size)
             return {};
         n = static_cast<std::size_t>(std::min<std::uint64_t>(n, size - offset));
-        if (offset >= start_ && offset - start_ <= len_ && n <= len_ - (offset - start_))
+        if (holds(offset, n))
             return { buf_.get() + (offset - start_), n };
         const std::size_t want
             = static_cast<std::size_t>(std::min<std::uint64_t>(std::max(n, read_size), size - offset));
@@ -167,6 +178,22 @@ public:
         return { buf_.get(), std::min(n, len_) };
     }
 
+    // Every buffered byte from `offset` on, at least `min_n` (clipped to the file's end): when fewer are
+    // buffered, `read_size` bytes are read from `offset` on.
+    Bytes from(std::uint64_t offset, std::size_t min_n, std::size_t read_size)
+    {
+        const Bytes b = at(offset, min_n, read_size);
+        if (b.empty())
+            return b;
+        return { b.data(), len_ - static_cast<std::size_t>(offset - start_) };
+    }
+
+    // Whether [offset, offset + n) is buffered.
+    bool holds(std::uint64_t offset, std::size_t n) const
+    {
+        return offset >= start_ && offset - start_ <= len_ && n <= len_ - (offset - start_);
+    }
+
 private:
     const File& file_;
     std::unique_ptr<std::uint8_t[]> buf_;
@@ -178,31 +205,12 @@ private:
 // ---------------------------------------------------------------------------------------------------------
 // Text
 
-void append_utf8(std::string& out, char32_t cp)
-{
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
 std::string latin1_to_utf8(Bytes s)
 {
     std::string out;
     out.reserve(s.size());
     for (const std::uint8_t c : s)
-        append_utf8(out, c);
+        utf8::append(out, c);
     return out;
 }
 
@@ -219,12 +227,12 @@ std::string utf16_to_utf8(Bytes s, bool big_endian)
         if (u >= 0xD800 && u < 0xDC00 && i + 3 < s.size()) {
             const char32_t low = unit(i + 2);
             if (low >= 0xDC00 && low < 0xE000) {
-                append_utf8(out, 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
+                utf8::append(out, 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
                 i += 2;
                 continue;
             }
         }
-        append_utf8(out, (u >= 0xD800 && u < 0xE000) ? char32_t { 0xFFFD } : u);
+        utf8::append(out, (u >= 0xD800 && u < 0xE000) ? char32_t { 0xFFFD } : u);
     }
     return out;
 }
@@ -249,9 +257,7 @@ std::size_t unit_size(std::uint8_t enc)
     return enc == ENC_UTF16 || enc == ENC_UTF16BE ? 2 : 1;
 }
 
-// Decodes one value of text in the given encoding. `order` carries the byte order of UTF-16 from a value
-// that had a byte-order mark to later values without one (0 unknown, 1 little-endian, 2 big-endian).
-std::string decode_value(Bytes s, std::uint8_t enc, int& order)
+std::string decode_value_unbounded(Bytes s, std::uint8_t enc, int& order)
 {
     switch (enc) {
     case ENC_LATIN1:
@@ -272,6 +278,20 @@ std::string decode_value(Bytes s, std::uint8_t enc, int& order)
         return utf16_to_utf8(s, order == 2);
     }
     }
+}
+
+// Decodes one value of text in the given encoding, cut to MAX_TEXT_CHARS characters. `order` carries the
+// byte order of UTF-16 from a value that had a byte-order mark to later values without one (0 unknown,
+// 1 little-endian, 2 big-endian).
+std::string decode_value(Bytes s, std::uint8_t enc, int& order)
+{
+    // No character takes more than four bytes in any of the encodings: what lies beyond a byte-order mark
+    // and that many characters is never decoded.
+    constexpr std::size_t MAX_VALUE_BYTES = 4 + 4 * MAX_TEXT_CHARS;
+    s = s.first(std::min(s.size(), MAX_VALUE_BYTES));
+    std::string text = decode_value_unbounded(s, enc, order);
+    utf8::cut(text, MAX_TEXT_CHARS);
+    return text;
 }
 
 // Where the terminator of a text that starts at `from` lies, in units of the encoding; npos without one.
@@ -304,7 +324,7 @@ std::optional<std::vector<std::string>> decode_text_frame(Bytes content)
         data = data.first(data.size() - unit);
     int order = 0;
     std::size_t start = 0;
-    for (;;) {
+    while (values.size() < MAX_TEXT_VALUES) {
         const std::size_t end = find_terminator(data, start, unit);
         if (end == std::string::npos) {
             values.push_back(decode_value(data.subspan(start), enc, order));
@@ -313,6 +333,7 @@ std::optional<std::vector<std::string>> decode_text_frame(Bytes content)
         values.push_back(decode_value(data.subspan(start, end - start), enc, order));
         start = end + unit;
     }
+    return values;
 }
 
 // The picture bytes of an attached-picture frame: APIC (encoding, MIME type, type, description, data) or
@@ -353,6 +374,39 @@ void decode_unsync(std::vector<std::uint8_t>& v)
             ++i;
     }
     v.resize(out);
+}
+
+// Inflates zlib data, giving up once the output would pass `max_out` bytes. Nullopt for data that is not
+// a whole zlib stream or that inflates to more. (The inflated size that a frame declares is not trusted:
+// the output grows as the data really inflates.)
+std::optional<std::vector<std::uint8_t>> inflate_bounded(Bytes in, std::size_t max_out)
+{
+    z_stream z {};
+    if (inflateInit(&z) != Z_OK)
+        return std::nullopt;
+    std::vector<std::uint8_t> out;
+    z.next_in = const_cast<Bytef*>(in.data());
+    z.avail_in = static_cast<uInt>(in.size());
+    int rc = Z_OK;
+    while (rc == Z_OK) {
+        if (out.size() == max_out + 1)
+            break;
+        const std::size_t have = out.size();
+        const std::size_t grow = std::min<std::size_t>(std::max<std::size_t>(have, 4096), max_out + 1 - have);
+        out.resize(have + grow);
+        z.next_out = out.data() + have;
+        z.avail_out = static_cast<uInt>(grow);
+        rc = inflate(&z, Z_NO_FLUSH);
+        out.resize(have + (grow - z.avail_out));
+        if (rc == Z_BUF_ERROR && z.avail_in == 0)
+            break; // the data ends before the stream does
+        if (rc == Z_BUF_ERROR)
+            rc = Z_OK; // the output was full: grow it
+    }
+    inflateEnd(&z);
+    if (rc != Z_STREAM_END || out.size() > max_out)
+        return std::nullopt;
+    return out;
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -578,28 +632,57 @@ private:
         }
     }
 
-    // A frame's data with its format flags undone. Nullopt for compressed or encrypted frames, which are
-    // passed over as though absent.
+    // A frame's data with its format flags undone: unsynchronisation (over the whole frame data, the added
+    // header bytes included, as 2.4 writers apply it), the group identifier and size fields, then zlib
+    // compression. Nullopt for encrypted frames, which are passed over as though absent, and for compressed
+    // ones that do not inflate within MAX_INFLATED_FRAME_BYTES.
     std::optional<std::vector<std::uint8_t>> frame_content(
         std::uint64_t data_pos, std::size_t size, std::uint8_t flags)
     {
         std::size_t skip = 0;
         bool unsync = false;
+        bool compressed = false;
+        std::optional<std::uint32_t> declared; // the inflated size that the frame gives
+        std::size_t declared_at = 0;
         if (major_ == 3) {
-            if (flags & 0xC0) // compression, encryption
+            if (flags & 0x40) // encryption
                 return std::nullopt;
-            skip = (flags & 0x20) ? 1 : 0; // group identifier
+            compressed = (flags & 0x80) != 0;
+            // Compression adds the inflated size (4 bytes), grouping an identifier (1 byte), in that order.
+            if (compressed) {
+                declared_at = 0;
+                skip = 4;
+            }
+            skip += (flags & 0x20) ? 1 : 0;
         } else if (major_ == 4) {
-            if (flags & 0x0C) // compression, encryption
+            if (flags & 0x04) // encryption
                 return std::nullopt;
-            skip = ((flags & 0x40) ? 1 : 0) + ((flags & 0x01) ? 4 : 0); // group identifier, data length
+            compressed = (flags & 0x08) != 0;
+            // Grouping adds an identifier (1 byte), then the data-length indicator (4 bytes, synchsafe);
+            // a compressed frame carries the indicator even when its flag was left unset.
+            skip = (flags & 0x40) ? 1 : 0;
+            if ((flags & 0x01) || compressed) {
+                declared_at = skip;
+                skip += 4;
+            }
             unsync = tag_unsync_ || (flags & 0x02);
         }
+        // zlib adds at most a few bytes per 16 KiB to data that does not compress: a bigger frame cannot
+        // inflate within the bound, and is not read.
+        if (compressed && size > MAX_INFLATED_FRAME_BYTES + MAX_INFLATED_FRAME_BYTES / 256)
+            return std::nullopt;
         std::vector<std::uint8_t> content = body_.copy(data_pos, size);
         if (unsync)
             decode_unsync(content);
         if (skip > content.size())
             return std::nullopt;
+        if (compressed) {
+            const std::uint8_t* d = content.data() + declared_at;
+            declared = major_ == 3 ? be32(d) : syncsafe32(d).value_or(be32(d));
+            if (*declared > MAX_INFLATED_FRAME_BYTES)
+                return std::nullopt;
+            return inflate_bounded(Bytes(content).subspan(skip), MAX_INFLATED_FRAME_BYTES);
+        }
         content.erase(content.begin(), content.begin() + static_cast<std::ptrdiff_t>(skip));
         return content;
     }
@@ -610,6 +693,13 @@ private:
     TagRequest want_;
     TagResult& out_;
 };
+
+// Whether a frame identifier (four capitals or digits) begins at `pos`.
+bool frame_id_at(TagBody& body, std::uint64_t pos)
+{
+    const Bytes b = body.at(pos, 4);
+    return b.size() == 4 && std::all_of(b.begin(), b.end(), valid_id_char);
+}
 
 // The offset of the first frame after an extended header, or nullopt when the header does not fit.
 std::optional<std::uint64_t> skip_extended_header(TagBody& body, int major)
@@ -667,7 +757,9 @@ TagResult read_tag(const File& file, Window& window, const TagRequest& want)
     }
 
     std::uint64_t pos = 0;
-    if (header->major >= 3 && (header->flags & TAG_EXTENDED)) {
+    // Some writers set the extended-header flag without writing one: a frame that follows the tag header at
+    // once says so (an extended header begins with its size, whose first byte is 0 in any real tag).
+    if (header->major >= 3 && (header->flags & TAG_EXTENDED) && !frame_id_at(*body, 0)) {
         const auto first = skip_extended_header(*body, header->major);
         if (!first)
             return out;
@@ -689,11 +781,14 @@ struct MpegHeader {
     std::uint32_t size = 0; // bytes of the whole frame
     bool crc = false;
     bool mono = false;
+    bool free_format = false; // bitrate index 0: the frame size is the stream's, found between two syncs
+    std::uint32_t free_bytes = 0; // a free-format frame's size without padding
 
-    // Version, layer and sample rate: what every frame of one stream shares.
+    // Version, layer, sample rate and free format or not: what every frame of one stream shares.
     bool same_stream(const MpegHeader& o) const
     {
-        return version == o.version && layer == o.layer && sample_rate == o.sample_rate;
+        return version == o.version && layer == o.layer && sample_rate == o.sample_rate
+            && free_format == o.free_format;
     }
 };
 
@@ -718,35 +813,84 @@ std::uint32_t frame_bytes(int version, int layer, int bitrate, int sample_rate, 
     return coef * br / sr + pad;
 }
 
-std::optional<MpegHeader> parse_mpeg_header(Bytes b)
+// Whether the four bytes can begin a frame header: a cheap test that the search makes at every 0xFF.
+inline bool maybe_header(const std::uint8_t* b)
 {
-    if (b.size() < 4 || b[0] != 0xFF || (b[1] & 0xE0) != 0xE0)
+    return (b[1] & 0xE0) == 0xE0 && (b[1] & 0x18) != 0x08 && (b[1] & 0x06) != 0 && (b[2] & 0xF0) != 0xF0
+        && (b[2] & 0x0C) != 0x0C;
+}
+
+// The first i < n at which a frame header may begin (0xFF and maybe_header); n when none. `p` holds n + 3
+// bytes. Sixteen positions are tested at once (vector code on every target), so that data dense in 0xFF
+// (erased flash) costs about what reading it costs.
+std::size_t next_candidate(const std::uint8_t* p, std::size_t n)
+{
+    using V = std::uint8_t __attribute__((vector_size(16)));
+    std::size_t i = 0;
+    for (; i + 18 <= n + 3; i += 16) {
+        V x, y, z;
+        std::memcpy(&x, p + i, 16);
+        std::memcpy(&y, p + i + 1, 16);
+        std::memcpy(&z, p + i + 2, 16);
+        const auto c = (x == 0xFF) & ((y & 0xE0) == 0xE0) & ((z & 0xF0) != 0xF0);
+        std::uint64_t halves[2];
+        std::memcpy(halves, &c, sizeof halves);
+        if ((halves[0] | halves[1]) == 0)
+            continue;
+        for (std::size_t k = i; k < i + 16; ++k) {
+            if (p[k] == 0xFF && maybe_header(p + k))
+                return k;
+        }
+    }
+    for (; i < n; ++i) {
+        if (p[i] == 0xFF && maybe_header(p + i))
+            return i;
+    }
+    return n;
+}
+
+// A frame header. A free-format header (bitrate index 0) is read only when the stream's frame size without
+// padding, `free_bytes`, is known.
+std::optional<MpegHeader> parse_mpeg_header(Bytes b, std::uint32_t free_bytes = 0)
+{
+    if (b.size() < 4 || b[0] != 0xFF || !maybe_header(b.data()))
         return std::nullopt;
     const int version_bits = (b[1] >> 3) & 3;
     const int layer_bits = (b[1] >> 1) & 3;
     const int bitrate_index = b[2] >> 4;
     const int rate_index = (b[2] >> 2) & 3;
-    // Reserved version, reserved layer, free format and bad bitrates, reserved sample rate.
-    if (version_bits == 1 || layer_bits == 0 || bitrate_index == 0 || bitrate_index == 15 || rate_index == 3)
+    if (bitrate_index == 0 && free_bytes == 0)
         return std::nullopt;
     MpegHeader h;
     h.version = version_bits == 3 ? 10 : (version_bits == 2 ? 20 : 25);
     h.layer = 4 - layer_bits;
     const std::size_t table
         = h.version == 10 ? static_cast<std::size_t>(h.layer - 1) : (h.layer == 1 ? 3 : 4);
-    h.bitrate = BITRATES_KBPS[table][static_cast<std::size_t>(bitrate_index)] * 1000;
     h.sample_rate = SAMPLE_RATES_V1[static_cast<std::size_t>(rate_index)]
         / (h.version == 10 ? 1 : (h.version == 20 ? 2 : 4));
     h.samples = h.layer == 1 ? 384 : ((h.layer == 3 && h.version != 10) ? 576 : 1152);
     h.crc = (b[1] & 1) == 0;
     h.mono = (b[3] >> 6) == 3;
-    h.size = frame_bytes(h.version, h.layer, h.bitrate, h.sample_rate, (b[2] >> 1) & 1);
+    const bool padding = (b[2] >> 1) & 1;
+    if (bitrate_index == 0) {
+        h.free_format = true;
+        h.free_bytes = free_bytes;
+        h.size = free_bytes + (padding ? (h.layer == 1 ? 4 : 1) : 0);
+        // The bitrate that gives this frame size: bytes per frame times frames per second.
+        h.bitrate = static_cast<int>(std::uint64_t { free_bytes } * 8
+            * static_cast<std::uint64_t>(h.sample_rate) / static_cast<std::uint64_t>(h.samples));
+        return h;
+    }
+    h.bitrate = BITRATES_KBPS[table][static_cast<std::size_t>(bitrate_index)] * 1000;
+    h.size = frame_bytes(h.version, h.layer, h.bitrate, h.sample_rate, padding);
     return h;
 }
 
 // The smallest frame this stream can have: bounds the frame count that a header may claim.
 std::uint32_t min_frame_bytes(const MpegHeader& h)
 {
+    if (h.free_format)
+        return std::max<std::uint32_t>(1, h.size);
     const std::size_t table
         = h.version == 10 ? static_cast<std::size_t>(h.layer - 1) : (h.layer == 1 ? 3 : 4);
     return std::max<std::uint32_t>(
@@ -768,63 +912,87 @@ public:
 
     std::optional<MpegHeader> header_at(std::uint64_t pos, std::size_t read_size = WINDOW_SIZE)
     {
-        return parse_mpeg_header(window_.at(pos, 4, read_size));
+        return parse_mpeg_header(window_.at(pos, 4, read_size), free_bytes_);
     }
 
     // A frame at `pos` whose successor (or successors) start where its size says, with the same version,
     // layer and sample rate. A frame that ends exactly at the end of the file, or at an ID3v1 tag there,
-    // needs no successor.
+    // needs no successor. The successors are read in a buffer that starts at `pos` (a read of `read_size`
+    // bytes when the buffer does not reach them), so that a search goes on in the same buffer.
     std::optional<MpegHeader> confirmed_at(
         std::uint64_t pos, int successors = 1, std::size_t read_size = WINDOW_SIZE)
     {
-        const auto first = header_at(pos, read_size);
+        const auto at = [&](std::uint64_t p, std::uint32_t free_bytes) {
+            const std::uint64_t want = p + 4 - pos;
+            if (!window_.holds(
+                    pos, static_cast<std::size_t>(std::min<std::uint64_t>(want, file_.size() - pos))))
+                window_.at(pos, static_cast<std::size_t>(want), std::max<std::size_t>(read_size, want));
+            return parse_mpeg_header(window_.at(p, 4), free_bytes);
+        };
+        std::uint32_t free_bytes = free_bytes_;
+        auto first = at(pos, free_bytes);
+        if (!first && free_bytes == 0 && free_tries_ < MAX_FREE_FORMAT_TRIES) {
+            ++free_tries_;
+            // A free-format stream not yet measured: its frame size is the distance to the next header of
+            // the same stream.
+            free_bytes = free_frame_bytes(pos);
+            if (free_bytes != 0)
+                first = at(pos, free_bytes);
+        }
         if (!first)
             return std::nullopt;
         std::uint64_t next = pos + first->size;
         for (int i = 0; i < successors; ++i) {
             if (next == file_.size() || (next + 128 == file_.size() && is_id3v1(next)))
-                return first;
-            const auto h = header_at(next, read_size);
+                break;
+            const auto h = at(next, free_bytes);
             if (!h || !h->same_stream(*first))
                 return std::nullopt;
             next += h->size;
         }
+        if (first->free_format)
+            free_bytes_ = free_bytes;
         return first;
     }
 
-    // The first confirmed frame at or after `from`, looking no further than `limit` bytes ahead. ID3v2 tags
-    // found where the search starts are skipped whole.
-    std::optional<Frame> find_first_frame(std::uint64_t from)
+    // Skips the ID3v2 tags that begin at `from`, however many there are.
+    std::uint64_t skip_tags(std::uint64_t from)
     {
-        for (int i = 0; i < MAX_LEADING_TAGS; ++i) {
-            const auto tag = parse_tag_header(window_.at(from, 10));
-            if (!tag)
-                break;
+        while (const auto tag = parse_tag_header(window_.at(from, 10)))
             from += tag->total;
-        }
-        return search(from, SYNC_SEARCH_LIMIT, nullptr);
+        return from;
     }
 
-    // The first confirmed frame in [from, from + limit); with `like`, only one of the same stream.
+    // The first confirmed frame after the ID3v2 tags that start at `from`, looking no further than
+    // SYNC_SEARCH_LIMIT bytes past them.
+    std::optional<Frame> find_first_frame(std::uint64_t from)
+    {
+        return search(skip_tags(from), SYNC_SEARCH_LIMIT, nullptr);
+    }
+
+    // The first confirmed frame in [from, from + limit); with `like`, only one of the same stream. Each
+    // byte is read once, and once more for a candidate whose successor lies beyond the buffer (a new read
+    // then starts at the candidate): the reads stay within twice the bytes searched.
     std::optional<Frame> search(
         std::uint64_t from, std::uint64_t limit, const MpegHeader* like, int successors = 1)
     {
         const std::uint64_t size = file_.size();
         const std::uint64_t end = std::min(size, from + limit);
+        std::size_t read_size = WINDOW_SIZE; // the first read; later ones are larger
         std::uint64_t pos = from;
         while (pos < end && pos + 4 <= size) {
-            const Bytes b = window_.at(
-                pos, static_cast<std::size_t>(std::min<std::uint64_t>(end - pos + 3, WINDOW_SIZE)));
-            // Find the next 0xFF in what is buffered, without a call per byte.
-            const auto* p = static_cast<const std::uint8_t*>(std::memchr(b.data(), 0xFF, b.size()));
-            if (!p) {
-                pos += b.size();
-                continue;
-            }
-            pos += static_cast<std::uint64_t>(p - b.data());
-            if (pos >= end)
+            const Bytes b = window_.from(pos, 4, read_size);
+            if (b.size() < 4)
                 break;
-            if (const auto h = confirmed_at(pos, successors); h && (!like || h->same_stream(*like)))
+            read_size = SEARCH_WINDOW_SIZE;
+            // Candidates whose four header bytes are buffered.
+            const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(b.size() - 3, end - pos));
+            const std::size_t i = next_candidate(b.data(), n);
+            pos += i;
+            if (i == n)
+                continue;
+            if (const auto h = confirmed_at(pos, successors, SEARCH_WINDOW_SIZE);
+                h && (!like || h->same_stream(*like)))
                 return Frame { pos, *h };
             ++pos;
         }
@@ -837,27 +1005,79 @@ public:
         return b.size() == 3 && b[0] == 'T' && b[1] == 'A' && b[2] == 'G';
     }
 
-    // Where the audio ends: before an ID3v1 tag and an APE tag at the end of the file.
+    // Where the audio that starts at `first` ends: before the tags at the end of the file, in any order:
+    // ID3v1, APE (with or without its header), Lyrics3 (versions 1 and 2) and an appended ID3v2 tag (with
+    // its footer). The usual tail (audio, APE or Lyrics3, ID3v1) costs one read of its last bytes.
     std::uint64_t audio_end(std::uint64_t first)
     {
+        constexpr std::size_t TAIL = 160;
         std::uint64_t end = file_.size();
-        const std::uint64_t tail_size = std::min<std::uint64_t>(end - first, 160);
-        const std::uint64_t tail_pos = end - tail_size;
-        std::array<std::uint8_t, 160> tail {};
-        {
-            const Bytes b = window_.at(
-                tail_pos, static_cast<std::size_t>(tail_size), static_cast<std::size_t>(tail_size));
-            std::copy(b.begin(), b.end(), tail.begin());
-        }
-        const auto at = [&](std::uint64_t pos) { return tail.data() + (pos - tail_pos); };
-        if (end - tail_pos >= 128 && std::memcmp(at(end - 128), "TAG", 3) == 0)
-            end -= 128;
-        if (end >= tail_pos + 32 && std::memcmp(at(end - 32), "APETAGEX", 8) == 0) {
-            const std::uint8_t* footer = at(end - 32);
-            const std::uint64_t ape
-                = std::uint64_t { le32(footer + 12) } + ((le32(footer + 20) & 0x80000000u) ? 32 : 0);
-            if (ape <= end - first)
+        std::array<std::uint8_t, TAIL> tail {};
+        std::uint64_t tail_pos = end; // tail holds [tail_pos, tail_end)
+        std::uint64_t tail_end = end;
+        // The `n` bytes before `e` (n <= TAIL), or nullptr when they reach before `first`.
+        const auto before = [&](std::uint64_t e, std::size_t n) -> const std::uint8_t* {
+            if (e < first + n)
+                return nullptr;
+            if (e - n < tail_pos || e > tail_end) {
+                tail_end = e;
+                tail_pos = e - std::min<std::uint64_t>(e - first, TAIL);
+                const Bytes b = window_.at(tail_pos, static_cast<std::size_t>(tail_end - tail_pos),
+                    static_cast<std::size_t>(tail_end - tail_pos));
+                if (b.size() != tail_end - tail_pos)
+                    return nullptr;
+                std::copy(b.begin(), b.end(), tail.begin());
+            }
+            return tail.data() + (e - n - tail_pos);
+        };
+        for (int tags = 0; tags < 8; ++tags) {
+            if (const auto* t = before(end, 128); t && std::memcmp(t, "TAG", 3) == 0) {
+                end -= 128;
+                continue;
+            }
+            if (const auto* f = before(end, 32); f && std::memcmp(f, "APETAGEX", 8) == 0) {
+                const std::uint64_t ape
+                    = std::uint64_t { le32(f + 12) } + ((le32(f + 20) & 0x80000000u) ? 32 : 0);
+                if (ape < 32 || ape > end - first)
+                    break;
                 end -= ape;
+                continue;
+            }
+            if (const auto* l = before(end, 15); l && std::memcmp(l + 6, "LYRICS200", 9) == 0) {
+                // Lyrics3 v2: six digits give the size from "LYRICSBEGIN" to before them.
+                std::uint64_t size = 0;
+                for (int k = 0; k < 6; ++k) {
+                    if (l[k] < '0' || l[k] > '9')
+                        return end;
+                    size = size * 10 + static_cast<std::uint64_t>(l[k] - '0');
+                }
+                const std::uint64_t total = size + 15;
+                if (total > end - first || window_.at(end - total, 11).size() != 11
+                    || std::memcmp(window_.at(end - total, 11).data(), "LYRICSBEGIN", 11) != 0)
+                    break;
+                end -= total;
+                continue;
+            }
+            if (const auto* l = before(end, 9); l && std::memcmp(l, "LYRICSEND", 9) == 0) {
+                // Lyrics3 v1: "LYRICSBEGIN", at most 5100 bytes of lyrics, "LYRICSEND".
+                constexpr std::size_t MAX_V1 = 11 + 5100 + 9;
+                const std::uint64_t from = end - std::min<std::uint64_t>(end - first, MAX_V1);
+                const Bytes b = window_.at(from, static_cast<std::size_t>(end - from));
+                const std::string_view text(reinterpret_cast<const char*>(b.data()), b.size());
+                const std::size_t at = text.rfind("LYRICSBEGIN");
+                if (at == std::string_view::npos)
+                    break;
+                end = from + at;
+                continue;
+            }
+            if (const auto* f = before(end, 10); f && std::memcmp(f, "3DI", 3) == 0) {
+                const auto size = syncsafe32(f + 6);
+                if (!size || *size + 20 > end - first)
+                    break;
+                end -= *size + 20;
+                continue;
+            }
+            break;
         }
         return end;
     }
@@ -895,6 +1115,9 @@ public:
 
         if (constant_bitrate(audio_start, ref)) {
             const std::uint64_t end = audio_end(audio_start);
+            if (ref.free_format) // frames of one size: no bitrate rounded to whole bits per second
+                return static_cast<double>(end - audio_start) / ref.free_bytes * ref.samples
+                    / ref.sample_rate;
             return static_cast<double>(end - audio_start) * 8.0 / ref.bitrate;
         }
         return walk(audio_start, ref);
@@ -1025,8 +1248,33 @@ private:
         return static_cast<double>(samples) / first.sample_rate;
     }
 
+    // The frame size without padding of a free-format stream whose first frame is at `pos`: the distance to
+    // the next header of the same stream (same version, layer, sample rate, channel mode, bitrate index 0),
+    // less the first frame's padding. 0 when `pos` holds no free-format header or none follows in reach.
+    std::uint32_t free_frame_bytes(std::uint64_t pos)
+    {
+        if (!window_.holds(pos,
+                static_cast<std::size_t>(
+                    std::min<std::uint64_t>(MAX_FREE_FRAME_BYTES + 8, file_.size() - pos))))
+            window_.at(pos, MAX_FREE_FRAME_BYTES + 8, SEARCH_WINDOW_SIZE);
+        const Bytes b = window_.at(pos, MAX_FREE_FRAME_BYTES + 8);
+        if (b.size() < 4 || b[0] != 0xFF || !maybe_header(b.data()) || (b[2] >> 4) != 0)
+            return 0;
+        const int layer = 4 - ((b[1] >> 1) & 3);
+        const std::uint32_t pad = ((b[2] >> 1) & 1) ? (layer == 1 ? 4 : 1) : 0;
+        for (std::size_t d = MIN_FREE_FRAME_BYTES; d + 4 <= b.size() && d <= MAX_FREE_FRAME_BYTES + pad;
+             ++d) {
+            if (b[d] == 0xFF && b[d + 1] == b[1] && (b[d + 2] & 0xFC) == (b[2] & 0xFC)
+                && (b[d + 3] & 0xC0) == (b[3] & 0xC0))
+                return static_cast<std::uint32_t>(d) - pad;
+        }
+        return 0;
+    }
+
     const File& file_;
     Window& window_;
+    std::uint32_t free_bytes_ = 0; // the frame size of a free-format stream, once its first frame is found
+    int free_tries_ = 0;
 };
 
 } // namespace
@@ -1050,6 +1298,7 @@ Mp3Metadata read_mp3_metadata(const std::string& path)
         meta.has_audio = true;
         meta.length = audio.length(*first);
     }
+    meta.bytes_read = file.bytes_read();
     return meta;
 }
 
@@ -1068,6 +1317,23 @@ CoverAndArtist read_cover_and_artist(const std::string& path)
     if (tag.artist && !tag.artist->empty())
         result.artist = std::move(tag.artist->front());
     return result;
+}
+
+AudioRange find_audio_range(const std::string& path)
+{
+    const File file(path);
+    Window window(file);
+    (void)window.at(0, 10, HEAD_SIZE);
+    AudioReader audio(file, window);
+    AudioRange range;
+    if (const auto first = audio.find_first_frame(0)) {
+        range.has_audio = true;
+        range.begin = first->pos;
+    } else {
+        range.begin = std::min(audio.skip_tags(0), file.size());
+    }
+    range.end = std::max(range.begin, audio.audio_end(range.begin));
+    return range;
 }
 
 } // namespace orro

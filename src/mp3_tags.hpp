@@ -10,6 +10,17 @@
 
 namespace orro {
 
+// The longest title, album or artist that the reader gives, in characters (code points): a longer value is
+// cut there, never inside a character. A tag can hold megabytes of text; a line shows a few dozen glyphs.
+constexpr std::size_t MAX_TEXT_CHARS = 1024;
+// The most values that one text frame gives (the program shows the first); later ones are left out.
+constexpr std::size_t MAX_TEXT_VALUES = 100;
+// The most bytes a compressed frame may inflate to; a frame that would give more is passed over as though
+// absent. Compression serves text and small pictures; pictures are compressed already.
+constexpr std::size_t MAX_INFLATED_FRAME_BYTES = 16u << 20;
+// How far past the ID3v2 tags the first audio frame is looked for.
+constexpr std::uint64_t SYNC_SEARCH_LIMIT = 64 * 1024;
+
 // The file cannot be opened or read.
 class Mp3Error : public std::runtime_error {
 public:
@@ -24,9 +35,11 @@ struct Mp3Metadata {
     bool has_tag = false; // an ID3v2 tag was found at the start of the file
     bool has_audio = false; // an MPEG audio stream was found (a frame sync confirmed by the next header)
     double length = 0.0; // playing time of the audio stream in seconds (0 without audio)
+    // Each value is cut to MAX_TEXT_CHARS characters; a frame gives at most MAX_TEXT_VALUES values.
     TextValues title; // TIT2 (TT2 in ID3v2.2)
     TextValues album; // TALB (TAL)
     TextValues artist; // TPE1 (TP1)
+    std::uint64_t bytes_read = 0; // what the reader read from the file: the cost that its budget bounds
 };
 
 // Reads the tag's title, album and artist frames and the stream's playing time. Picture data is skipped,
@@ -43,5 +56,16 @@ struct CoverAndArtist {
 // Reads the first attached picture and the first lead-artist value. Raises Mp3Error when the file cannot be
 // opened or read.
 CoverAndArtist read_cover_and_artist(const std::string& path);
+
+// Where the MPEG audio lies in a file, as bytes [begin, end): from the first audio frame (a Xing/Info or
+// VBRI frame included) after every ID3v2 tag at the start, to the end of the audio before the ID3v1, APE,
+// Lyrics3 and appended ID3v2 tags at the end. Without a confirmed audio frame (`has_audio` false) the range
+// begins after the leading ID3v2 tags. Raises Mp3Error when the file cannot be opened or read.
+struct AudioRange {
+    std::uint64_t begin = 0;
+    std::uint64_t end = 0;
+    bool has_audio = false;
+};
+AudioRange find_audio_range(const std::string& path);
 
 } // namespace orro

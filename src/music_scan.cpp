@@ -6,11 +6,15 @@
 #include "song_selector.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <dirent.h>
+#include <exception>
 #include <filesystem>
+#include <mutex>
 #include <sys/stat.h>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 namespace orro {
@@ -104,7 +108,21 @@ std::string join_path(std::string_view folder, std::string_view name)
     return path;
 }
 
-ScannedTrack scan_file(std::string_view folder, const std::string& name, EntryKind kind)
+SharedText TextPool::intern(std::string text)
+{
+    if (text.empty())
+        return {};
+    const std::lock_guard lock(mutex_);
+    const auto it = texts_.find(std::string_view(text));
+    if (it != texts_.end())
+        return it->second;
+    SharedText shared(std::move(text));
+    // The key views the shared text's own characters, which never move.
+    texts_.emplace(std::string_view(shared.str()), shared);
+    return shared;
+}
+
+ScannedTrack scan_file(std::string_view folder, const std::string& name, EntryKind kind, TextPool& names)
 {
     ScannedTrack out;
     out.track.file = join_path(folder, name);
@@ -116,8 +134,10 @@ ScannedTrack scan_file(std::string_view folder, const std::string& name, EntryKi
                 && !present_without_value(meta.artist)) {
                 out.track.title = meta.title ? std::move(meta.title->front()) : file_stem(name);
                 out.track.length = meta.length;
-                out.track.album = meta.album ? std::move(meta.album->front()) : UNKNOWN;
-                out.track.artist = meta.artist ? std::move(meta.artist->front()) : UNKNOWN;
+                out.track.album
+                    = meta.album ? names.intern(std::move(meta.album->front())) : names.intern(UNKNOWN);
+                out.track.artist
+                    = meta.artist ? names.intern(std::move(meta.artist->front())) : names.intern(UNKNOWN);
                 return out;
             }
         } catch (const std::exception&) {
@@ -127,34 +147,86 @@ ScannedTrack scan_file(std::string_view folder, const std::string& name, EntryKi
     out.fallback = true;
     out.track.title = file_stem(name);
     out.track.length = 0.0;
-    out.track.album = UNKNOWN;
-    out.track.artist = UNKNOWN;
+    out.track.album = names.intern(UNKNOWN);
+    out.track.artist = names.intern(UNKNOWN);
     return out;
 }
 
-std::vector<ScannedTrack> scan_music_dir_detailed(const std::string& music_dir)
+namespace {
+
+// The ".mp3" entries of the folder in the order of their names.
+std::vector<DirEntry> mp3_entries(const std::string& music_dir)
 {
     std::vector<DirEntry> entries = list_folder(music_dir);
+    std::erase_if(entries, [](const DirEntry& e) { return !has_mp3_suffix(e.name); });
     // std::string compares as unsigned bytes: code point order for UTF-8 names.
     std::sort(
         entries.begin(), entries.end(), [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
-    std::vector<ScannedTrack> out;
-    for (const DirEntry& e : entries) {
-        if (!has_mp3_suffix(e.name))
-            continue;
-        const EntryKind kind = entry_kind(join_path(music_dir, e.name), e.type);
-        out.push_back(scan_file(music_dir, e.name, kind));
+    return entries;
+}
+
+// Makes the record of every entry and hands record i to store(i, record). With more than one thread, a small
+// pool reads the files: each takes the next name in order, so the disk sees the files nearly in name order,
+// and each record goes to its own slot, so the result is the same whatever thread read which file. The
+// calling thread reads as one of them and returns when all are done.
+template <typename Store>
+void scan_entries(
+    const std::string& music_dir, const std::vector<DirEntry>& entries, unsigned threads, Store&& store)
+{
+    TextPool names;
+    std::atomic<std::size_t> next { 0 };
+    std::mutex failure_mutex;
+    std::exception_ptr failure;
+    const auto work = [&] {
+        try {
+            for (std::size_t i = next++; i < entries.size(); i = next++) {
+                const DirEntry& e = entries[i];
+                const EntryKind kind = entry_kind(join_path(music_dir, e.name), e.type);
+                store(i, scan_file(music_dir, e.name, kind, names));
+            }
+        } catch (...) {
+            // Only a failure outside the file's data (no memory) gets here; the scan fails as a whole.
+            const std::lock_guard lock(failure_mutex);
+            if (!failure)
+                failure = std::current_exception();
+            next = entries.size();
+        }
+    };
+
+    std::vector<std::thread> pool;
+    const std::size_t helpers = std::min<std::size_t>(threads > 0 ? threads - 1 : 0, entries.size() / 2);
+    pool.reserve(helpers);
+    for (std::size_t t = 0; t < helpers; ++t) {
+        try {
+            pool.emplace_back(work);
+        } catch (const std::system_error&) {
+            break; // no more threads: the ones running, and this one, do the rest
+        }
     }
+    work();
+    for (std::thread& t : pool)
+        t.join();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+} // namespace
+
+std::vector<ScannedTrack> scan_music_dir_detailed(const std::string& music_dir, unsigned threads)
+{
+    const std::vector<DirEntry> entries = mp3_entries(music_dir);
+    std::vector<ScannedTrack> out(entries.size());
+    scan_entries(
+        music_dir, entries, threads, [&](std::size_t i, ScannedTrack&& s) { out[i] = std::move(s); });
     return out;
 }
 
-std::vector<Track> scan_music_dir(const std::string& music_dir)
+std::vector<Track> scan_music_dir(const std::string& music_dir, unsigned threads)
 {
-    std::vector<ScannedTrack> scanned = scan_music_dir_detailed(music_dir);
-    std::vector<Track> tracks;
-    tracks.reserve(scanned.size());
-    for (ScannedTrack& s : scanned)
-        tracks.push_back(std::move(s.track));
+    const std::vector<DirEntry> entries = mp3_entries(music_dir);
+    std::vector<Track> tracks(entries.size());
+    scan_entries(music_dir, entries, threads,
+        [&](std::size_t i, ScannedTrack&& s) { tracks[i] = std::move(s.track); });
     return tracks;
 }
 

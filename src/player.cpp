@@ -25,8 +25,6 @@ constexpr Rect BAR { 48, 250, 384, 8 };
 constexpr Point TIME_TEXT { 48, 262 };
 constexpr int TEXT_X = 222 + 20; // the text column starts 20 pixels right of the cover
 constexpr int TEXT_MARGIN = 20; // and ends 20 pixels before the window's right edge
-// An artist text longer than this (bytes) is cut: a tag can hold megabytes, a line shows a few dozen glyphs.
-constexpr std::size_t MAX_ARTIST_BYTES = 1024;
 
 // The width of the text column; a text wider than this slides.
 int available_width(const DrawSurface& screen)
@@ -37,18 +35,6 @@ int available_width(const DrawSurface& screen)
 std::string describe_image(const DrawSurface& image)
 {
     return "<image " + std::to_string(image.width()) + "x" + std::to_string(image.height()) + " ARGB>";
-}
-
-// Cuts a UTF-8 text to at most `max` bytes without splitting a character.
-std::string cut_utf8(std::string text, std::size_t max)
-{
-    if (text.size() <= max)
-        return text;
-    std::size_t end = max;
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0u) == 0x80u)
-        --end;
-    text.resize(end);
-    return text;
 }
 
 // A text that cannot be rendered (a font library failure) is left out rather than ending the frame.
@@ -172,7 +158,7 @@ void PlayerScreen::_read_cover_and_artist(const std::string& path)
             }
         }
         if (tag.artist)
-            artist = cut_utf8(std::move(*tag.artist), MAX_ARTIST_BYTES);
+            artist = std::move(*tag.artist); // cut to MAX_TEXT_CHARS by the reader
     } catch (...) {
     }
 }

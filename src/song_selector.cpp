@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
+#include <string_view>
 
 namespace orro {
 
@@ -13,14 +15,7 @@ namespace {
 
 constexpr int TEXT_INSET = 5;
 
-std::vector<std::string> titles_of(const TrackList& tracks)
-{
-    std::vector<std::string> titles;
-    titles.reserve(tracks.size());
-    for (const Track* t : tracks)
-        titles.push_back(t ? t->title : std::string());
-    return titles;
-}
+const std::string NO_TITLE;
 
 } // namespace
 
@@ -45,17 +40,34 @@ SongSelector::SongSelector(TrackList tracks_, const FontSet& fonts, const Palett
     , rect(area)
     , line_height(std::max(line_height_, 1))
     , tracks(std::move(tracks_))
-    , items(titles_of(tracks))
+    // The rows read the titles of the tracks themselves: no copy of a title per row, and the widget's items
+    // are this same view.
+    , items(tracks.size(),
+          [this](std::size_t i) -> const std::string& { return tracks[i] ? tracks[i]->title : NO_TITLE; })
     , list(items, rect, font, line_height, text_color, bg_color, sel_color,
           [this](const std::string& text) { on_select(text); })
 {
+    title_hashes_.reserve(items.size());
+    for (const std::string& title : items)
+        title_hashes_.push_back(title_hash(title));
+}
+
+std::uint32_t SongSelector::title_hash(std::string_view title)
+{
+    return static_cast<std::uint32_t>(std::hash<std::string_view> {}(title));
 }
 
 void SongSelector::on_select(const std::string& text)
 {
-    const auto it = std::find(list.items.begin(), list.items.end(), text);
-    if (it != list.items.end())
-        selected_index = static_cast<std::size_t>(it - list.items.begin());
+    // The first row with this text: a walk over the small hashes, not over the tracks' records, so that Enter
+    // on the last of 100,000 rows is still answered within its frame.
+    const std::uint32_t hash = title_hash(text);
+    for (std::size_t i = 0; i < title_hashes_.size(); ++i) {
+        if (title_hashes_[i] == hash && list.items[i] == text) {
+            selected_index = i;
+            return;
+        }
+    }
 }
 
 ScreenResult SongSelector::handle_event(const InputEvent& event)

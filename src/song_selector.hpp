@@ -2,20 +2,24 @@
 #pragma once
 
 #include "main.hpp"
+#include "music_scan.hpp"
 #include "track.hpp"
 #include "ui_elements/scrollable_list.hpp"
 #include "ui_elements/text_cache.hpp"
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace orro {
 
-// Turns the music folder into the track list, in the order of the sorted file names. Raises
-// std::filesystem::filesystem_error when the folder cannot be listed.
-std::vector<Track> scan_music_dir(const std::string& music_dir);
+// Turns the music folder into the track list, in the order of the sorted file names, reading the files with
+// `threads` threads (1: on the calling thread alone). The records are the same for every number of threads.
+// Raises std::filesystem::filesystem_error when the folder cannot be listed.
+std::vector<Track> scan_music_dir(const std::string& music_dir, unsigned threads = SCAN_THREADS);
 
 // A playing time as minutes and seconds, each at least two digits: 187.4 s is "03:07", 6000 s is "100:00".
 // Fractions are cut off; a negative or non-finite time shows as "00:00".
@@ -53,12 +57,16 @@ public:
     Rect rect;
     int line_height;
     TrackList tracks;
-    std::vector<std::string> items;
+    ListItems items; // the titles of `tracks`, read through
     ScrollableList list;
     std::optional<std::size_t> selected_index;
 
 private:
     void draw_row(std::size_t i, int y, std::uint64_t ticks);
+    static std::uint32_t title_hash(std::string_view title);
+
+    // A hash of each row's title, in row order: what on_select walks to find a title's first row.
+    std::vector<std::uint32_t> title_hashes_;
 
     TextCache texts_;
 };

@@ -151,8 +151,8 @@ void print_tracks(const std::vector<orro::ScannedTrack>& scanned)
     for (const orro::ScannedTrack& s : scanned) {
         const orro::Track& t = s.track;
         line = "{\"title\": " + json_string(t.title) + ", \"file\": " + json_string(t.file)
-            + ", \"length\": " + json_seconds(t.length) + ", \"album\": " + json_string(t.album)
-            + ", \"artist\": " + json_string(t.artist) + "}\n";
+            + ", \"length\": " + json_seconds(t.length) + ", \"album\": " + json_string(t.album.str())
+            + ", \"artist\": " + json_string(t.artist.str()) + "}\n";
         std::fwrite(line.data(), 1, line.size(), stdout);
     }
 }

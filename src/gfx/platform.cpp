@@ -14,6 +14,12 @@ namespace orro {
 namespace {
 
 std::optional<Point> g_pointer_override;
+bool g_arrow_key_repeat = false;
+
+bool is_arrow(Key k)
+{
+    return k == Key::Up || k == Key::Down || k == Key::Left || k == Key::Right;
+}
 
 Key translate_key(SDL_Keycode sym)
 {
@@ -102,9 +108,10 @@ std::vector<InputEvent> pending_events()
                 typed = raw[i + 1].text.text;
                 ++i;
             }
-            if (ev.key.repeat)
+            const Key key = translate_key(ev.key.keysym.sym);
+            if (ev.key.repeat && !(g_arrow_key_repeat && is_arrow(key)))
                 break;
-            out.push_back(InputEvent::key_press(translate_key(ev.key.keysym.sym), std::move(typed)));
+            out.push_back(InputEvent::key_press(key, std::move(typed)));
             break;
         }
         case SDL_TEXTINPUT:
@@ -133,6 +140,11 @@ std::vector<InputEvent> pending_events()
         }
     }
     return out;
+}
+
+void set_arrow_key_repeat(bool on)
+{
+    g_arrow_key_repeat = on;
 }
 
 Point pointer_position()

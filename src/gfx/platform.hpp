@@ -64,8 +64,12 @@ void platform_start();
 // Closes the window and the fonts' library and ends playback.
 void platform_shutdown();
 
-// All queued input events, in arrival order. A key press is paired with the text it typed.
+// All queued input events, in arrival order. A key press is paired with the text it typed. A key held down
+// gives one press; with arrow key repeat on, a held arrow key (Up, Down, Left, Right) also gives a press at
+// each of the system's repeats. Every other key never repeats.
 std::vector<InputEvent> pending_events();
+// Arrow key repeat, off until set.
+void set_arrow_key_repeat(bool on);
 
 // The pointer's current position on the window. Tests may place the pointer themselves.
 Point pointer_position();

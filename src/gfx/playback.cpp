@@ -1,13 +1,130 @@
 #include "gfx/playback.hpp"
 
+#include "mp3_tags.hpp"
+
 #include <SDL.h>
 #include <SDL_mixer.h>
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <unistd.h>
 
 namespace orro {
+namespace {
+
+// A read-only view of the bytes [base, base + length) of an open file, as the mixer's stream: positions
+// count from the window's start, a seek lands inside the window and a read never passes its end.
+struct FileWindow {
+    int fd = -1;
+    std::uint64_t base = 0;
+    std::int64_t length = 0;
+    std::int64_t pos = 0;
+};
+
+FileWindow* window_of(SDL_RWops* rw)
+{
+    return static_cast<FileWindow*>(rw->hidden.unknown.data1);
+}
+
+Sint64 window_size(SDL_RWops* rw)
+{
+    return window_of(rw)->length;
+}
+
+Sint64 window_seek(SDL_RWops* rw, Sint64 offset, int whence)
+{
+    FileWindow* w = window_of(rw);
+    Sint64 origin = 0;
+    if (whence == RW_SEEK_CUR)
+        origin = w->pos;
+    else if (whence == RW_SEEK_END)
+        origin = w->length;
+    else if (whence != RW_SEEK_SET)
+        return SDL_SetError("unknown seek origin");
+    // Clamped without overflow: the result lies in [0, length].
+    if (offset < -origin)
+        return SDL_SetError("seek before the start of the audio");
+    w->pos = offset > w->length - origin ? w->length : origin + offset;
+    return w->pos;
+}
+
+size_t window_read(SDL_RWops* rw, void* dst, size_t size, size_t count)
+{
+    FileWindow* w = window_of(rw);
+    if (size == 0 || count == 0)
+        return 0;
+    const auto left = static_cast<std::uint64_t>(w->length - w->pos);
+    const std::uint64_t whole = std::min<std::uint64_t>(count, left / size);
+    std::uint64_t want = whole * size;
+    std::uint64_t done = 0;
+    auto* out = static_cast<std::uint8_t*>(dst);
+    while (done < want) {
+        const ssize_t r = ::pread(w->fd, out + done, static_cast<std::size_t>(want - done),
+            static_cast<off_t>(w->base + static_cast<std::uint64_t>(w->pos) + done));
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r < 0) {
+            SDL_SetError("cannot read the track: %s", std::strerror(errno));
+            break;
+        }
+        if (r == 0)
+            break; // the file shrank
+        done += static_cast<std::uint64_t>(r);
+    }
+    w->pos += static_cast<Sint64>(done);
+    return static_cast<size_t>(done / size);
+}
+
+size_t window_write(SDL_RWops*, const void*, size_t, size_t)
+{
+    SDL_SetError("the track is read-only");
+    return 0;
+}
+
+int window_close(SDL_RWops* rw)
+{
+    if (rw) {
+        FileWindow* w = window_of(rw);
+        ::close(w->fd);
+        delete w;
+        SDL_FreeRW(rw);
+    }
+    return 0;
+}
+
+} // namespace
+
+SDL_RWops* open_audio_window(const std::string& path, std::uint64_t begin, std::uint64_t end)
+{
+    int fd = -1;
+    do {
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        throw PlaybackError(path + ": " + std::strerror(errno));
+    SDL_RWops* rw = SDL_AllocRW();
+    if (!rw) {
+        ::close(fd);
+        throw PlaybackError(SDL_GetError());
+    }
+    auto* w = new FileWindow;
+    w->fd = fd;
+    w->base = begin;
+    w->length = static_cast<std::int64_t>(std::max(begin, end) - begin);
+    rw->type = SDL_RWOPS_UNKNOWN;
+    rw->hidden.unknown.data1 = w;
+    rw->size = window_size;
+    rw->seek = window_seek;
+    rw->read = window_read;
+    rw->write = window_write;
+    rw->close = window_close;
+    return rw;
+}
 
 void PlaybackEngine::MusicDeleter::operator()(_Mix_Music* music) const
 {
@@ -73,12 +190,27 @@ void PlaybackEngine::load(const std::string& path, double known_length)
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec))
         throw PlaybackError(ec ? ec.message() : std::string("not a regular file"));
-    Mix_Music* music = Mix_LoadMUS(path.c_str());
+    // The mixer sees the audio frames only: its own tag parsers crash on some valid tags (a long UTF-8 text
+    // in an ID3v2.3 tag), so every tag stays outside the window it reads.
+    AudioRange range;
+    try {
+        range = find_audio_range(path);
+    } catch (const Mp3Error& e) {
+        throw PlaybackError(e.what());
+    }
+    // The mixer owns the window from here on and closes it, also when the load fails.
+    Mix_Music* music = Mix_LoadMUSType_RW(open_audio_window(path, range.begin, range.end), MUS_NONE, 1);
     if (!music)
         throw PlaybackError(Mix_GetError());
     music_.reset(music);
     if (std::isfinite(known_length) && known_length > 0.0)
         end_ms_ = known_length * 1000.0;
+}
+
+std::string PlaybackEngine::mixer_title_tag() const
+{
+    const char* title = music_ ? Mix_GetMusicTitleTag(music_.get()) : nullptr;
+    return title ? title : "";
 }
 
 void PlaybackEngine::play()

@@ -1,11 +1,13 @@
 // The playback engine: SDL2_mixer's music stream, one per process, playing one track at a time.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <stdexcept>
 #include <string>
 
 struct _Mix_Music;
+struct SDL_RWops;
 
 namespace orro {
 
@@ -40,7 +42,8 @@ public:
     // Stops the track and closes the audio output (the platform's shutdown calls this).
     void shutdown();
 
-    // Makes the file the one track in place of any earlier one. `known_length` (seconds, 0 when unknown) is
+    // Makes the file the one track in place of any earlier one. The mixer reads only the file's audio
+    // (find_audio_range): no tag reaches it. `known_length` (seconds, 0 when unknown) is
     // what the position reads once the track has played to its end. Raises PlaybackError when the output is
     // not open or the file cannot be opened or decoded.
     void load(const std::string& path, double known_length = 0.0);
@@ -53,6 +56,9 @@ public:
     double position_ms();
 
     bool loaded() const { return music_ != nullptr; }
+    // The title that the mixer's own tag parsing found in what it was given: empty, since the read window
+    // keeps every tag from it.
+    std::string mixer_title_tag() const;
     // True from `play` until the track ends or another is loaded, paused or not.
     bool started() const { return started_; }
     // True once a started track has played to its end.
@@ -73,5 +79,10 @@ private:
 
 // The engine of the process.
 PlaybackEngine& playback();
+
+// A stream over the bytes [begin, end) of the file for the mixer: positions count from `begin`, seeks are
+// clamped to the window and reads end at `end`. Closing it closes the file. Raises PlaybackError when the
+// file cannot be opened.
+SDL_RWops* open_audio_window(const std::string& path, std::uint64_t begin, std::uint64_t end);
 
 } // namespace orro

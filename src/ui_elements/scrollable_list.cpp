@@ -18,9 +18,9 @@ int clamp_to_int(long long v)
 
 } // namespace
 
-ScrollableList::ScrollableList(std::vector<std::string> items_, Rect rect_, const Font& font_,
-    int line_height, Color text_color_, Color bg_color_, Color sel_color_, Callback callback_, Icons icons_,
-    Point icon_size_, int icon_padding_)
+ScrollableList::ScrollableList(ListItems items_, Rect rect_, const Font& font_, int line_height,
+    Color text_color_, Color bg_color_, Color sel_color_, Callback callback_, Icons icons_, Point icon_size_,
+    int icon_padding_)
     : items(std::move(items_))
     , rect(rect_)
     , font(font_)

@@ -8,13 +8,98 @@
 #include "gfx/text.hpp"
 #include "ui_elements/text_cache.hpp"
 
+#include <algorithm>
 #include <cstddef>
 #include <functional>
+#include <initializer_list>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace orro {
+
+// The texts of a list's rows. The list either owns them or reads them through from their owner: a song list
+// of 100,000 tracks shows the titles of the tracks themselves rather than a copy of each. A reader must stay
+// valid, and give the same texts, for as long as the list lives.
+class ListItems {
+public:
+    using Reader = std::function<const std::string&(std::size_t)>;
+
+    class const_iterator {
+    public:
+        using iterator_category = std::random_access_iterator_tag;
+        using value_type = std::string;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const std::string*;
+        using reference = const std::string&;
+
+        const_iterator() = default;
+        const_iterator(const ListItems* items, std::size_t i)
+            : items_(items)
+            , i_(static_cast<difference_type>(i))
+        {
+        }
+        reference operator*() const { return (*items_)[static_cast<std::size_t>(i_)]; }
+        pointer operator->() const { return &**this; }
+        reference operator[](difference_type n) const { return *(*this + n); }
+        const_iterator& operator++() { return ++i_, *this; }
+        const_iterator operator++(int) { return { items_, static_cast<std::size_t>(i_++) }; }
+        const_iterator& operator--() { return --i_, *this; }
+        const_iterator operator--(int) { return { items_, static_cast<std::size_t>(i_--) }; }
+        const_iterator& operator+=(difference_type n) { return i_ += n, *this; }
+        const_iterator& operator-=(difference_type n) { return i_ -= n, *this; }
+        friend const_iterator operator+(const_iterator a, difference_type n) { return a += n; }
+        friend const_iterator operator+(difference_type n, const_iterator a) { return a += n; }
+        friend const_iterator operator-(const_iterator a, difference_type n) { return a -= n; }
+        friend difference_type operator-(const const_iterator& a, const const_iterator& b)
+        {
+            return a.i_ - b.i_;
+        }
+        friend bool operator==(const const_iterator& a, const const_iterator& b) { return a.i_ == b.i_; }
+        friend auto operator<=>(const const_iterator& a, const const_iterator& b) { return a.i_ <=> b.i_; }
+
+    private:
+        const ListItems* items_ = nullptr;
+        difference_type i_ = 0;
+    };
+    using value_type = std::string;
+    using iterator = const_iterator;
+
+    ListItems() = default;
+    ListItems(std::vector<std::string> texts)
+        : owned_(std::move(texts))
+        , count_(owned_.size())
+    {
+    }
+    ListItems(std::initializer_list<std::string> texts)
+        : ListItems(std::vector<std::string>(texts))
+    {
+    }
+    // `count` rows whose texts `read` gives.
+    ListItems(std::size_t count, Reader read)
+        : count_(count)
+        , read_(std::move(read))
+    {
+    }
+
+    std::size_t size() const { return count_; }
+    bool empty() const { return count_ == 0; }
+    const std::string& operator[](std::size_t i) const { return read_ ? read_(i) : owned_[i]; }
+    const_iterator begin() const { return { this, 0 }; }
+    const_iterator end() const { return { this, count_ }; }
+
+    // Equal to any sequence of the same texts.
+    template <typename Texts> friend bool operator==(const ListItems& a, const Texts& b)
+    {
+        return std::equal(a.begin(), a.end(), std::begin(b), std::end(b));
+    }
+
+private:
+    std::vector<std::string> owned_;
+    std::size_t count_ = 0;
+    Reader read_;
+};
 
 class ScrollableList {
 public:
@@ -23,8 +108,8 @@ public:
 
     // `icons`, when not empty, gives row i the picture in entry i (rows beyond it have none). The list keeps
     // its font by reference: the font must outlive it.
-    ScrollableList(std::vector<std::string> items, Rect rect, const Font& font, int line_height,
-        Color text_color, Color bg_color, Color sel_color, Callback callback = {}, Icons icons = {},
+    ScrollableList(ListItems items, Rect rect, const Font& font, int line_height, Color text_color,
+        Color bg_color, Color sel_color, Callback callback = {}, Icons icons = {},
         Point icon_size = { 24, 24 }, int icon_padding = 5);
 
     ScrollableList(const ScrollableList&) = delete;
@@ -42,7 +127,7 @@ public:
     std::optional<std::size_t> row_at(Point p) const;
 
     // Fields, read (and `selected_index` written) by the owners.
-    std::vector<std::string> items;
+    ListItems items;
     Rect rect;
     const Font& font;
     int line_h;

@@ -12,7 +12,8 @@ from orro_live import Program, Xvfb, build_dir, default_config_text, require_too
 
 WHITE = (255, 255, 255)
 BACKGROUND = (28, 32, 40)
-TEXT = (210, 210, 210)
+TEXT = (210, 210, 210)  # the song list's text
+TEXT_ON_WHITE = (51, 51, 51)  # the menu's and the group lists' text: colors.text_dark of the shipped orro.yaml
 ACCENT = (100, 150, 255)
 AREA = (16, 16, 448, 288)  # the song and group lists' area
 ROW_H = 40
@@ -51,19 +52,19 @@ def row_band(row, offset=0, area=AREA):
     return (x, top, w, max(0, bottom - top))
 
 
-def text_pixels(shot, rect):
-    return shot.count(rect, lambda p: p == TEXT)
+def text_pixels(shot, rect, color=TEXT):
+    return shot.count(rect, lambda p: p == color)
 
 
-def rows_with_text(shot, rows=7):
-    return [text_pixels(shot, row_band(r)) > 20 for r in range(rows)]
+def rows_with_text(shot, rows=7, color=TEXT):
+    return [text_pixels(shot, row_band(r), color) > 20 for r in range(rows)]
 
 
 def assert_menu(shot, selected):
     assert shot.pixel(240, 300) == WHITE and shot.pixel(2, 2) == WHITE, "the menu is drawn on white"
     for entry in range(4):
         y = 5 + entry * ROW_H
-        assert text_pixels(shot, (10, y, 200, ROW_H)) > 20, f"entry {entry} has its text"
+        assert text_pixels(shot, (10, y, 200, ROW_H), TEXT_ON_WHITE) > 20, f"entry {entry} has its text"
         outlined = shot.pixel(5, y + 20) == ACCENT
         assert outlined == (entry == selected), f"entry {entry}: outline {outlined}"
 
@@ -125,9 +126,9 @@ def test_an_album_chosen_stands_behind_songs_with_only_its_tracks():
         p.key("Down", "Return")  # "Albums"
         shot = p.screenshot("albums")
         assert shot.pixel(240, 310) == WHITE and shot.pixel(2, 2) == WHITE, "the album screen is white"
-        assert rows_with_text(shot, rows=3) == [True, True, False], "two albums: Alpha and Beta"
+        assert rows_with_text(shot, 3, TEXT_ON_WHITE) == [True, True, False], "two albums: Alpha and Beta"
         count_area = (AREA[0] + AREA[2] - 40, AREA[1], 40, ROW_H)
-        assert text_pixels(shot, count_area) > 5, "the first row shows its count"
+        assert text_pixels(shot, count_area, TEXT_ON_WHITE) > 5, "the first row shows its count"
         p.key("Return")  # a fresh album screen answers its first group: Alpha
         shot = p.screenshot("album-songs")
         assert shot.pixel(240, 310) == BACKGROUND

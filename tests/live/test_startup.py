@@ -89,12 +89,20 @@ def test_startup_failures_exit_1_with_a_message_after_the_folder_line():
         "missing font": (default_config_text(font="{paths: {semibold: /nonexistent/font.ttf}}"),
                          ["/nonexistent/font.ttf"]),
         "unlistable music folder": (default_config_text(music_dir="/nonexistent/music"), ["/nonexistent/music"]),
+        # The scan runs while the fonts load, but a font failure comes first in the start-up order and is the
+        # one reported.
+        "missing font and unlistable music folder": (
+            default_config_text(font="{paths: {semibold: /nonexistent/font.ttf}}", music_dir="/nonexistent/music"),
+            ["/nonexistent/font.ttf"]),
     }
     for name, (text, mentions) in cases.items():
         cfg = Path(tempfile.mkdtemp(prefix="orro-fail-"))
         write_config(cfg, text)
         try:
-            expect_failure({"XDG_CONFIG_HOME": cfg}, mentions=mentions)
+            err = expect_failure({"XDG_CONFIG_HOME": cfg}, mentions=mentions)
+            assert len(err.strip().splitlines()) == 1, err
+            if "font.ttf" in mentions[0]:
+                assert "music" not in err, err
         except AssertionError as e:
             raise AssertionError(f"{name}: {e}")
 

@@ -6,6 +6,7 @@
 #include <iterator>
 #include <stdexcept>
 #include <stdlib.h>
+#include <zlib.h>
 
 namespace orro::fixtures {
 
@@ -245,6 +246,17 @@ ByteVec mpeg_stream(const StreamParams& params)
     return concat({ head, audio });
 }
 
+ByteVec free_format_stream(const FrameFormat& format, int frame_bytes, int frames)
+{
+    ByteVec frame = silent_frame(format, format.version == Mpeg::V1 ? 128 : 64);
+    frame[2] = static_cast<std::uint8_t>(frame[2] & 0x0F); // bitrate index 0
+    frame.resize(static_cast<std::size_t>(frame_bytes), 0);
+    ByteVec out;
+    for (int i = 0; i < frames; ++i)
+        out.insert(out.end(), frame.begin(), frame.end());
+    return out;
+}
+
 double stream_seconds(const StreamParams& params)
 {
     long samples = static_cast<long>(params.frames) * samples_per_frame(params.format);
@@ -459,7 +471,7 @@ ByteVec id3v2_tag(const TagParams& params)
     std::uint8_t flags = 0;
     if (params.unsync)
         flags |= 0x80;
-    if (params.extended_header)
+    if (params.extended_header || params.extended_flag_only)
         flags |= 0x40;
     if (params.footer && params.version == 4)
         flags |= 0x10;
@@ -478,6 +490,74 @@ ByteVec id3v2_tag(const TagParams& params)
         tag.insert(tag.end(), footer.begin(), footer.end());
     }
     return tag;
+}
+
+Id3Frame compressed(Id3Frame frame, int version, std::optional<std::uint32_t> declared)
+{
+    uLongf n = compressBound(static_cast<uLong>(frame.content.size()));
+    ByteVec z(n);
+    if (compress2(z.data(), &n, frame.content.data(), static_cast<uLong>(frame.content.size()), 9) != Z_OK)
+        throw std::runtime_error("compress2 failed");
+    z.resize(n);
+    const auto size = declared.value_or(static_cast<std::uint32_t>(frame.content.size()));
+    ByteVec content;
+    if (version == 3) {
+        put_be(content, size, 4);
+        frame.format_flags |= 0x80;
+    } else {
+        put_syncsafe(content, size);
+        frame.format_flags |= 0x08 | 0x01;
+    }
+    // A group identifier byte that the caller put first stays first (2.4) or goes after the size (2.3).
+    frame.content = concat({ content, z });
+    return frame;
+}
+
+ByteVec zlib_of_zeros(std::size_t n)
+{
+    const ByteVec zeros(n, 0);
+    uLongf len = compressBound(static_cast<uLong>(n));
+    ByteVec z(len);
+    if (compress2(z.data(), &len, zeros.data(), static_cast<uLong>(n), 9) != Z_OK)
+        throw std::runtime_error("compress2 failed");
+    z.resize(len);
+    return z;
+}
+
+ByteVec ape_tag(const std::string& title)
+{
+    ByteVec item;
+    const ByteVec value = bytes_of(title);
+    put_le(item, static_cast<std::uint32_t>(value.size()), 4);
+    put_le(item, 0, 4); // flags
+    const ByteVec key = bytes_of("Title");
+    item.insert(item.end(), key.begin(), key.end());
+    item.push_back(0);
+    item.insert(item.end(), value.begin(), value.end());
+    const auto header = [&](bool is_header) {
+        ByteVec h = bytes_of("APETAGEX");
+        put_le(h, 2000, 4);
+        put_le(h, static_cast<std::uint32_t>(item.size() + 32), 4); // items and footer
+        put_le(h, 1, 4); // one item
+        put_le(h, 0x80000000u | (is_header ? 0x20000000u : 0), 4); // has a header; this is it
+        h.resize(32, 0);
+        return h;
+    };
+    return concat({ header(true), item, header(false) });
+}
+
+ByteVec lyrics3_v1(const std::string& lyrics)
+{
+    return concat({ bytes_of("LYRICSBEGIN"), bytes_of(lyrics), bytes_of("LYRICSEND") });
+}
+
+ByteVec lyrics3_v2(const std::string& lyrics)
+{
+    const std::string field = "LYR" + std::string(5 - std::to_string(lyrics.size()).size(), '0')
+        + std::to_string(lyrics.size()) + lyrics;
+    const std::string body = "LYRICSBEGIN" + field;
+    const std::string size = std::to_string(body.size());
+    return bytes_of(body + std::string(6 - size.size(), '0') + size + "LYRICS200");
 }
 
 ByteVec id3v1_tag(const std::string& title, const std::string& artist, const std::string& album)

@@ -61,6 +61,8 @@ struct StreamParams {
 // The stream: a header frame when asked, then the audio frames. Constant-bitrate frames take padding slots
 // the way encoders do, so the average frame length is exact.
 ByteVec mpeg_stream(const StreamParams& params);
+// A free-format stream (bitrate index 0): `frames` frames of silence of `frame_bytes` bytes each.
+ByteVec free_format_stream(const FrameFormat& format, int frame_bytes, int frames);
 // What a gapless decoder plays: the audio frames' samples less the LAME delay and padding, in seconds.
 double stream_seconds(const StreamParams& params);
 
@@ -106,11 +108,22 @@ struct TagParams {
     std::vector<Id3Frame> frames;
     bool unsync = false; // the whole tag (2.2, 2.3) or every frame (2.4) unsynchronised
     bool extended_header = false;
+    bool extended_flag_only = false; // the extended-header flag set without an extended header
     bool footer = false; // 2.4
     std::size_t padding = 0;
 };
 
 ByteVec id3v2_tag(const TagParams& params);
+// The frame with its content compressed with zlib, flagged as the version writes it: 2.3 with the
+// compression flag and the inflated size (4 bytes) before the data; 2.4 with the compression and
+// data-length-indicator flags and the inflated size as a synchsafe integer. `declared` overrides the size.
+Id3Frame compressed(Id3Frame frame, int version, std::optional<std::uint32_t> declared = std::nullopt);
+// Bytes of zlib data of `n` bytes of zeros: a small frame that inflates to a large one.
+ByteVec zlib_of_zeros(std::size_t n);
+// Trailing tags: APE version 2 (header and footer around one item), Lyrics3 version 1 and version 2.
+ByteVec ape_tag(const std::string& title);
+ByteVec lyrics3_v1(const std::string& lyrics);
+ByteVec lyrics3_v2(const std::string& lyrics);
 ByteVec id3v1_tag(const std::string& title, const std::string& artist, const std::string& album);
 // Inserts 0x00 after every 0xFF that is followed by 0x00 or a byte of 0xE0 and above, and after a final 0xFF.
 ByteVec unsynchronise(const ByteVec& data);

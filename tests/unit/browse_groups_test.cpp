@@ -62,7 +62,7 @@ TEST_F(GroupTest, AlbumsGroupedInListOrderAndSortedByCodePoint)
 {
     const AlbumSelector albums(store.list(), fonts, palette, window);
     EXPECT_EQ(albums.album_names,
-        (std::vector<std::string> { "Beta", "Unknown", "Unknown Album", "Zoo", "alpha", "beta" }));
+        (std::vector<SharedText> { "Beta", "Unknown", "Unknown Album", "Zoo", "alpha", "beta" }));
     EXPECT_EQ(albums.list.items, albums.album_names);
     EXPECT_EQ(files(albums.albums.at("Zoo")), (std::vector<std::string> { "01.mp3", "06.mp3", "08.mp3" }))
         << "one group across artists, in list order";
@@ -73,13 +73,14 @@ TEST_F(GroupTest, AlbumsGroupedInListOrderAndSortedByCodePoint)
         total += tracks.size();
     EXPECT_EQ(total, store.size());
     EXPECT_EQ(albums.albums.at("Beta")[0], &store[2]) << "groups hold the scan's own records";
+    EXPECT_TRUE(albums.album_names[0].same_copy(store[2].album)) << "a row's name is the records' own text";
 }
 
 TEST_F(GroupTest, ArtistsGroupByArtistWithTheirOwnUnknownName)
 {
     const ArtistSelector artists(store.list(), fonts, palette, window);
     EXPECT_EQ(
-        artists.artist_names, (std::vector<std::string> { "Ann", "Bob", "Cy", "Unknown", "Unknown Artist" }));
+        artists.artist_names, (std::vector<SharedText> { "Ann", "Bob", "Cy", "Unknown", "Unknown Artist" }));
     EXPECT_EQ(files(artists.artists.at("Ann")), (std::vector<std::string> { "01.mp3", "04.mp3", "08.mp3" }));
     EXPECT_EQ(files(artists.artists.at("Unknown Artist")), (std::vector<std::string> { "03.mp3" }));
 }
@@ -228,7 +229,7 @@ TEST_F(GroupTest, LongNameRunsUnderTheCountAndWideCountsAreCutAtTheEdge)
         tracks.push_back(track(std::to_string(i), i == 0 ? long_name : "Big", ""));
     const test::TrackStore big(std::move(tracks));
     AlbumSelector albums(big.list(), fonts, palette, window);
-    ASSERT_EQ(albums.album_names, (std::vector<std::string> { long_name, "Big" }));
+    ASSERT_EQ(albums.album_names, (std::vector<SharedText> { long_name, "Big" }));
     ASSERT_GT(fonts.item.text_width("12344"), 40);
     albums.draw();
     test::expect_same_region(

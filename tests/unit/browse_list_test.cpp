@@ -231,8 +231,7 @@ TEST_F(ListTest, HoverFollowsThePointerAndDisablingStopsEverything)
 }
 
 // A reference drawing of one text row as the list must draw it, on a surface of the same size.
-DrawSurface reference_rows(
-    const Font& font, const std::vector<std::string>& items, Rect area, int offset, Color fill_bg)
+DrawSurface reference_rows(const Font& font, const ListItems& items, Rect area, int offset, Color fill_bg)
 {
     DrawSurface s(480, 320);
     fill(s, WINDOW);

@@ -1,8 +1,11 @@
 // The main menu: its answers to keys and presses, its list's place, hover and drawing on white.
+#include "album_selector.hpp"
+#include "config.hpp"
 #include "menu.hpp"
 #include "support/screen_support.hpp"
 #include "support/test_support.hpp"
 
+#include <cmath>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -125,6 +128,82 @@ TEST_F(MenuTest, DrawsEntriesOnWhiteWithTheMarks)
         // Nothing left of the text but the marks: the text starts 5 pixels in.
         const Color behind = i == 2 ? ACCENT : WHITE;
         EXPECT_FALSE(test::has_marks(window, { 7, 5 + i * 40 + 3, 3, 34 }, behind));
+    }
+}
+
+// The contrast of a colour with white, as the web's accessibility guidelines reckon it (1 to 21).
+double contrast_with_white(Color c)
+{
+    const auto linear = [](std::uint8_t v) {
+        const double s = v / 255.0;
+        return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    const double luminance = 0.2126 * linear(c.r) + 0.7152 * linear(c.g) + 0.0722 * linear(c.b);
+    return 1.05 / (luminance + 0.05);
+}
+
+// The pixels of a region drawn exactly in one colour, and the darkest pixel there (by channel sum).
+struct TextProbe {
+    int exact = 0;
+    Color darkest { 255, 255, 255 };
+};
+
+TextProbe probe(const DrawSurface& s, Rect r, Color text)
+{
+    TextProbe p;
+    for (int y = r.y; y < r.bottom(); ++y)
+        for (int x = r.x; x < r.right(); ++x) {
+            const Color c = s.get_pixel(x, y);
+            p.exact += c == text;
+            if (c.r + c.g + c.b < p.darkest.r + p.darkest.g + p.darkest.b)
+                p.darkest = c;
+        }
+    return p;
+}
+
+// The shipped configuration gives the white screens dark text; without `colors.text_dark` they keep the
+// palette's text colour, light grey. The dark screens keep light grey text either way.
+TEST(WhiteScreenText, ShippedFileDarkWithoutTheKeyLightGrey)
+{
+    const ConfigDict shipped = load_config("orro.yaml");
+    ConfigMapping colors;
+    for (const auto& [name, value] : shipped.get_section("colors"))
+        if (name != "text_dark")
+            colors.emplace_back(name, value);
+    ConfigDict without = shipped;
+    without.set("colors", ConfigValue(colors));
+
+    const test::TrackStore store({ { "Song", "a.mp3", 60.0, "Album", "Artist" } });
+    struct Case {
+        const char* what;
+        const ConfigDict& cfg;
+        bool dark;
+    } cases[] = { { "shipped file", shipped, true }, { "without text_dark", without, false } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Palette palette = make_palette(c.cfg);
+        EXPECT_EQ(palette.text, TEXT);
+        EXPECT_EQ(palette.accent, ACCENT);
+        if (c.dark) {
+            EXPECT_GE(contrast_with_white(palette.text_dark), 7.0) << palette.text_dark;
+        } else {
+            EXPECT_EQ(palette.text_dark, TEXT);
+        }
+
+        DrawSurface window(480, 320);
+        MainMenu menu(test::default_fonts(), palette, window);
+        menu.draw();
+        // "Songs", selected: its outline (left out of the probe) stays in the accent colour.
+        const TextProbe songs = probe(window, { 10, 8, 100, 34 }, palette.text_dark);
+        EXPECT_GT(songs.exact, 20);
+        EXPECT_EQ(songs.darkest, palette.text_dark);
+        EXPECT_EQ(window.get_pixel(5, 25), ACCENT);
+
+        AlbumSelector albums(store.list(), test::default_fonts(), palette, window);
+        albums.draw();
+        const TextProbe row = probe(window, { 16, 16, 448, 40 }, palette.text_dark);
+        EXPECT_GT(row.exact, 20);
+        EXPECT_EQ(row.darkest, palette.text_dark);
     }
 }
 

@@ -118,6 +118,10 @@ TEST(ConfigLookup, DefaultsAndEmptyFallsBack)
     const Color def { 1, 2, 3 };
     EXPECT_EQ(dict.get_color("empty_list", def, Empty::FallsBack), def);
     EXPECT_EQ(dict.get_color("colors.button", def), def);
+    EXPECT_FALSE(dict.get_bool("flag", true));
+    EXPECT_TRUE(dict.get_bool("absent", true));
+    EXPECT_TRUE(dict.get_bool("screen.height", true));
+    EXPECT_FALSE(dict.get_bool("null_section.flag", false));
 
     const ConfigDict fallback(ConfigMapping { { "semibold", "default.ttf" } });
     struct SectionCase {
@@ -187,6 +191,11 @@ TEST(ConfigLookup, WrongFormsNameTheKeyAndWhatWasFound)
         { "colors: {button: [1, 2, 3, 4, 5]}",
             [](const ConfigDict& d) { (void)d.get_color("colors.button", {}); },
             "found a sequence of 5 items" },
+        { "input: {key_repeat: yes}",
+            [](const ConfigDict& d) { (void)d.get_bool("input.key_repeat", false); },
+            "configuration key 'input.key_repeat' must be true or false, found the text \"yes\"" },
+        { "input: {key_repeat: 1}", [](const ConfigDict& d) { (void)d.get_bool("input.key_repeat", false); },
+            "must be true or false, found the integer 1" },
         // A long text is cut in the message, at a character boundary.
         { "a: ééééééééééééééééééééééééééééééééééééééééééééé",
             [](const ConfigDict& d) { (void)d.get_int("a", 0); },
@@ -725,7 +734,7 @@ TEST(ConfigFiles, CandidatesUserFolderFirstThenProgramFolder)
 TEST(ConfigShipped, DefaultFileHoldsEveryKeyInItsForm)
 {
     const ConfigDict dict = load_config("orro.yaml");
-    enum class Form { Text, Int, Colour, Mapping };
+    enum class Form { Text, Int, Colour, Mapping, Bool };
     struct Key {
         std::string_view path;
         Form form;
@@ -744,6 +753,8 @@ TEST(ConfigShipped, DefaultFileHoldsEveryKeyInItsForm)
         { "font.size", Form::Int },
         { "colors.background_light", Form::Colour },
         { "colors.text_light", Form::Colour },
+        { "colors.text_dark", Form::Colour },
+        { "input.key_repeat", Form::Bool },
         { "colors.button", Form::Colour },
         { "colors.button_hover", Form::Colour },
         { "colors.warning_text", Form::Colour },
@@ -793,6 +804,9 @@ TEST(ConfigShipped, DefaultFileHoldsEveryKeyInItsForm)
         case Form::Mapping:
             EXPECT_TRUE(dict.lookup(k.path).is_mapping());
             break;
+        case Form::Bool:
+            EXPECT_TRUE(dict.lookup(k.path).is_bool());
+            break;
         }
     }
 
@@ -812,6 +826,8 @@ TEST(ConfigShipped, DefaultFileHoldsEveryKeyInItsForm)
     EXPECT_EQ(dict.require_color("colors.slider_fill"), (Color { 50, 150, 250 }));
     EXPECT_EQ(dict.require_int("radius.app_icon"), 15);
     EXPECT_EQ(dict.require_int("indicator.spacing"), 10);
+    // Held keys do not repeat unless the user asks for it.
+    EXPECT_FALSE(dict.get_bool("input.key_repeat", true));
 }
 
 } // namespace

@@ -486,6 +486,35 @@ TEST_F(EventTest, KeyPressCarriesTheTextItTyped)
     EXPECT_TRUE(events[4].is_key(Key::Escape));
 }
 
+TEST_F(EventTest, OnlyArrowKeysRepeatAndOnlyWhenAsked)
+{
+    struct Restore {
+        ~Restore() { set_arrow_key_repeat(false); }
+    } restore;
+    const SDL_Keycode held[] = { SDLK_UP, SDLK_DOWN, SDLK_LEFT, SDLK_RIGHT, SDLK_RETURN, SDLK_KP_ENTER,
+        SDLK_SPACE, SDLK_ESCAPE, SDLK_BACKSPACE, SDLK_a };
+    for (const bool on : { false, true }) {
+        SCOPED_TRACE(on ? "repeat on" : "repeat off");
+        set_arrow_key_repeat(on);
+        for (const SDL_Keycode sym : held) {
+            push(key_down(sym));
+            push(key_down(sym, 1));
+            push(key_down(sym, 1));
+        }
+        std::vector<Key> keys;
+        for (const InputEvent& e : pending_events()) {
+            ASSERT_EQ(e.kind, InputEvent::Kind::KeyPress);
+            keys.push_back(e.key);
+        }
+        std::vector<Key> expected;
+        for (const Key k : { Key::Up, Key::Down, Key::Left, Key::Right })
+            expected.insert(expected.end(), on ? 3 : 1, k);
+        expected.insert(expected.end(),
+            { Key::Enter, Key::KeypadEnter, Key::Space, Key::Escape, Key::Backspace, Key::None });
+        EXPECT_EQ(keys, expected);
+    }
+}
+
 TEST_F(EventTest, PointerEventsAndWheel)
 {
     SDL_Event down {};

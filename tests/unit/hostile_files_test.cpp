@@ -242,6 +242,60 @@ TEST_F(HostileFilesTest, ThePlayerStepsThroughThemAllAndKeepsDrawing)
     EXPECT_EQ(player->current, 0u);
 }
 
+TEST_F(HostileFilesTest, ThreadsReadTheFilesButTheRecordsAreThoseOfOneThread)
+{
+    // The hostile folder, and enough tagged files beside it that the threads take turns: albums and artists
+    // repeated across files, empty values, frames present without a value, files without a tag.
+    write_folder();
+    const char* albums[] = { "Zoo", "alpha", "", "Ωραία", "Beta" };
+    const char* artists[] = { "Ann", "Bob", "Cy" };
+    for (int i = 0; i < 300; ++i) {
+        std::vector<fixtures::Id3Frame> frames { fixtures::text_frame(
+            "TIT2", { "Song " + std::to_string(i) }) };
+        if (i % 7 != 0)
+            frames.push_back(fixtures::text_frame("TALB", { albums[i % 5] }));
+        if (i % 11 == 0)
+            frames.push_back(fixtures::raw_frame("TPE1", { 0 })); // present, no value: the fallback record
+        else if (i % 3 != 0)
+            frames.push_back(fixtures::text_frame("TPE1", { artists[i % 3], "second value" }));
+        char name[32];
+        std::snprintf(name, sizeof name, "%03d tagged.mp3", i);
+        fixtures::write_file(
+            dir / name, i % 13 == 0 ? audio(20 + i) : fixtures::concat({ tag_with(frames), audio(20 + i) }));
+    }
+
+    const std::vector<ScannedTrack> one = scan_music_dir_detailed(folder(), 1);
+    ASSERT_EQ(one.size(), hostile_files().size() + 300);
+    for (const unsigned threads : { 2u, 4u, 16u }) {
+        for (int round = 0; round < 3; ++round) {
+            SCOPED_TRACE(::testing::Message() << threads << " threads, round " << round);
+            const std::vector<ScannedTrack> many = scan_music_dir_detailed(folder(), threads);
+            ASSERT_EQ(many.size(), one.size());
+            for (std::size_t i = 0; i < one.size(); ++i) {
+                SCOPED_TRACE(one[i].track.file);
+                EXPECT_EQ(many[i].track, one[i].track);
+                EXPECT_EQ(many[i].fallback, one[i].fallback);
+            }
+            // One copy of each name, whichever thread read which file.
+            for (std::size_t i = 1; i < many.size(); ++i) {
+                for (std::size_t j : { std::size_t { 0 }, i - 1 }) {
+                    if (many[i].track.album == many[j].track.album) {
+                        EXPECT_TRUE(many[i].track.album.same_copy(many[j].track.album))
+                            << many[i].track.album;
+                    }
+                    if (many[i].track.artist == many[j].track.artist) {
+                        EXPECT_TRUE(many[i].track.artist.same_copy(many[j].track.artist));
+                    }
+                }
+            }
+        }
+    }
+    std::size_t tagged = 0;
+    for (const ScannedTrack& s : one)
+        tagged += s.fallback ? 0 : 1;
+    EXPECT_GT(tagged, 200u) << "the tagged files were read as such";
+}
+
 TEST(HostilePictures, FormatsWithoutAHeaderWeReadAreRefusedUndecoded)
 {
     // A tag's picture is PNG or JPEG in practice; SDL_image would also parse SVG, XPM, TGA and more by

@@ -228,6 +228,10 @@ std::vector<StructureCase> structure_cases()
         t.unsync = true;
     });
     add("v2.4 extended header", 4, [](TagParams& t) { t.extended_header = true; });
+    add("v2.3 extended-header flag without an extended header", 3,
+        [](TagParams& t) { t.extended_flag_only = true; });
+    add("v2.4 extended-header flag without an extended header", 4,
+        [](TagParams& t) { t.extended_flag_only = true; });
     add("v2.4 footer", 4, [](TagParams& t) { t.footer = true; });
     add("padding", 3, [](TagParams& t) { t.padding = 5000; });
     add("v2.4 sizes written as plain integers", 4, [](TagParams& t) {
@@ -276,16 +280,118 @@ TEST_F(Mp3TagsTest, TagStructures)
     }
 }
 
-TEST_F(Mp3TagsTest, CompressedAndEncryptedFramesArePassedOver)
+// Compressed frames inflate; encrypted ones and those that would inflate past the bound stay absent.
+TEST_F(Mp3TagsTest, CompressedFrames)
 {
-    std::vector<Id3Frame> frames = three_frames();
-    frames[0].format_flags = 0x80; // 2.3 compression
-    frames[1].format_flags = 0x40; // 2.3 encryption
-    frames.push_back(text_frame("TIT2", { "Plain" }, Enc::Latin1));
-    const Mp3Metadata m = read(concat({ id3v2_tag(tag_of(3, frames)), small_audio() }));
-    EXPECT_EQ(m.title, Values { "Plain" });
-    EXPECT_EQ(m.album, std::nullopt);
-    EXPECT_EQ(m.artist, Values { "Artist" });
+    const ByteVec picture = png_solid(5, 4, { 250, 255, 0 }); // holds 0xFF bytes for unsynchronisation
+    struct Case {
+        std::string name;
+        TagParams tag;
+        TextValues title;
+        TextValues artist;
+        bool picture;
+    };
+    std::vector<Case> cases;
+    for (const int v : { 3, 4 }) {
+        const std::string ver = v == 3 ? "v2.3 " : "v2.4 ";
+        cases.push_back({ ver + "title, artist and picture compressed",
+            tag_of(v,
+                { compressed(apic_frame(picture), v), compressed(text_frame("TIT2", { "Zipped" }), v),
+                    compressed(text_frame("TPE1", { "Packed", "Two" }, Enc::Utf16), v) }),
+            Values { "Zipped" }, Values { "Packed", "Two" }, true });
+        TagParams unsync = tag_of(v,
+            { compressed(apic_frame(picture), v),
+                compressed(text_frame("TIT2", { std::string(3000, 'x') + "ÿ" }, Enc::Latin1), v) });
+        unsync.unsync = true;
+        cases.push_back({ ver + "compressed and unsynchronised", unsync, Values { std::string(1024, 'x') },
+            std::nullopt, true });
+        // The inflated size that the frame declares is not trusted: the data decides.
+        cases.push_back(
+            { ver + "declared size wrong", tag_of(v, { compressed(text_frame("TIT2", { "Liar" }), v, 2) }),
+                Values { "Liar" }, std::nullopt, false });
+        Id3Frame bomb = raw_frame("TIT2", zlib_of_zeros(MAX_INFLATED_FRAME_BYTES + 1));
+        bomb.format_flags = v == 3 ? 0x80 : 0x09;
+        bomb.content.insert(bomb.content.begin(), { 0, 0, 0, 1 }); // declares 1 byte
+        cases.push_back({ ver + "inflates past the bound", tag_of(v, { bomb, text_frame("TPE1", { "A" }) }),
+            std::nullopt, Values { "A" }, false });
+        Id3Frame declared_big = compressed(text_frame("TIT2", { "Big" }), v,
+            v == 3 ? static_cast<std::uint32_t>(MAX_INFLATED_FRAME_BYTES + 1) : 0x0FFFFFFFu);
+        cases.push_back({ ver + "declares more than the bound", tag_of(v, { declared_big }), std::nullopt,
+            std::nullopt, false });
+        Id3Frame corrupt = compressed(text_frame("TIT2", { "Broken zlib stream" }), v);
+        corrupt.content.resize(corrupt.content.size() - 6);
+        cases.push_back({ ver + "cut zlib data", tag_of(v, { corrupt, text_frame("TIT2", { "Later" }) }),
+            Values { "Later" }, std::nullopt, false });
+        Id3Frame encrypted = text_frame("TIT2", { "Secret" });
+        encrypted.format_flags = v == 3 ? 0x40 : 0x04;
+        encrypted.content.insert(encrypted.content.begin(), 0x80); // the method byte
+        cases.push_back({ ver + "encrypted", tag_of(v, { encrypted }), std::nullopt, std::nullopt, false });
+    }
+    Id3Frame grouped3 = compressed(text_frame("TIT2", { "Grouped" }), 3);
+    grouped3.format_flags |= 0x20;
+    grouped3.content.insert(grouped3.content.begin() + 4, 0x07); // after the inflated size
+    cases.push_back({ "v2.3 compressed with a group identifier", tag_of(3, { grouped3 }),
+        Values { "Grouped" }, std::nullopt, false });
+    Id3Frame grouped4 = compressed(text_frame("TIT2", { "Grouped" }), 4);
+    grouped4.format_flags |= 0x40;
+    grouped4.content.insert(grouped4.content.begin(), 0x07); // before the data length
+    cases.push_back({ "v2.4 compressed with a group identifier", tag_of(4, { grouped4 }),
+        Values { "Grouped" }, std::nullopt, false });
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = write("z.mp3", concat({ id3v2_tag(c.tag), small_audio() }));
+        const Mp3Metadata m = read_mp3_metadata(path);
+        EXPECT_EQ(m.title, c.title);
+        EXPECT_EQ(m.artist, c.artist);
+        EXPECT_TRUE(m.has_audio);
+        const CoverAndArtist cover = read_cover_and_artist(path);
+        EXPECT_EQ(cover.picture, c.picture ? std::optional<ByteVec>(picture) : std::nullopt);
+        EXPECT_EQ(cover.artist, c.artist ? std::optional<std::string>(c.artist->front()) : std::nullopt);
+    }
+}
+
+// Every title, album and artist is cut to MAX_TEXT_CHARS characters, never inside one, in any encoding.
+TEST_F(Mp3TagsTest, TextsAreCutAtTheLimitOnACharacterBoundary)
+{
+    const auto repeat = [](const std::string& unit, std::size_t n) {
+        std::string out;
+        for (std::size_t i = 0; i < n; ++i)
+            out += unit;
+        return out;
+    };
+    const std::size_t max = MAX_TEXT_CHARS;
+    struct Case {
+        std::string name;
+        std::string text; // as written
+        Enc enc;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        { "exactly the limit", repeat("a", max), Enc::Latin1, repeat("a", max) },
+        { "one over, Latin-1", repeat("é", max + 1), Enc::Latin1, repeat("é", max) },
+        { "two-byte UTF-8", repeat("é", 3000), Enc::Utf8, repeat("é", max) },
+        { "three-byte UTF-8 after one ASCII", "a" + repeat("日", 2000), Enc::Utf8,
+            "a" + repeat("日", max - 1) },
+        { "four-byte characters in UTF-16", repeat("𝄞", 1500), Enc::Utf16, repeat("𝄞", max) },
+        { "UTF-16 big-endian", repeat("Ω", 1100), Enc::Utf16BE, repeat("Ω", max) },
+        { "a million characters", repeat("z", 1000000), Enc::Utf8, repeat("z", max) },
+    };
+    // A frame of a million empty values gives the first MAX_TEXT_VALUES.
+    const TagParams many = tag_of(4, { raw_frame("TPE1", concat({ { 3 }, ByteVec(1000000, 0) })) });
+    EXPECT_EQ(read(concat({ id3v2_tag(many), small_audio() })).artist, Values(MAX_TEXT_VALUES, ""));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TagParams tag = tag_of(3,
+            { text_frame("TIT2", { c.text }, c.enc), text_frame("TALB", { c.text, "second" }, c.enc),
+                text_frame("TPE1", { c.text }, c.enc) });
+        const std::string path = write("long.mp3", concat({ id3v2_tag(tag), small_audio() }));
+        const Mp3Metadata m = read_mp3_metadata(path);
+        EXPECT_EQ(m.title, Values { c.expected });
+        EXPECT_EQ(m.album, (Values { c.expected, "second" }));
+        EXPECT_EQ(m.artist, Values { c.expected });
+        EXPECT_EQ(read_cover_and_artist(path).artist, c.expected);
+    }
 }
 
 TEST_F(Mp3TagsTest, TagOfUnknownVersionIsSkippedWhole)
@@ -418,6 +524,7 @@ TEST_F(Mp3TagsTest, PlayingTimeOfLameEncodedFiles)
         { "VBR V2", "-V 2", 44100, 2.5 },
         { "ABR 96 at 22.05 kHz", "--abr 96", 22050, 2.0 },
         { "CBR 32 at 8 kHz", "-b 32", 8000, 1.7 },
+        { "free format 400", "--freeformat -b 400", 44100, 2.0 },
     };
     for (const Encoding& e : encodings) {
         SCOPED_TRACE(e.name);
@@ -459,6 +566,102 @@ TEST_F(Mp3TagsTest, PlayingTimeOfLameEncodedFiles)
             std::printf("%-45s ours %.5f decoded %.5f\n", e.name, m.length, decoded);
         EXPECT_NEAR(m.length, e.seconds, 1152.0 / e.rate);
     }
+}
+
+// A free-format stream (bitrate index 0) takes its frame size from the distance between two sync words.
+TEST_F(Mp3TagsTest, FreeFormatStreams)
+{
+    struct Case {
+        std::string name;
+        FrameFormat format;
+        int frame_bytes;
+        int frames;
+    };
+    const std::vector<Case> cases = {
+        { "MPEG 1 layer III, about 400 kbit/s", MPEG1, 1306, 120 },
+        { "MPEG 2 layer III", MPEG2, 500, 90 },
+        { "MPEG 1 layer II", FrameFormat { Mpeg::V1, 2, 48000, false }, 1700, 60 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = write("free.mp3",
+            concat({ id3v2_tag(tag_of(3, three_frames())),
+                free_format_stream(c.format, c.frame_bytes, c.frames), id3v1_tag("v1", "v1", "v1") }));
+        const Mp3Metadata m = read_mp3_metadata(path);
+        EXPECT_EQ(m.title, Values { "Tÿàtle" });
+        ASSERT_TRUE(m.has_audio);
+        EXPECT_NEAR(m.length, c.frames * frame_seconds(c.format), 1e-6);
+        EXPECT_NEAR(m.length, decoded_seconds(path), frame_seconds(c.format));
+    }
+}
+
+// The frame-sync search reads each byte about once: data dense in 0xFF costs no more than other data.
+TEST_F(Mp3TagsTest, SyncSearchStaysWithinItsReadBudget)
+{
+    ByteVec headers; // sync words whose successors never come, every four bytes
+    for (int i = 0; i < 16384; ++i)
+        headers.insert(headers.end(), { 0xFF, 0xFB, 0x90, 0x00 });
+    ByteVec ff_then_audio = concat({ ByteVec(60000, 0xFF), small_audio() });
+    const ByteVec tag = id3v2_tag(tag_of(3, three_frames()));
+    struct Case {
+        std::string name;
+        ByteVec bytes;
+        bool audio;
+    };
+    const std::vector<Case> cases = {
+        { "64 KiB of 0xFF", ByteVec(64 * 1024, 0xFF), false },
+        { "tag, then 200 KiB of 0xFF", concat({ tag, ByteVec(200 * 1024, 0xFF) }), false },
+        { "sync words without frames", headers, false },
+        { "0xFF before the audio", ff_then_audio, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Mp3Metadata m = read(c.bytes);
+        EXPECT_EQ(m.has_audio, c.audio);
+        // The head, the search window and its look-ahead, the first frames and the tail: never the
+        // search window again for every 0xFF.
+        EXPECT_LE(m.bytes_read, 16 * 1024 + 2 * SYNC_SEARCH_LIMIT + 64 * 1024) << m.bytes_read;
+    }
+}
+
+// The audio range that the engine hands the mixer: after every leading tag, before every trailing one.
+TEST_F(Mp3TagsTest, AudioRangeLeavesOutEveryTag)
+{
+    const ByteVec audio = small_audio();
+    const ByteVec tag3 = id3v2_tag(tag_of(3, three_frames()));
+    TagParams footer = tag_of(4, three_frames());
+    footer.footer = true;
+    const ByteVec tag4 = id3v2_tag(footer);
+    const ByteVec v1 = id3v1_tag("T", "A", "B");
+    const ByteVec ape = ape_tag("Ape title");
+    struct Case {
+        std::string name;
+        ByteVec head;
+        ByteVec tail;
+    };
+    const std::vector<Case> cases = {
+        { "no tags", {}, {} },
+        { "one ID3v2 tag", tag3, {} },
+        { "three stacked ID3v2 tags", concat({ tag3, tag4, tag3 }), {} },
+        { "ID3v1", tag3, v1 },
+        { "APE with header, then ID3v1", tag3, concat({ ape, v1 }) },
+        { "APE alone", {}, ape },
+        { "Lyrics3 v2, then ID3v1", tag3, concat({ lyrics3_v2("la la"), v1 }) },
+        { "Lyrics3 v1, then ID3v1", {}, concat({ lyrics3_v1("la la la"), v1 }) },
+        { "appended ID3v2 with footer", {}, tag4 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const AudioRange r = find_audio_range(write("r.mp3", concat({ c.head, audio, c.tail })));
+        EXPECT_TRUE(r.has_audio);
+        EXPECT_EQ(r.begin, c.head.size());
+        EXPECT_EQ(r.end, c.head.size() + audio.size());
+    }
+    // Without audio the range begins after the tags.
+    const AudioRange none = find_audio_range(write("t.mp3", concat({ tag3, tag3, bytes_of("text") })));
+    EXPECT_FALSE(none.has_audio);
+    EXPECT_EQ(none.begin, 2 * tag3.size());
+    EXPECT_EQ(none.end, 2 * tag3.size() + 4);
 }
 
 // ---------------------------------------------------------------------------------------------------------

@@ -2,9 +2,11 @@
 // the position while playing, paused and ended, failed loads, and an output that cannot open.
 #include "gfx/playback.hpp"
 #include "support/audio_fixtures.hpp"
+#include "support/mp3_fixtures.hpp"
 #include "support/player_fixtures.hpp"
 #include "support/test_support.hpp"
 
+#include <SDL.h>
 #include <chrono>
 #include <gtest/gtest.h>
 #include <thread>
@@ -115,6 +117,84 @@ TEST_F(PlaybackTest, AFailedLoadLeavesNothingLoadedAndPositionZero)
         EXPECT_EQ(engine.position_ms(), 0.0);
         EXPECT_THROW(engine.play(), PlaybackError);
     }
+}
+
+// The mixer reads only the audio: none of the tags around it reaches its own tag parsers (they crash on some
+// valid tags: a UTF-8 text of some 4,900 characters in an ID3v2.3 tag makes them copy past their buffer).
+// Whatever title the mixer finds would show that a tag reached it. The track still plays from 0 to its end.
+TEST_F(PlaybackTest, TheMixerGetsTheAudioWithoutAnyTag)
+{
+    using namespace fixtures;
+    StreamParams params;
+    params.frames = 12;
+    params.header = StreamHeader::Info;
+    params.lame = true;
+    const ByteVec audio = mpeg_stream(params);
+    const auto v23 = [](std::vector<Id3Frame> frames) {
+        TagParams t;
+        t.version = 3;
+        t.frames = std::move(frames);
+        return id3v2_tag(t);
+    };
+    std::string long_title;
+    for (int i = 0; i < 6000; ++i)
+        long_title += "é";
+    const ByteVec crash_tag = v23({ text_frame("TIT2", { long_title }), text_frame("TPE1", { long_title }) });
+    const ByteVec title_tag = v23({ text_frame("TIT2", { "In the tag" }) });
+    TagParams v24;
+    v24.frames = { text_frame("TIT2", { "Appended" }) };
+    v24.footer = true;
+    struct Case {
+        std::string name;
+        ByteVec bytes;
+    };
+    const std::vector<Case> cases = {
+        { "ID3v2.3 with 6,000 UTF-8 characters", concat({ crash_tag, audio }) },
+        { "stacked ID3v2 tags", concat({ title_tag, crash_tag, title_tag, audio }) },
+        { "ID3v1 at the end", concat({ audio, id3v1_tag("In ID3v1", "A", "B") }) },
+        { "APE, Lyrics3 and ID3v1 at the end",
+            concat({ audio, ape_tag("In APE"), lyrics3_v2("la"), id3v1_tag("In ID3v1", "A", "B") }) },
+        { "appended ID3v2", concat({ audio, id3v2_tag(v24) }) },
+    };
+    const double seconds = stream_seconds(params);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto path = dir / "tagged.mp3";
+        write_file(path, c.bytes);
+        engine.load(path.string());
+        EXPECT_EQ(engine.mixer_title_tag(), "");
+        engine.play();
+        ASSERT_TRUE(eventually([&] { return engine.ended(); }));
+        // The position is the audio's: the decoder's duration of the frames alone.
+        EXPECT_NEAR(engine.position_ms(), seconds * 1000.0, 60.0);
+    }
+}
+
+// The window over the file: positions count from its start, seeks are clamped to it, reads end at its end.
+TEST_F(PlaybackTest, TheReadWindowIsBounded)
+{
+    const auto path = dir / "bytes.bin";
+    std::string bytes;
+    for (int i = 0; i < 100; ++i)
+        bytes += static_cast<char>(i);
+    test::write_file(path, bytes);
+    SDL_RWops* rw = open_audio_window(path.string(), 10, 30);
+    ASSERT_NE(rw, nullptr);
+    EXPECT_EQ(SDL_RWsize(rw), 20);
+    char buf[64] = {};
+    EXPECT_EQ(SDL_RWread(rw, buf, 1, 64), 20u);
+    EXPECT_EQ(buf[0], 10);
+    EXPECT_EQ(buf[19], 29);
+    EXPECT_EQ(SDL_RWread(rw, buf, 1, 1), 0u) << "nothing past the end";
+    EXPECT_EQ(SDL_RWseek(rw, 1000, RW_SEEK_SET), 20) << "a seek past the end stops at it";
+    EXPECT_EQ(SDL_RWseek(rw, -5, RW_SEEK_END), 15);
+    EXPECT_EQ(SDL_RWread(rw, buf, 4, 2), 1u) << "whole items only";
+    EXPECT_EQ(buf[0], 25);
+    EXPECT_LT(SDL_RWseek(rw, -100, RW_SEEK_CUR), 0) << "nothing before the start";
+    EXPECT_EQ(SDL_RWtell(rw), 19);
+    EXPECT_EQ(SDL_RWwrite(rw, buf, 1, 1), 0u);
+    EXPECT_EQ(SDL_RWclose(rw), 0);
+    EXPECT_THROW(open_audio_window((dir / "missing").string(), 0, 1), PlaybackError);
 }
 
 TEST_F(PlaybackTest, AnOutputThatCannotOpenFailsWithATextAndCanBeRetried)

@@ -1,7 +1,9 @@
 // The player's cover picture and artist, read from real tagged files at each load: the rounded cover, which
 // picture and which artist win, what a bad picture drops, and that nothing in a file stops the player.
 #include "gfx/playback.hpp"
+#include "mp3_tags.hpp"
 #include "player.hpp"
+#include "song_selector.hpp"
 #include "support/mp3_fixtures.hpp"
 #include "support/player_fixtures.hpp"
 #include "support/test_support.hpp"
@@ -106,6 +108,45 @@ TEST_F(CoverTest, TheFirstPictureAndTheFirstArtistValueWin)
     ASSERT_TRUE(player->album_art_ready.has_value());
     EXPECT_EQ(player->album_art_ready->get_pixel(96, 96), (Color { 250, 0, 0, 255 }));
     EXPECT_EQ(player->artist, std::optional<std::string>("First Artist"));
+}
+
+TEST_F(CoverTest, ACompressedPictureAndArtistShow)
+{
+    for (const int version : { 3, 4 }) {
+        SCOPED_TRACE(version);
+        fixtures::TagParams tag;
+        tag.version = version;
+        tag.frames = { fixtures::compressed(fixtures::apic_frame(solid_png({ 0, 250, 0 })), version),
+            fixtures::compressed(fixtures::text_frame("TPE1", { "Zipped Artist" }), version) };
+        fixtures::StreamParams audio;
+        audio.frames = 40;
+        records.clear();
+        add_file("zipped" + std::to_string(version) + ".mp3",
+            fixtures::concat({ fixtures::id3v2_tag(tag), fixtures::mpeg_stream(audio) }));
+        auto player = make_player(0);
+        ASSERT_TRUE(player->album_art_ready.has_value());
+        EXPECT_EQ(player->album_art_ready->get_pixel(96, 96), (Color { 0, 250, 0, 255 }));
+        EXPECT_EQ(player->artist, std::optional<std::string>("Zipped Artist"));
+    }
+}
+
+// One length limit for the texts: the scan's records and the player's artist agree, cut on a character.
+TEST_F(CoverTest, LongTextsAreCutAlikeInTheScanAndThePlayer)
+{
+    std::string long_text;
+    for (int i = 0; i < 3000; ++i)
+        long_text += "é";
+    std::string expected;
+    for (std::size_t i = 0; i < MAX_TEXT_CHARS; ++i)
+        expected += "é";
+    add_file("long.mp3", fixtures::tagged_mp3(long_text, long_text, long_text));
+    const std::vector<Track> scanned = scan_music_dir(dir.path().string());
+    ASSERT_EQ(scanned.size(), 1u);
+    EXPECT_EQ(scanned[0].title, expected);
+    EXPECT_EQ(scanned[0].album, expected);
+    EXPECT_EQ(scanned[0].artist, expected);
+    auto player = make_player(0);
+    EXPECT_EQ(player->artist, std::optional<std::string>(expected));
 }
 
 TEST_F(CoverTest, WhatABadPictureOrAMissingTagDrops)

@@ -1,0 +1,46 @@
+// The playback engine's load path over arbitrary bytes: the tag reader finds the audio, and the mixer (dummy
+// audio output) opens only what lies in the read window. Any file may fail to load; none may crash.
+#include "gfx/playback.hpp"
+
+#include <SDL.h>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <sys/mman.h>
+#include <unistd.h>
+
+namespace {
+
+int memory_fd()
+{
+    static const int fd = memfd_create("orro-fuzz-playback.mp3", 0);
+    return fd;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    SDL_Init(0);
+    orro::playback().initialise();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const int fd = memory_fd();
+    if (ftruncate(fd, 0) != 0 || (size > 0 && pwrite(fd, data, size, 0) != static_cast<ssize_t>(size)))
+        return 0;
+    const std::string path = "/proc/self/fd/" + std::to_string(fd);
+    orro::PlaybackEngine& engine = orro::playback();
+    try {
+        engine.load(path);
+        engine.play();
+        (void)engine.position_ms();
+        engine.pause();
+    } catch (const orro::PlaybackError&) {
+    }
+    return 0;
+}
