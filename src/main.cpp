@@ -4,6 +4,7 @@
 #include "artist_selector.hpp"
 #include "config.hpp"
 #include "config_keys.hpp"
+#include "console.hpp"
 #include "menu.hpp"
 #include "player.hpp"
 #include "song_selector.hpp"
@@ -277,20 +278,21 @@ int run_player()
 int run_main()
 {
     // The per-user configuration folder comes first, before anything can fail.
-    std::cout << user_config_dir().string() << std::endl;
+    ignore_sigpipe();
+    print_line(user_config_dir().string());
     try {
         set_config(load_config());
     } catch (const std::exception& e) {
-        std::cerr << "orro: " << e.what() << std::endl;
+        print_error_line(std::string("orro: ") + e.what());
         return 1;
     }
     try {
         return run_player();
     } catch (const std::filesystem::filesystem_error& e) {
-        std::cerr << "orro: cannot read the music folder " << e.path1() << ": " << e.code().message()
-                  << std::endl;
+        print_error_line(
+            "orro: cannot read the music folder \"" + e.path1().string() + "\": " + e.code().message());
     } catch (const std::exception& e) {
-        std::cerr << "orro: " << e.what() << std::endl;
+        print_error_line(std::string("orro: ") + e.what());
     }
     platform_shutdown();
     return 1;

@@ -5,6 +5,7 @@
 // closing the window quits; what a button, box or tile does is written as one line on standard output.
 #include "config.hpp"
 #include "config_keys.hpp"
+#include "console.hpp"
 #include "gfx/platform.hpp"
 #include "gfx/surface.hpp"
 #include "gfx/text.hpp"
@@ -137,7 +138,7 @@ private:
     void say(const std::string& line)
     {
         status_ = line;
-        std::cout << line << std::endl;
+        print_line(line);
     }
 
     void label(DrawSurface& s, const std::string& text, Point at) const
@@ -198,11 +199,12 @@ int run_gallery()
 
 int main()
 {
+    orro::ignore_sigpipe();
     try {
         orro::set_config(orro::load_config());
         return orro::run_gallery();
     } catch (const std::exception& e) {
-        std::cerr << "orro-widgets: " << e.what() << std::endl;
+        orro::print_error_line(std::string("orro-widgets: ") + e.what());
     }
     orro::platform_shutdown();
     return 1;

@@ -1,5 +1,7 @@
 #include "gfx/surface.hpp"
 
+#include "gfx/picture_decode.hpp"
+
 #include <SDL.h>
 #include <SDL_image.h>
 #include <algorithm>
@@ -658,7 +660,7 @@ void check_image_size(std::span<const std::uint8_t> bytes)
         return;
     const std::uint64_t pixels = std::uint64_t { size->width } * size->height;
     if (size->width > MAX_IMAGE_SIDE || size->height > MAX_IMAGE_SIDE || pixels > MAX_IMAGE_PIXELS)
-        throw GfxError("picture too large (" + std::to_string(size->width) + "x"
+        throw ImageRefused("picture too large (" + std::to_string(size->width) + "x"
             + std::to_string(size->height) + " pixels)");
 }
 
@@ -678,6 +680,14 @@ DrawSurface decode(std::span<const std::uint8_t> bytes, const char* type)
     if (!s)
         throw GfxError(IMG_GetError());
     return DrawSurface::adopt(s);
+}
+
+// The same failure, its text led by what was being done; a refusal stays a refusal.
+[[noreturn]] void rethrow_with_prefix(const std::string& prefix, const GfxError& e)
+{
+    if (dynamic_cast<const ImageRefused*>(&e))
+        throw ImageRefused(prefix + e.what());
+    throw GfxError(prefix + e.what());
 }
 
 } // namespace
@@ -729,7 +739,7 @@ DrawSurface load_image(const std::string& path)
         const std::string ext = std::filesystem::path(path).extension().string();
         return decode(bytes, ext.size() > 1 ? ext.c_str() + 1 : nullptr);
     } catch (const GfxError& e) {
-        throw GfxError("cannot load image " + path + ": " + e.what());
+        rethrow_with_prefix("cannot load image " + path + ": ", e);
     }
 }
 
@@ -743,7 +753,33 @@ DrawSurface load_image(std::span<const std::uint8_t> bytes)
             throw GfxError("not a picture in a known format (PNG, JPEG, GIF, BMP, QOI, WebP)");
         return decode(bytes, nullptr);
     } catch (const GfxError& e) {
-        throw GfxError(std::string("cannot decode an image: ") + e.what());
+        rethrow_with_prefix("cannot decode an image: ", e);
+    }
+}
+
+DrawSurface load_picture(std::span<const std::uint8_t> bytes, Point target)
+{
+    try {
+        const auto size = image_size(bytes);
+        if (!size)
+            throw GfxError("not a picture in a known format (PNG, JPEG, GIF, BMP, QOI, WebP)");
+        const std::uint64_t pixels = std::uint64_t { size->width } * size->height;
+        const bool png = starts_with(bytes, "\x89PNG\r\n\x1a\n");
+        if ((png && (size->width > MAX_PNG_SIDE || size->height > MAX_PNG_SIDE || pixels > MAX_PNG_PIXELS))
+            || (!png && starts_with(bytes, "\xFF\xD8") && pixels > MAX_JPEG_PIXELS))
+            throw ImageRefused("picture too large (" + std::to_string(size->width) + "x"
+                + std::to_string(size->height) + " pixels)");
+        if (starts_with(bytes, "\xFF\xD8")) {
+            ++g_images_decoded;
+            return detail::decode_jpeg(bytes, target);
+        }
+        if (png) {
+            ++g_images_decoded;
+            return detail::decode_png(bytes, target);
+        }
+        return decode(bytes, nullptr);
+    } catch (const GfxError& e) {
+        rethrow_with_prefix("cannot decode an image: ", e);
     }
 }
 

@@ -138,10 +138,20 @@ Font::~Font() = default;
 Font::Font(Font&&) noexcept = default;
 Font& Font::operator=(Font&&) noexcept = default;
 
+namespace {
+std::uint64_t g_texts_rendered = 0;
+}
+
+std::uint64_t texts_rendered()
+{
+    return g_texts_rendered;
+}
+
 DrawSurface Font::render(const std::string& text, Color color) const
 {
     if (!impl_)
         throw GfxError("no font");
+    ++g_texts_rendered;
     if (text.empty())
         return DrawSurface(0, TTF_FontHeight(impl_->font));
     SDL_Surface* s

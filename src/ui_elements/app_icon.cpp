@@ -3,6 +3,7 @@
 #include "base/utf8.hpp"
 #include "config.hpp"
 #include "config_keys.hpp"
+#include "console.hpp"
 #include "ui_elements/widget_support.hpp"
 
 #include <algorithm>
@@ -28,11 +29,11 @@ Point icon_size_for(Rect r)
 
 DrawSurface load_icon(const std::string& path, const std::string& name, Point size)
 {
-    std::cout << "AppIcon: Attempting to load '" << path << "' for '" << name << "'" << std::endl;
+    print_line("AppIcon: Attempting to load '" + path + "' for '" + name + "'");
     std::error_code ec;
     const fs::file_status status = fs::status(path, ec);
     if (!fs::is_regular_file(status))
-        std::cout << "AppIcon WARNING: File does not exist: " << path << std::endl;
+        print_line("AppIcon WARNING: File does not exist: " + path);
     try {
         // Something that exists but is no regular file (a folder, a pipe, a device) is not opened: reading a
         // pipe could wait for ever.
@@ -40,8 +41,7 @@ DrawSurface load_icon(const std::string& path, const std::string& name, Point si
             throw GfxError("not a regular file: " + path);
         return smooth_scale(load_image(path), size.x, size.y);
     } catch (const std::exception& e) {
-        std::cout << "AppIcon: Failed to load icon '" << path << "' for '" << name << "'. Error: " << e.what()
-                  << std::endl;
+        print_line("AppIcon: Failed to load icon '" + path + "' for '" + name + "'. Error: " + e.what());
     }
     DrawSurface placeholder(size.x, size.y);
     fill(placeholder, { 255, 0, 0, 255 });
