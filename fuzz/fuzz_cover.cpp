@@ -1,5 +1,6 @@
-// Making the rounded cover from arbitrary picture bytes: the decoder as the player calls it, then the
-// stretch to the cover square and the rounded mask.
+// Making the rounded cover from arbitrary picture bytes: the decoders as the player calls them (our own
+// reducing JPEG and PNG readers, SDL_image for the rest), then the stretch to the cover square and the
+// rounded mask. A picture refused by a limit is an ordinary outcome, as is a broken one.
 #include "gfx/surface.hpp"
 #include "player.hpp"
 
@@ -11,7 +12,9 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     try {
-        const orro::DrawSurface art = orro::load_image(std::span<const std::uint8_t>(data, size));
+        constexpr int side = orro::PlayerScreen::COVER_SIZE;
+        const orro::DrawSurface art
+            = orro::load_picture(std::span<const std::uint8_t>(data, size), { side, side });
         const orro::DrawSurface cover = orro::make_rounded_cover(art);
         if (cover.width() != orro::PlayerScreen::COVER_SIZE
             || cover.height() != orro::PlayerScreen::COVER_SIZE)

@@ -1,6 +1,7 @@
 // Writes the seed corpora of the fuzz targets from the test fixtures: MP3 files of every shape the reader
 // understands, pictures for the cover, and configuration texts.
 #include "support/mp3_fixtures.hpp"
+#include "support/picture_fixtures.hpp"
 
 #include <filesystem>
 #include <fstream>
@@ -34,6 +35,15 @@ int main(int argc, char** argv)
     write_file(out / "cover" / "gradient.png", png_image(17, 9, [](int x, int y) {
         return Rgb { std::uint8_t(x * 15), std::uint8_t(y * 25), 128 };
     }));
+
+    // Pictures for our own reducing readers: each kind of JPEG, plain and interlaced PNG, small enough to
+    // mutate quickly.
+    const RowWriter ramp = ramp_rows(40, 24);
+    write_file(out / "cover" / "baseline.jpg", jpeg_picture(40, 24, ramp));
+    write_file(out / "cover" / "progressive.jpg", jpeg_picture(40, 24, ramp, JpegKind::Progressive));
+    write_file(out / "cover" / "scans.jpg", jpeg_picture(16, 16, ramp_rows(16, 16), JpegKind::ScanBomb, 50));
+    write_file(out / "cover" / "plain.png", png_picture(40, 24, ramp));
+    write_file(out / "cover" / "interlaced.png", png_picture(40, 24, ramp, true));
 
     StreamParams plain;
     plain.frames = 8;
