@@ -24,12 +24,20 @@ struct Setup {
                 "An artist whose name is also rather long", "Album", cover, 5.0));
         track = { "A title long enough to slide back and forth across its column",
             (dir / "cover.mp3").string(), 5.0, "Album", "Artist" };
+        long_track = track;
+        long_track.title.clear();
+        while (long_track.title.size() < 1000)
+            long_track.title += "A title of a thousand characters slides too. ";
+        long_track.title.resize(1000);
         tracks = { &track };
+        long_tracks = { &long_track };
     }
 
     test::TempDir dir;
     Track track;
+    Track long_track;
     TrackList tracks;
+    TrackList long_tracks;
     FontSet fonts { Font::from_file("assets/fonts/Inter/Inter_28pt-SemiBold.ttf", 28),
         Font::from_file("assets/fonts/Inter/Inter_24pt-Regular.ttf", 22),
         Font::from_file("assets/fonts/Inter/Inter_18pt-Regular.ttf", 16) };
@@ -43,17 +51,19 @@ Setup& setup()
     return s;
 }
 
+// Argument: the title's length class, 0 for a 62-character title and 1 for a 1,000-character one. The
+// rendered texts are kept between frames, so the long title should cost what the short one does.
 void BM_PlayerFrame(benchmark::State& state)
 {
     Setup& s = setup();
-    PlayerScreen player(s.tracks, 0, s.fonts, s.palette, s.window);
+    PlayerScreen player(state.range(0) == 0 ? s.tracks : s.long_tracks, 0, s.fonts, s.palette, s.window);
     for (auto _ : state) {
         player.update();
         player.draw();
         benchmark::DoNotOptimize(s.window.get_pixel(100, 100));
     }
 }
-BENCHMARK(BM_PlayerFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlayerFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 void BM_PlayerLoadTrackWith600x600Cover(benchmark::State& state)
 {
