@@ -37,29 +37,7 @@ void read_every_key(const ConfigDict& dict)
     for (const KeySpec& spec : config_keys()) {
         for (const KeyRead& read : spec.reads) {
             const Settings s(dict, read.reader);
-            guarded([&] {
-                switch (spec.form) {
-                case KeyForm::Integer:
-                    (void)s.integer(spec.path);
-                    break;
-                case KeyForm::Colour:
-                    if (read.def.kind == KeyDefault::Kind::Given)
-                        (void)s.colour(spec.path, Color { 1, 2, 3 });
-                    else
-                        (void)s.colour(spec.path);
-                    break;
-                case KeyForm::Text:
-                case KeyForm::Path:
-                case KeyForm::FontFamily:
-                    (void)s.text(spec.path);
-                    break;
-                case KeyForm::Boolean:
-                    (void)s.boolean(spec.path);
-                    break;
-                case KeyForm::Section:
-                    break;
-                }
-            });
+            guarded([&] { s.check(spec); });
         }
     }
 }

@@ -262,34 +262,40 @@ bool Settings::boolean(std::string_view path) const
         : cfg_.get_bool(path, read.def.integer != 0, read.empty);
 }
 
+void Settings::check(const KeySpec& spec) const
+{
+    const KeySpec* found = nullptr;
+    const KeyRead& read = read_of(spec.path, spec.form, found);
+    switch (spec.form) {
+    case KeyForm::Integer:
+        (void)integer(spec.path);
+        break;
+    case KeyForm::Colour:
+        if (read.def.kind == KeyDefault::Kind::Given)
+            (void)colour(spec.path, Color {});
+        else
+            (void)colour(spec.path);
+        break;
+    case KeyForm::Text:
+    case KeyForm::Path:
+    case KeyForm::FontFamily:
+        (void)text(spec.path);
+        break;
+    case KeyForm::Boolean:
+        (void)boolean(spec.path);
+        break;
+    case KeyForm::Section:
+        // A section that is not a mapping gives each key under it its default: nothing to judge.
+        break;
+    }
+}
+
 void Settings::check_all() const
 {
     for (const KeySpec& spec : config_keys()) {
         for (const KeyRead& read : spec.reads) {
-            if (read.reader != reader_)
-                continue;
-            switch (spec.form) {
-            case KeyForm::Integer:
-                (void)integer(spec.path);
-                break;
-            case KeyForm::Colour:
-                if (read.def.kind == KeyDefault::Kind::Given)
-                    (void)colour(spec.path, Color {});
-                else
-                    (void)colour(spec.path);
-                break;
-            case KeyForm::Text:
-            case KeyForm::Path:
-            case KeyForm::FontFamily:
-                (void)text(spec.path);
-                break;
-            case KeyForm::Boolean:
-                (void)boolean(spec.path);
-                break;
-            case KeyForm::Section:
-                // A section that is not a mapping gives each key under it its default: nothing to judge.
-                break;
-            }
+            if (read.reader == reader_)
+                check(spec);
         }
     }
 }

@@ -117,8 +117,11 @@ public:
     std::string text(std::string_view path) const;
     bool boolean(std::string_view path) const;
 
-    // Reads every key the table lists for this reader (those with a given default against a stand-in), so
-    // that a wrong value is reported now rather than when it is first used.
+    // Reads one key of the table as this reader does, whatever its form (a key whose default the reader
+    // gives against a stand-in), for the error a wrong value raises.
+    void check(const KeySpec& spec) const;
+    // Checks every key the table lists for this reader, so that a wrong value is reported now rather than
+    // when it is first used.
     void check_all() const;
 
 private:

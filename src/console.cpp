@@ -1,5 +1,7 @@
 #include "console.hpp"
 
+#include "base/utf8.hpp"
+
 #include <cerrno>
 #include <csignal>
 #include <poll.h>
@@ -13,37 +15,6 @@ void ignore_sigpipe()
 }
 
 namespace {
-
-// The length of the valid UTF-8 character at the start of `s`, or 0 when it does not start one.
-std::size_t utf8_length(std::string_view s)
-{
-    const auto c = static_cast<unsigned char>(s[0]);
-    std::size_t len = 0;
-    unsigned char lo = 0x80, hi = 0xBF;
-    if (c < 0x80)
-        return 1;
-    if (c >= 0xC2 && c <= 0xDF) {
-        len = 2;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-        len = 3;
-        lo = c == 0xE0 ? 0xA0 : 0x80;
-        hi = c == 0xED ? 0x9F : 0xBF;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-        len = 4;
-        lo = c == 0xF0 ? 0x90 : 0x80;
-        hi = c == 0xF4 ? 0x8F : 0xBF;
-    } else {
-        return 0;
-    }
-    if (s.size() < len)
-        return 0;
-    for (std::size_t i = 1; i < len; ++i) {
-        const auto b = static_cast<unsigned char>(s[i]);
-        if (b < (i == 1 ? lo : 0x80) || b > (i == 1 ? hi : 0xBF))
-            return 0;
-    }
-    return len;
-}
 
 void append_hex(std::string& out, unsigned char b)
 {
@@ -102,8 +73,9 @@ std::string escape_controls(std::string_view text)
             ++i;
             continue;
         }
-        const std::size_t len = utf8_length(text.substr(i));
-        if (len == 0) {
+        // A byte of 0x80 or above that does not start a valid character stands alone.
+        const std::size_t len = c < 0x80 ? 1 : utf8::char_length(text.substr(i));
+        if (c >= 0x80 && len == 1) {
             append_hex(out, c);
             ++i;
         } else if (len == 2 && c == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0) {

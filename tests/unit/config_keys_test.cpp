@@ -29,32 +29,6 @@ std::string error_of(const std::function<void()>& fn)
     return {};
 }
 
-// Reads a key as the reader does, whatever its form.
-void read_as(const Settings& s, const KeySpec& spec, const KeyRead& read)
-{
-    switch (spec.form) {
-    case KeyForm::Integer:
-        (void)s.integer(spec.path);
-        break;
-    case KeyForm::Colour:
-        if (read.def.kind == KeyDefault::Kind::Given)
-            (void)s.colour(spec.path, Color { 1, 2, 3 });
-        else
-            (void)s.colour(spec.path);
-        break;
-    case KeyForm::Text:
-    case KeyForm::Path:
-    case KeyForm::FontFamily:
-        (void)s.text(spec.path);
-        break;
-    case KeyForm::Boolean:
-        (void)s.boolean(spec.path);
-        break;
-    case KeyForm::Section:
-        break;
-    }
-}
-
 TEST(KeyTable, EveryReadGivesItsDefaultOrReportsTheRequiredKey)
 {
     const ConfigDict empty;
@@ -63,10 +37,10 @@ TEST(KeyTable, EveryReadGivesItsDefaultOrReportsTheRequiredKey)
         for (const KeyRead& read : spec.reads) {
             SCOPED_TRACE(std::string(spec.path) + " by " + std::string(reader_label(read.reader)));
             // The shipped file holds every key, each within its range for every reader.
-            EXPECT_NO_THROW(read_as(Settings(shipped, read.reader), spec, read));
+            EXPECT_NO_THROW(Settings(shipped, read.reader).check(spec));
             const Settings s(empty, read.reader);
             if (read.def.kind == KeyDefault::Kind::Required) {
-                EXPECT_EQ(error_of([&] { read_as(s, spec, read); }),
+                EXPECT_EQ(error_of([&] { s.check(spec); }),
                     "missing required configuration key '" + std::string(spec.path) + "'");
                 continue;
             }

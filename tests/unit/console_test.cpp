@@ -31,6 +31,7 @@ TEST(ConsoleTest, ControlCharactersAreEscaped)
             "c1 \\xC2\\x9B31m csi" }, // U+009B, the one-character CSI
         { "nbsp \xc2\xa0 kept", "nbsp \xc2\xa0 kept" },
         { "bad \xff\xc3 utf8 \xe6\x97", "bad \\xFF\\xC3 utf8 \\xE6\\x97" },
+        { "overlong \xc0\x8a surrogate \xed\xa0\x80", "overlong \\xC0\\x8A surrogate \\xED\\xA0\\x80" },
     };
     for (const auto& c : cases)
         EXPECT_EQ(escape_controls(c.in), c.out);
