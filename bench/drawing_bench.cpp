@@ -70,6 +70,39 @@ void BM_BlitTextOnTransparentImage(benchmark::State& state)
 }
 BENCHMARK(BM_BlitTextOnTransparentImage)->Unit(benchmark::kMicrosecond);
 
+// Shapes with the largest values a setting or a layout can give: each costs what it covers of the frame,
+// however large it is (a disc of radius 2147483647 once never finished; 100,000,000 took 4.7 s).
+void BM_HugeShape(benchmark::State& state)
+{
+    DrawSurface frame = opaque_frame();
+    const auto which = state.range(0);
+    for (auto _ : state) {
+        switch (which) {
+        case 0: // a disc over the whole frame
+            draw_circle(frame, { 200, 0, 0, 255 }, { 240, 160 }, 2147483647);
+            break;
+        case 1: // a disc whose edge just crosses the frame
+            draw_circle(frame, { 200, 0, 0, 255 }, { 240, -100000000 }, 100000160);
+            break;
+        case 2: // a page dot of the largest radius a setting allows, off the frame
+            draw_circle(frame, { 200, 0, 0, 255 }, { 466, -1000000 }, 8192);
+            break;
+        case 3: // a rounded rectangle of the largest sizes, outlined
+            draw_rect(frame, { 0, 200, 0, 255 }, { -5, -5, 2147483647, 2147483647 }, 8192, 8192);
+            break;
+        default: // a wide line across the int range
+            draw_line(frame, { 0, 0, 200, 255 }, { -2147483647, 0 }, { 2147483647, 320 }, 8192);
+            break;
+        }
+        benchmark::DoNotOptimize(frame.get_pixel(10, 10));
+    }
+    const char* const labels[] = { "disc r=2^31-1 covering the frame",
+        "disc r=1e8, its edge across the frame", "disc r=8192 off the frame",
+        "rectangle 2^31-1, outline 8192", "line across the int range, width 8192" };
+    state.SetLabel(labels[which]);
+}
+BENCHMARK(BM_HugeShape)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
+
 } // namespace
 } // namespace orro
 

@@ -1,57 +1,180 @@
-// Loading a configuration from arbitrary bytes: parse, expand, then look up every key the system reads with
-// each reader's form. Only ConfigError may come out.
+// Loading a configuration from arbitrary bytes: parse, expand, look up every key the programs read by every
+// reader, then build and draw every widget and every music screen with those settings. Only ConfigError
+// (and GfxError, for a font path that names no font) may come out, and no setting may make a frame slow.
+#include "album_selector.hpp"
+#include "artist_selector.hpp"
 #include "config.hpp"
+#include "config_keys.hpp"
+#include "gfx/platform.hpp"
+#include "gfx/surface.hpp"
+#include "main.hpp"
+#include "menu.hpp"
+#include "player.hpp"
+#include "song_selector.hpp"
+#include "ui_elements/ui_elements.hpp"
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string_view>
+#include <vector>
 
 namespace {
 
-const char* const INT_KEYS[] = { "warning_duration", "screen.width", "screen.height", "font.size",
-    "radius.button", "radius.warning", "radius.tab", "radius.modal", "radius.input", "radius.app_icon",
-    "radius.slider", "radius.slider_knob", "tab.margin", "tab.height", "tab.width", "indicator.radius",
-    "indicator.spacing" };
-const char* const COLOR_KEYS[] = { "accent_color", "colors.background_light", "colors.text_light",
-    "colors.button", "colors.button_hover", "colors.warning_text", "colors.warning_bg", "colors.tab_active",
-    "colors.tab_bg", "colors.text", "colors.indicator", "colors.indicator_active", "colors.input_bg",
-    "colors.input_border", "colors.input_text", "colors.input_placeholder", "colors.cell_active",
-    "colors.cell_bg", "colors.accent", "colors.slider_bg", "colors.slider_fill", "colors.slider_knob",
-    "colors.slider_active_knob" };
-const char* const TEXT_KEYS[]
-    = { "music_dir", "font.name", "font.paths.semibold", "font.paths.regular", "font.paths.small" };
+using namespace orro;
 
 template <typename F> void guarded(F&& f)
 {
     try {
         f();
-    } catch (const orro::ConfigError&) {
+    } catch (const ConfigError&) {
+    } catch (const GfxError&) {
     }
+}
+
+void read_every_key(const ConfigDict& dict)
+{
+    for (const KeySpec& spec : config_keys()) {
+        for (const KeyRead& read : spec.reads) {
+            const Settings s(dict, read.reader);
+            guarded([&] {
+                switch (spec.form) {
+                case KeyForm::Integer:
+                    (void)s.integer(spec.path);
+                    break;
+                case KeyForm::Colour:
+                    if (read.def.kind == KeyDefault::Kind::Given)
+                        (void)s.colour(spec.path, Color { 1, 2, 3 });
+                    else
+                        (void)s.colour(spec.path);
+                    break;
+                case KeyForm::Text:
+                case KeyForm::Path:
+                case KeyForm::FontFamily:
+                    (void)s.text(spec.path);
+                    break;
+                case KeyForm::Boolean:
+                    (void)s.boolean(spec.path);
+                    break;
+                case KeyForm::Section:
+                    break;
+                }
+            });
+        }
+    }
+}
+
+// The frame is always 480x320: the configured screen size moves things about, the surface stays small.
+void frame(Screen& screen)
+{
+    screen.handle_event(InputEvent::motion(100, 60));
+    screen.handle_event(InputEvent::key_press(Key::Down));
+    screen.update();
+    screen.draw();
+}
+
+void music_screens(DrawSurface& window)
+{
+    const Settings cfg(config(), Reader::MusicScreens);
+    cfg.check_all();
+    const FontSet fonts { Font::from_file(cfg.text("font.paths.semibold"), 28),
+        Font::from_file(cfg.text("font.paths.regular"), 22),
+        Font::from_file(cfg.text("font.paths.small"), 16) };
+    const Palette palette { cfg.colour("colors.background_light"), cfg.colour("colors.text_light"),
+        cfg.colour("accent_color"), { 200, 200, 200 } };
+    static const std::vector<Track> tracks = { { "A title", "/nonexistent/a.mp3", 61.0, "Album", "Artist" },
+        { "Another title long enough to crawl along its row", "/nonexistent/b.mp3", 7.5, "Album", "" } };
+    const TrackList list { &tracks[0], &tracks[1] };
+    MainMenu menu(fonts, palette, window);
+    frame(menu);
+    SongSelector songs(list, fonts, palette, window);
+    frame(songs);
+    AlbumSelector albums(list, fonts, palette, window);
+    frame(albums);
+    ArtistSelector artists(list, fonts, palette, window);
+    frame(artists);
+    PlayerScreen player(list, 1, fonts, palette, window);
+    frame(player);
+}
+
+void widgets(DrawSurface& s)
+{
+    guarded([&] {
+        Button button("Button", { 10, 10, 120, 40 }, nullptr);
+        button.draw(s);
+        button.handle_event(InputEvent::motion(20, 20));
+        button.draw(s);
+    });
+    guarded([&] {
+        MessageBox box("Are you sure?", nullptr, nullptr);
+        box.show();
+        box.draw(s);
+    });
+    guarded([&] {
+        WarningMessage banner("A warning");
+        banner.show();
+        banner.update();
+        banner.draw(s);
+    });
+    guarded([&] {
+        TabManager tabs({ "One", "Two", "Three" });
+        tabs.handle_event(InputEvent::wheel_steps(-1));
+        tabs.draw(s);
+        for (int i = tabs.first_visible; i < tabs.window_end(); ++i)
+            tabs.tabs[static_cast<std::size_t>(i)].draw(s, tabs.tab_screen_y(i), i == tabs.active);
+    });
+    guarded([&] {
+        SearchBox box({ 10, 60, 200, 40 }, "Search", nullptr);
+        box.handle_event(InputEvent::button_press(1, 20, 70));
+        box.handle_event(InputEvent::key_press(Key::None, "x"));
+        box.draw(s);
+    });
+    guarded([&] {
+        Slider slider({ 10, 120, 200, 8 }, 0.0, 100.0, 50.0, nullptr);
+        slider.draw(s);
+    });
+    guarded([&] {
+        AppIcon tile("tile", "assets/controlls/play.png", { 250, 10, 96, 96 }, nullptr);
+        tile.draw(s);
+        tile.handle_event(InputEvent::motion(260, 20));
+        tile.draw(s);
+    });
 }
 
 } // namespace
 
+// Font lookups by family (the fuzzed `font.name`) reach fontconfig, which keeps allocations for the life of
+// the process by design, as tests/lsan.supp says for the unit tests.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    orro::platform_start();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    orro::ConfigMapping parsed;
+    ConfigDict dict;
     try {
-        parsed = orro::parse_config_text(text, "fuzz.yaml");
-    } catch (const orro::ConfigError&) {
+        ConfigValue expanded = expand_paths(ConfigValue(parse_config_text(text, "fuzz.yaml")));
+        dict = ConfigDict(std::move(expanded.as_mapping()));
+    } catch (const ConfigError&) {
         return 0;
     }
-    const orro::ConfigValue expanded = orro::expand_paths(orro::ConfigValue(parsed));
-    const orro::ConfigDict dict(expanded.as_mapping());
-    for (const char* key : INT_KEYS) {
-        guarded([&] { (void)dict.get_int32(key, 5, orro::Empty::FallsBack); });
-        guarded([&] { (void)dict.require_int32(key); });
-    }
-    for (const char* key : COLOR_KEYS) {
-        guarded([&] { (void)dict.get_color(key, { 1, 2, 3 }); });
-        guarded([&] { (void)dict.require_color(key); });
-    }
-    for (const char* key : TEXT_KEYS)
-        guarded([&] { (void)dict.get_text(key, "x", orro::Empty::FallsBack); });
-    guarded([&] { (void)dict.get_section("font.paths", {}, orro::Empty::FallsBack); });
+    read_every_key(dict);
+    guarded([&] { (void)dict.get_section("font.paths", {}, Empty::FallsBack); });
+
+    set_config(std::move(dict));
+    DrawSurface surface(480, 320);
+    guarded([&] { music_screens(surface); });
+    widgets(surface);
+    set_config({});
     return 0;
 }

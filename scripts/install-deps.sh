@@ -7,7 +7,7 @@ PACKAGES=(
   # build
   build-essential cmake ninja-build pkg-config clang-format
   libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libsdl2-mixer-dev
-  libfyaml-dev libfontconfig-dev libutf8proc-dev zlib1g-dev
+  libfyaml-dev libfontconfig-dev libutf8proc-dev libjpeg62-turbo-dev libpng-dev zlib1g-dev
   # run: fonts (Inter for the player's own font files, Liberation for the "Arial" family)
   fonts-inter fonts-liberation
   # tests, benchmarks and the demo library

@@ -32,6 +32,9 @@ constexpr std::size_t MAX_TEXT_BYTES = std::size_t { 256 } << 10;
 // capped in nesting and in size. Without aliases a document within MAX_TEXT_BYTES stays far below both.
 constexpr int MAX_DEPTH = 256;
 constexpr std::size_t MAX_TREE_BYTES = std::size_t { 32 } << 20;
+// Expansion can multiply the text in the same way: a short file of $NAME references to a large variable. The
+// texts of the expanded tree are capped in all.
+constexpr std::size_t MAX_EXPANDED_BYTES = std::size_t { 32 } << 20;
 
 std::string position(int line, int column)
 {
@@ -359,9 +362,10 @@ std::string shown_tag(const std::string& tag)
     return tag;
 }
 
-// The value of a scalar: plain and untagged ones by the core schema, the rest by their tag or as texts.
-std::optional<ConfigValue> scalar_value(
-    const std::string& text, bool plain, const std::string& tag, std::string& error)
+// The value of a scalar: plain and untagged ones by the core schema, the rest by their tag or as texts. A tag
+// this reader does not know, or a text that does not fit its core tag, gives a foreign value: kept, and an
+// error only for a reader that reads it.
+ConfigValue scalar_value(const std::string& text, bool plain, const std::string& tag)
 {
     if (tag.empty())
         return plain ? resolve_plain(text) : ConfigValue(text);
@@ -378,7 +382,7 @@ std::optional<ConfigValue> scalar_value(
     }
     if (name == "int") {
         if (auto i = int_form(text))
-            return i;
+            return std::move(*i);
     }
     if (name == "float") {
         if (const auto d = float_form(text))
@@ -387,10 +391,9 @@ std::optional<ConfigValue> scalar_value(
             return i->is_int() ? ConfigValue(static_cast<double>(i->as_int())) : std::move(*i);
     }
     if (name == "null" || name == "bool" || name == "int" || name == "float")
-        error = "the text \"" + text + "\" is not of the form its tag " + shown_tag(tag) + " asks for";
-    else
-        error = "the tag " + shown_tag(tag) + " is not supported (plain data only)";
-    return std::nullopt;
+        return ConfigForeign { "a text tagged " + shown_tag(tag)
+            + " that is not of the form its tag asks for" };
+    return ConfigForeign { "a value tagged " + shown_tag(tag) };
 }
 
 class TreeBuilder {
@@ -452,14 +455,16 @@ private:
         ConfigValue value;
         std::size_t bytes = 0; // what the subtree charged
         int height = 0; // levels of collections in the subtree
-        std::optional<std::string> key_text; // the scalar as written, for use as a key
     };
     // A collection under construction.
     struct Frame {
         Node node;
         std::string anchor;
+        std::string foreign_tag; // a tag this reader does not know: the collection becomes a foreign value
         bool is_mapping = false;
-        std::optional<std::string> pending_key;
+        bool is_key = false; // a collection that is the key of its parent mapping (ignored)
+        bool has_key = false; // a mapping's key is read and its value comes next
+        std::optional<std::string> pending_key; // that key, when it is a text (others are ignored)
         std::unordered_set<std::string> keys;
     };
 
@@ -505,17 +510,24 @@ private:
 
     bool expecting_key() const
     {
-        return !stack_.empty() && stack_.back().is_mapping && !stack_.back().pending_key;
+        return !stack_.empty() && stack_.back().is_mapping && !stack_.back().has_key;
     }
 
-    void use_key(fy_event* ev, std::string key)
+    // A mapping's key. Only text keys can be looked up; a key of another kind (an integer, null, a sequence,
+    // a tagged value) is read and its entry ignored, so that `1` and `'1'` (different keys in YAML 1.2) do
+    // not collide.
+    void use_key(fy_event* ev, const ConfigValue& key)
     {
         Frame& frame = stack_.back();
-        charge(sizeof(std::pair<std::string, ConfigValue>) + key.size());
-        frame.node.bytes += sizeof(std::pair<std::string, ConfigValue>) + key.size();
-        if (!frame.keys.insert(key).second)
-            fail(ev, "the key \"" + key + "\" appears twice in one mapping");
-        frame.pending_key = std::move(key);
+        frame.has_key = true;
+        if (!key.is_text())
+            return;
+        const std::string& text = key.as_text();
+        charge(sizeof(std::pair<std::string, ConfigValue>) + text.size());
+        frame.node.bytes += sizeof(std::pair<std::string, ConfigValue>) + text.size();
+        if (!frame.keys.insert(text).second)
+            fail(ev, "the key \"" + text + "\" appears twice in one mapping");
+        frame.pending_key = text;
     }
 
     // Puts a finished node in its place: the root, the next item of a sequence or the value of a pending key.
@@ -531,8 +543,11 @@ private:
         frame.node.bytes += node.bytes;
         frame.node.height = std::max(frame.node.height, node.height + 1);
         if (frame.is_mapping) {
-            frame.node.value.as_mapping().emplace_back(std::move(*frame.pending_key), std::move(node.value));
+            if (frame.pending_key)
+                frame.node.value.as_mapping().emplace_back(
+                    std::move(*frame.pending_key), std::move(node.value));
             frame.pending_key.reset();
+            frame.has_key = false;
         } else {
             frame.node.value.as_sequence().push_back(std::move(node.value));
         }
@@ -556,15 +571,10 @@ private:
         Node node;
         node.bytes = sizeof(ConfigValue) + text.size();
         charge(node.bytes);
-        std::string error;
-        auto value = scalar_value(text, plain, token_text(ev->scalar.tag), error);
-        if (!value)
-            fail(ev, error, ev->scalar.tag);
-        node.value = std::move(*value);
-        node.key_text = text;
+        node.value = scalar_value(text, plain, token_text(ev->scalar.tag));
         remember(anchor, node);
         if (expecting_key())
-            use_key(ev, text);
+            use_key(ev, node.value);
         else
             place(ev, std::move(node));
     }
@@ -577,9 +587,7 @@ private:
             fail(ev, "the alias *" + name + " names no anchor");
         const Node& target = found->second;
         if (expecting_key()) {
-            if (!target.key_text)
-                fail(ev, "a mapping key must be a text, not a sequence or a mapping");
-            use_key(ev, *target.key_text);
+            use_key(ev, target.value);
             return;
         }
         charge(target.bytes);
@@ -588,17 +596,16 @@ private:
 
     void open(fy_event* ev, bool mapping, fy_token* anchor, fy_token* tag_token)
     {
-        if (expecting_key())
-            fail(ev, "a mapping key must be a text, not a sequence or a mapping");
+        const bool is_key = expecting_key();
         const std::string tag = token_text(tag_token);
         const std::string own = std::string(CORE_TAG) + (mapping ? "map" : "seq");
-        if (!tag.empty() && tag != "!" && tag != own)
-            fail(ev, "the tag " + shown_tag(tag) + " does not fit a " + (mapping ? "mapping" : "sequence"),
-                tag_token);
         if (static_cast<int>(stack_.size()) + 1 > MAX_DEPTH)
             fail(ev, "the values nest more than " + std::to_string(MAX_DEPTH) + " levels deep");
         Frame frame;
+        if (!tag.empty() && tag != "!" && tag != own)
+            frame.foreign_tag = tag;
         frame.is_mapping = mapping;
+        frame.is_key = is_key;
         frame.anchor = token_text(anchor);
         frame.node.value = mapping ? ConfigValue(ConfigMapping()) : ConfigValue(ConfigSequence());
         frame.node.bytes = sizeof(ConfigValue);
@@ -613,8 +620,14 @@ private:
             throw ConfigError(origin_ + ": invalid YAML: a collection ends that never began");
         Frame frame = std::move(stack_.back());
         stack_.pop_back();
+        if (!frame.foreign_tag.empty())
+            frame.node.value = ConfigForeign { std::string(frame.is_mapping ? "a mapping" : "a sequence")
+                + " tagged " + shown_tag(frame.foreign_tag) };
         remember(frame.anchor, frame.node);
-        place(nullptr, std::move(frame.node));
+        if (frame.is_key)
+            use_key(nullptr, frame.node.value);
+        else
+            place(nullptr, std::move(frame.node));
     }
 };
 
@@ -678,11 +691,32 @@ std::string expand_home(const std::string& text, HomeCache& homes)
     return found->second ? join_home(*found->second, rest) : text;
 }
 
+// What the expanded texts may still hold, in bytes.
+struct ExpansionBudget {
+    std::size_t left = MAX_EXPANDED_BYTES;
+
+    void take(std::size_t bytes)
+    {
+        if (bytes > left)
+            throw ConfigError("the configuration's texts hold more than "
+                + std::to_string(MAX_EXPANDED_BYTES >> 20) + " MiB once ~ and its variables are expanded");
+        left -= bytes;
+    }
+};
+
 // One pass from left to right: values put in are not looked at again.
-std::string expand_variables(std::string_view text)
+std::string expand_variables(std::string_view text, ExpansionBudget& budget)
 {
     std::string out;
     out.reserve(text.size());
+    // Text copied as written is charged with the whole text at the end; inserted values as they go in, so
+    // that no text grows past the budget.
+    std::size_t inserted = 0;
+    const auto insert = [&](std::string_view value) {
+        budget.take(value.size());
+        inserted += value.size();
+        out += value;
+    };
     // The next closing brace, found once per stretch, so that a run of "${" without one stays linear.
     std::size_t close = 0;
     std::size_t i = 0;
@@ -696,7 +730,10 @@ std::string expand_variables(std::string_view text)
             while (end < text.size() && is_name_char(text[end]))
                 ++end;
             const auto value = environment(text.substr(i + 1, end - i - 1));
-            out += value ? std::string_view(*value) : text.substr(i, end - i);
+            if (value)
+                insert(*value);
+            else
+                out += text.substr(i, end - i);
             i = end;
             continue;
         }
@@ -705,32 +742,36 @@ std::string expand_variables(std::string_view text)
                 close = text.find('}', i + 2);
             if (close != std::string_view::npos) {
                 const auto value = environment(text.substr(i + 2, close - i - 2));
-                out += value ? std::string_view(*value) : text.substr(i, close + 1 - i);
+                if (value)
+                    insert(*value);
+                else
+                    out += text.substr(i, close + 1 - i);
                 i = close + 1;
                 continue;
             }
         }
         out += text[i++];
     }
+    budget.take(out.size() - inserted);
     return out;
 }
 
-ConfigValue expand_tree(const ConfigValue& value, HomeCache& homes)
+ConfigValue expand_tree(const ConfigValue& value, HomeCache& homes, ExpansionBudget& budget)
 {
     if (value.is_text())
-        return expand_variables(expand_home(value.as_text(), homes));
+        return expand_variables(expand_home(value.as_text(), homes), budget);
     if (value.is_sequence()) {
         ConfigSequence items;
         items.reserve(value.as_sequence().size());
         for (const ConfigValue& item : value.as_sequence())
-            items.push_back(expand_tree(item, homes));
+            items.push_back(expand_tree(item, homes, budget));
         return items;
     }
     if (value.is_mapping()) {
         ConfigMapping pairs;
         pairs.reserve(value.as_mapping().size());
         for (const auto& [key, item] : value.as_mapping())
-            pairs.emplace_back(key, expand_tree(item, homes));
+            pairs.emplace_back(key, expand_tree(item, homes, budget));
         return pairs;
     }
     return value;
@@ -840,7 +881,16 @@ std::string read_file(const std::filesystem::path& path)
         throw ConfigError(
             "cannot read the configuration file '" + path.string() + "': " + std::strerror(err));
     };
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Only a regular file is read, and only a regular file is opened: a FIFO with no writer would block an
+    // ordinary open for ever, and a device may act on being opened. The open does not wait either, and what
+    // it opened is checked again, in case the name was replaced in between.
+    const auto not_regular = [&] {
+        throw ConfigError("cannot read the configuration file '" + path.string() + "': not a regular file");
+    };
+    struct stat before { };
+    if (::stat(path.c_str(), &before) == 0 && !S_ISREG(before.st_mode) && !S_ISDIR(before.st_mode))
+        not_regular();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         fail(errno);
     struct Closer {
@@ -852,6 +902,8 @@ std::string read_file(const std::filesystem::path& path)
         fail(errno);
     if (S_ISDIR(st.st_mode))
         fail(EISDIR);
+    if (!S_ISREG(st.st_mode))
+        not_regular();
     std::string text;
     char buffer[65536];
     for (;;) {
@@ -892,6 +944,8 @@ bool ConfigValue::is_empty() const
                 return !v;
             else if constexpr (std::is_same_v<T, std::int64_t> || std::is_same_v<T, double>)
                 return v == 0;
+            else if constexpr (std::is_same_v<T, ConfigForeign>)
+                return false;
             else
                 return v.empty();
         },
@@ -927,6 +981,8 @@ std::string ConfigValue::describe() const
                 if (v.empty())
                     return "an empty sequence";
                 return "a sequence of " + std::to_string(v.size()) + (v.size() == 1 ? " item" : " items");
+            } else if constexpr (std::is_same_v<T, ConfigForeign>) {
+                return v.what;
             } else {
                 return v.empty() ? "an empty mapping" : "a mapping";
             }
@@ -972,6 +1028,8 @@ std::ostream& operator<<(std::ostream& os, const ConfigValue& value)
                 for (std::size_t i = 0; i < v.size(); ++i)
                     os << (i != 0 ? ", " : "") << v[i];
                 os << ']';
+            } else if constexpr (std::is_same_v<T, ConfigForeign>) {
+                os << '<' << v.what << '>';
             } else {
                 os << '{';
                 for (std::size_t i = 0; i < v.size(); ++i) {
@@ -1077,9 +1135,9 @@ Color ConfigDict::get_color(std::string_view path, Color def, Empty empty) const
     return v ? to_color(*v, path) : def;
 }
 
-bool ConfigDict::get_bool(std::string_view path, bool def) const
+bool ConfigDict::get_bool(std::string_view path, bool def, Empty empty) const
 {
-    const auto v = present(lookup(path), Empty::Kept);
+    const auto v = present(lookup(path), empty);
     return v ? to_bool(*v, path) : def;
 }
 
@@ -1111,12 +1169,18 @@ std::string ConfigDict::require_text(std::string_view path) const
     return to_text(required(*this, path), path);
 }
 
+bool ConfigDict::require_bool(std::string_view path) const
+{
+    return to_bool(required(*this, path), path);
+}
+
 // ---- Expansion, parsing, loading --------------------------------------------------------------------------
 
 ConfigValue expand_paths(const ConfigValue& value)
 {
     HomeCache homes;
-    return expand_tree(value, homes);
+    ExpansionBudget budget;
+    return expand_tree(value, homes, budget);
 }
 
 ConfigMapping parse_config_text(std::string_view text, const std::string& origin)

@@ -25,6 +25,13 @@ public:
 };
 
 class ConfigValue;
+// A value the file holds that is not plain data: a scalar or collection under a tag the reader does not know
+// (`!color red`, `!!binary ...`) or one whose text does not fit its tag. It is kept, not refused, since only
+// the keys the programs read are judged: a reader that reads it gets ConfigError naming the key.
+struct ConfigForeign {
+    std::string what; // "a value tagged !color"
+    bool operator==(const ConfigForeign&) const = default;
+};
 using ConfigSequence = std::vector<ConfigValue>;
 // A mapping keeps the file's key order.
 using ConfigMapping = std::vector<std::pair<std::string, ConfigValue>>;
@@ -33,7 +40,7 @@ using ConfigMapping = std::vector<std::pair<std::string, ConfigValue>>;
 class ConfigValue {
 public:
     using Storage = std::variant<std::monostate, bool, std::int64_t, double, std::string, ConfigSequence,
-        ConfigMapping>;
+        ConfigMapping, ConfigForeign>;
 
     ConfigValue() = default;
     ConfigValue(std::nullptr_t) { }
@@ -69,6 +76,10 @@ public:
         : v_(std::move(v))
     {
     }
+    ConfigValue(ConfigForeign v)
+        : v_(std::move(v))
+    {
+    }
 
     bool is_null() const { return std::holds_alternative<std::monostate>(v_); }
     bool is_bool() const { return std::holds_alternative<bool>(v_); }
@@ -77,6 +88,7 @@ public:
     bool is_text() const { return std::holds_alternative<std::string>(v_); }
     bool is_sequence() const { return std::holds_alternative<ConfigSequence>(v_); }
     bool is_mapping() const { return std::holds_alternative<ConfigMapping>(v_); }
+    bool is_foreign() const { return std::holds_alternative<ConfigForeign>(v_); }
 
     bool as_bool() const { return std::get<bool>(v_); }
     std::int64_t as_int() const { return std::get<std::int64_t>(v_); }
@@ -141,7 +153,7 @@ public:
     double get_real(std::string_view path, double def, Empty empty = Empty::Kept) const;
     std::string get_text(std::string_view path, const std::string& def, Empty empty = Empty::Kept) const;
     Color get_color(std::string_view path, Color def, Empty empty = Empty::Kept) const;
-    bool get_bool(std::string_view path, bool def) const;
+    bool get_bool(std::string_view path, bool def, Empty empty = Empty::Kept) const;
     // A section by path as a ConfigDict; `def` when absent, null, not a mapping (or empty, with FallsBack).
     ConfigDict get_section(
         std::string_view path, const ConfigDict& def = {}, Empty empty = Empty::Kept) const;
@@ -151,6 +163,7 @@ public:
     int require_int32(std::string_view path) const;
     Color require_color(std::string_view path) const;
     std::string require_text(std::string_view path) const;
+    bool require_bool(std::string_view path) const;
 
     bool operator==(const ConfigDict&) const = default;
 

@@ -3,6 +3,8 @@
 #include "album_selector.hpp"
 #include "artist_selector.hpp"
 #include "config.hpp"
+#include "config_keys.hpp"
+#include "console.hpp"
 #include "menu.hpp"
 #include "player.hpp"
 #include "song_selector.hpp"
@@ -135,12 +137,12 @@ void App::draw(DrawSurface& window, Color background)
         screen->draw();
 }
 
-Palette make_palette(const ConfigDict& cfg)
+Palette make_palette(const ConfigDict& dict)
 {
-    Palette palette { cfg.get_color("colors.background_light", { 28, 32, 40 }),
-        cfg.get_color("colors.text_light", { 210, 210, 210 }),
-        cfg.get_color("accent_color", { 100, 150, 255 }), { 200, 200, 200 } };
-    palette.text_dark = cfg.get_color("colors.text_dark", palette.text);
+    const Settings cfg(dict, Reader::MusicScreens);
+    Palette palette { cfg.colour("colors.background_light"), cfg.colour("colors.text_light"),
+        cfg.colour("accent_color"), { 200, 200, 200 } };
+    palette.text_dark = cfg.colour("colors.text_dark", palette.text);
     return palette;
 }
 
@@ -208,18 +210,18 @@ long frames_before_exit()
 
 int run_player()
 {
-    const ConfigDict& cfg = config();
-    const int width = cfg.get_int32("screen.width", 480);
-    const int height = cfg.get_int32("screen.height", 320);
-    const std::string semibold
-        = cfg.get_text("font.paths.semibold", "assets/fonts/Inter/Inter_28pt-SemiBold.ttf");
-    const std::string regular
-        = cfg.get_text("font.paths.regular", "assets/fonts/Inter/Inter_24pt-Regular.ttf");
-    const std::string small = cfg.get_text("font.paths.small", "assets/fonts/Inter/Inter_18pt-Regular.ttf");
+    // Every key of the music screens is judged now, before the window opens, also those read later.
+    const Settings cfg(config(), Reader::MusicScreens);
+    cfg.check_all();
+    const int width = cfg.integer("screen.width");
+    const int height = cfg.integer("screen.height");
+    const std::string semibold = cfg.text("font.paths.semibold");
+    const std::string regular = cfg.text("font.paths.regular");
+    const std::string small = cfg.text("font.paths.small");
     // Off unless asked for: a held arrow key then moves on at the system's repeat rate.
-    const bool key_repeat = cfg.get_bool("input.key_repeat", false);
+    const bool key_repeat = cfg.boolean("input.key_repeat");
 
-    const std::string music_dir = cfg.get_text("music_dir", "./Music");
+    const std::string music_dir = cfg.text("music_dir");
 
     // The scan reads the music folder while the window opens and the fonts load. Its result, or its failure,
     // is taken where the scan stands in the start-up order, after the menu is built: a window or font failure
@@ -232,7 +234,7 @@ int run_player()
         FrameClock frame_clock;
         FontSet fonts { Font::from_file(semibold, 28), Font::from_file(regular, 22),
             Font::from_file(small, 16) };
-        const Palette palette = make_palette(cfg);
+        const Palette palette = make_palette(config());
 
         MusicScreens factory(fonts, palette, window.surface());
         auto menu = factory.make_menu();
@@ -276,20 +278,21 @@ int run_player()
 int run_main()
 {
     // The per-user configuration folder comes first, before anything can fail.
-    std::cout << user_config_dir().string() << std::endl;
+    ignore_sigpipe();
+    print_line(user_config_dir().string());
     try {
         set_config(load_config());
     } catch (const std::exception& e) {
-        std::cerr << "orro: " << e.what() << std::endl;
+        print_error_line(std::string("orro: ") + e.what());
         return 1;
     }
     try {
         return run_player();
     } catch (const std::filesystem::filesystem_error& e) {
-        std::cerr << "orro: cannot read the music folder " << e.path1() << ": " << e.code().message()
-                  << std::endl;
+        print_error_line(
+            "orro: cannot read the music folder \"" + e.path1().string() + "\": " + e.code().message());
     } catch (const std::exception& e) {
-        std::cerr << "orro: " << e.what() << std::endl;
+        print_error_line(std::string("orro: ") + e.what());
     }
     platform_shutdown();
     return 1;

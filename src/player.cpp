@@ -1,6 +1,8 @@
 #include "player.hpp"
 
 #include "config.hpp"
+#include "config_keys.hpp"
+#include "console.hpp"
 #include "gfx/playback.hpp"
 #include "mp3_tags.hpp"
 
@@ -64,7 +66,7 @@ PlayerScreen::PlayerScreen(TrackList tracks_, std::size_t current_idx, const Fon
     , C_BG(colors.background)
     , C_TEXT(colors.text)
     , C_ACCENT(colors.accent)
-    , height_(config().get_int32("screen.height", 320))
+    , height_(Settings(config(), Reader::MusicScreens).integer("screen.height"))
 {
     assert(!tracks.empty() && current_idx < tracks.size());
     // Without an audio output the player still shows and steps through tracks; every load then fails with
@@ -74,7 +76,7 @@ PlayerScreen::PlayerScreen(TrackList tracks_, std::size_t current_idx, const Fon
         try {
             engine.initialise();
         } catch (const std::exception& e) {
-            std::cout << "No audio output: " << e.what() << "; playing silently" << std::endl;
+            print_line(std::string("No audio output: ") + e.what() + "; playing silently");
         }
     }
 
@@ -86,11 +88,10 @@ PlayerScreen::PlayerScreen(TrackList tracks_, std::size_t current_idx, const Fon
 
     std::error_code ec;
     const std::filesystem::path cwd = std::filesystem::current_path(ec);
-    std::cout << describe_image(ic_prev) << " " << describe_image(ic_play) << " " << describe_image(ic_next)
-              << "\n"
-              << (ec ? std::string("?") : cwd.string()) << "\n"
-              << ICON_DIR << "\n"
-              << (dir / "previous.png").string() << std::endl;
+    print_line(describe_image(ic_prev) + " " + describe_image(ic_play) + " " + describe_image(ic_next));
+    print_line(ec ? std::string("?") : cwd.string());
+    print_line(ICON_DIR);
+    print_line((dir / "previous.png").string());
 
     _reset_scroll();
     playing = false;
@@ -128,7 +129,7 @@ void PlayerScreen::load_track(std::size_t index)
         engine.play();
         playing = true;
     } catch (const std::exception& e) {
-        std::cout << "Error loading track " << track.file << ": " << e.what() << std::endl;
+        print_line("Error loading track " + track.file + ": " + e.what());
         playing = false;
     }
 
@@ -149,8 +150,14 @@ void PlayerScreen::_read_cover_and_artist(const std::string& path)
         CoverAndArtist tag = read_cover_and_artist(path);
         if (!tag.has_tag)
             return;
-        if (tag.picture)
-            art = load_image(std::span<const std::uint8_t>(*tag.picture));
+        if (tag.picture) {
+            // Decoded reduced to about the cover's size. A picture that a limit refuses is not a broken one:
+            // the grey square shows and the artist is still read.
+            try {
+                art = load_picture(std::span<const std::uint8_t>(*tag.picture), { COVER_SIZE, COVER_SIZE });
+            } catch (const ImageRefused&) {
+            }
+        }
         if (tag.artist)
             artist = std::move(*tag.artist); // cut to MAX_TEXT_CHARS by the reader
     } catch (...) {
@@ -173,7 +180,7 @@ void PlayerScreen::_prepare_cover()
     try {
         album_art_ready = make_rounded_cover(*art);
     } catch (const std::exception& e) {
-        std::cout << "Failed to render rounded album art: " << e.what() << std::endl;
+        print_line(std::string("Failed to render rounded album art: ") + e.what());
         album_art_ready.reset();
     }
 }
@@ -256,9 +263,23 @@ void PlayerScreen::update_scroll()
     last_scroll_time = now;
     const int available = available_width(screen);
     // Title and artist share one direction and one rest: whichever reaches an end turns both.
-    _slide(title_offset, font_title.text_width(current_track().title), available, now, dt);
+    _slide(title_offset, _rendered(title_text_, font_title, current_track().title, C_TEXT).width, available,
+        now, dt);
     if (artist && !artist->empty())
-        _slide(artist_offset, font_item.text_width(*artist), available, now, dt);
+        _slide(artist_offset, _rendered(artist_text_, font_item, *artist, C_TEXT).width, available, now, dt);
+}
+
+const PlayerScreen::RenderedText& PlayerScreen::_rendered(
+    RenderedText& slot, const Font& font, const std::string& text, Color color)
+{
+    if (slot.font == &font && slot.color == color && slot.text == text && slot.image.valid())
+        return slot;
+    slot.font = &font;
+    slot.color = color;
+    slot.text = text;
+    slot.width = font.text_width(text);
+    slot.image = render_or_empty(font, text, color);
+    return slot;
 }
 
 void PlayerScreen::draw()
@@ -279,14 +300,14 @@ void PlayerScreen::draw_at(double position_seconds)
 
     const int clip_width = w - TEXT_X - TEXT_MARGIN;
     int y = 40;
-    const DrawSurface title = render_or_empty(font_title, current_track().title, C_TEXT);
+    const DrawSurface& title = _rendered(title_text_, font_title, current_track().title, C_TEXT).image;
     screen.set_clip(Rect { TEXT_X, y, clip_width, title.height() });
     blit(screen, title, { to_column(TEXT_X + title_offset), y });
     screen.set_clip(std::nullopt);
     y += title.height() + 2;
 
     if (artist && !artist->empty()) {
-        const DrawSurface line = render_or_empty(font_item, *artist, C_TEXT);
+        const DrawSurface& line = _rendered(artist_text_, font_item, *artist, C_TEXT).image;
         screen.set_clip(Rect { TEXT_X, y, clip_width, line.height() });
         blit(screen, line, { to_column(TEXT_X + artist_offset), y });
         screen.set_clip(std::nullopt);
@@ -307,7 +328,8 @@ void PlayerScreen::draw_at(double position_seconds)
     draw_rect(screen, BAR_TRACK, BAR, 0, 4);
     draw_rect(screen, C_ACCENT, { BAR.x, BAR.y, fill_width, BAR.h }, 0, 4);
 
-    blit(screen, render_or_empty(font_small, fmt_time(p) + "/" + fmt_time(total), C_TEXT), TIME_TEXT);
+    blit(screen, _rendered(time_text_, font_small, fmt_time(p) + "/" + fmt_time(total), C_TEXT).image,
+        TIME_TEXT);
 }
 
 std::string PlayerScreen::fmt_time(double secs)

@@ -86,6 +86,18 @@ public:
     double scroll_paused_until = 0.0;
 
 private:
+    // A text as last rendered, kept between frames: rendering a long title costs far more than copying it.
+    struct RenderedText {
+        const Font* font = nullptr;
+        Color color {};
+        std::string text;
+        int width = 0; // as the font measures it, which decides the slide
+        DrawSurface image;
+    };
+    // The text's image and width, rendered again only when the text, the font or the colour changed.
+    static const RenderedText& _rendered(
+        RenderedText& slot, const Font& font, const std::string& text, Color color);
+
     void _reset_scroll();
     void _read_cover_and_artist(const std::string& path);
     void _prepare_cover();
@@ -93,6 +105,9 @@ private:
     void _slide(double& offset, int text_width, int available, double now, double dt);
 
     int height_ = 320; // the configured screen.height: places the icon row
+    RenderedText title_text_;
+    RenderedText artist_text_;
+    RenderedText time_text_;
 };
 
 } // namespace orro

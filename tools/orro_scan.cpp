@@ -2,12 +2,17 @@
 // users can see what the player will show (titles that fell back to the file name, missing or broken
 // covers) and benchmarks can time the scan.
 #include "config.hpp"
+#include "config_keys.hpp"
+#include "console.hpp"
 #include "gfx/surface.hpp"
 #include "mp3_tags.hpp"
 #include "music_scan.hpp"
+#include "player.hpp"
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <iostream>
@@ -171,7 +176,7 @@ void print_summary(const std::vector<orro::ScannedTrack>& scanned, double scan_m
 }
 
 // What the player's track load reads from the file: the first picture, decoded, then the first lead
-// artist. Any failure ends the reading where it happened.
+// artist. Any failure ends the reading where it happened; a picture refused by a limit is no failure.
 void print_covers(const std::vector<orro::ScannedTrack>& scanned)
 {
     std::string line;
@@ -181,9 +186,17 @@ void print_covers(const std::vector<orro::ScannedTrack>& scanned)
         try {
             const orro::CoverAndArtist read = orro::read_cover_and_artist(s.track.file);
             if (read.picture) {
-                const orro::DrawSurface image
-                    = orro::load_image(std::span<const std::uint8_t>(*read.picture));
-                size = std::make_pair(image.width(), image.height());
+                // Decoded as the player decodes it (reduced to about the cover's size); the size given is
+                // the picture's own. A picture refused by a limit shows no cover but keeps the artist.
+                const std::span<const std::uint8_t> bytes(*read.picture);
+                try {
+                    const orro::DrawSurface image = orro::load_picture(
+                        bytes, { orro::PlayerScreen::COVER_SIZE, orro::PlayerScreen::COVER_SIZE });
+                    const auto own = orro::image_size(bytes);
+                    size = own ? std::make_pair(int(own->width), int(own->height))
+                               : std::make_pair(image.width(), image.height());
+                } catch (const orro::ImageRefused&) {
+                }
             }
             artist = read.artist;
         } catch (const std::exception&) {
@@ -211,9 +224,24 @@ void print_covers(const std::vector<orro::ScannedTrack>& scanned)
     }
 }
 
+// The data written must all have reached the output: a full disk or a closed pipe is a failure, not a
+// success with nothing written.
+int finish_output()
+{
+    errno = 0;
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        const int error = errno;
+        orro::print_error_line(std::string("orro-scan: cannot write the output: ")
+            + (error ? std::strerror(error) : "write error"));
+        return 1;
+    }
+    return 0;
+}
+
 int usage_error(const std::string& message)
 {
-    std::cerr << "orro-scan: " << message << "\nTry 'orro-scan --help'." << std::endl;
+    orro::print_error_line("orro-scan: " + message);
+    orro::print_error_line("Try 'orro-scan --help'.");
     return 2;
 }
 
@@ -221,6 +249,7 @@ int usage_error(const std::string& message)
 
 int main(int argc, char** argv)
 {
+    orro::ignore_sigpipe();
     enum class Mode { Tracks, Summary, Covers } mode = Mode::Tracks;
     std::optional<std::string> dir;
     bool options_done = false;
@@ -228,7 +257,7 @@ int main(int argc, char** argv)
         const std::string_view arg = argv[i];
         if (!options_done && arg == "--help") {
             std::fputs(HELP, stdout);
-            return 0;
+            return finish_output();
         }
         if (!options_done && (arg == "--summary" || arg == "--covers")) {
             const Mode m = arg == "--summary" ? Mode::Summary : Mode::Covers;
@@ -247,10 +276,12 @@ int main(int argc, char** argv)
     }
 
     try {
-        if (!dir)
-            dir = orro::load_config().get_text("music_dir", "./Music");
+        if (!dir) {
+            const orro::ConfigDict cfg = orro::load_config();
+            dir = orro::Settings(cfg, orro::Reader::Scan).text("music_dir");
+        }
     } catch (const std::exception& e) {
-        std::cerr << "orro-scan: " << e.what() << std::endl;
+        orro::print_error_line(std::string("orro-scan: ") + e.what());
         return 1;
     }
 
@@ -259,8 +290,8 @@ int main(int argc, char** argv)
     try {
         scanned = orro::scan_music_dir_detailed(*dir);
     } catch (const std::filesystem::filesystem_error& e) {
-        std::cerr << "orro-scan: cannot read the music folder " << e.path1() << ": " << e.code().message()
-                  << std::endl;
+        orro::print_error_line(
+            "orro-scan: cannot read the music folder \"" + e.path1().string() + "\": " + e.code().message());
         return 1;
     }
     const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
@@ -276,6 +307,5 @@ int main(int argc, char** argv)
         print_covers(scanned);
         break;
     }
-    std::fflush(stdout);
-    return 0;
+    return finish_output();
 }

@@ -4,6 +4,8 @@
 // for the first commands found through ".PATH"). It reads the same configuration as the player. Escape or
 // closing the window quits; what a button, box or tile does is written as one line on standard output.
 #include "config.hpp"
+#include "config_keys.hpp"
+#include "console.hpp"
 #include "gfx/platform.hpp"
 #include "gfx/surface.hpp"
 #include "gfx/text.hpp"
@@ -31,11 +33,11 @@ public:
     Gallery(int width, int height)
         : width_(width)
         , height_(height)
-        , background_(config().get_color("colors.background_light", { 28, 32, 40 }))
-        , text_color_(config().get_color("colors.text", { 220, 220, 220 }))
+        , background_(Settings(config(), Reader::Gallery).colour("colors.background_light"))
+        , text_color_(Settings(config(), Reader::Gallery).colour("colors.text"))
         , tabs_({ "Buttons", "Input", "Launcher" })
         , left_(tabs_.tabs.front().rect.right() + 10)
-        , label_font_(Font::from_family(config().get_text("font.name", "Arial", Empty::FallsBack), 16))
+        , label_font_(Font::from_family(Settings(config(), Reader::Gallery).text("font.name"), 16))
         , box_(
               "Are you sure?", [this] { say("Answer: Yes"); }, [this] { say("Answer: No"); })
         , banner_("This is a warning")
@@ -136,7 +138,7 @@ private:
     void say(const std::string& line)
     {
         status_ = line;
-        std::cout << line << std::endl;
+        print_line(line);
     }
 
     void label(DrawSurface& s, const std::string& text, Point at) const
@@ -165,8 +167,9 @@ private:
 
 int run_gallery()
 {
-    const int width = config().get_int32("screen.width", 480);
-    const int height = config().get_int32("screen.height", 320);
+    const Settings cfg(config(), Reader::Gallery);
+    const int width = cfg.integer("screen.width");
+    const int height = cfg.integer("screen.height");
     platform_start();
     {
         Window window(width, height, "Orro Widgets");
@@ -196,11 +199,12 @@ int run_gallery()
 
 int main()
 {
+    orro::ignore_sigpipe();
     try {
         orro::set_config(orro::load_config());
         return orro::run_gallery();
     } catch (const std::exception& e) {
-        std::cerr << "orro-widgets: " << e.what() << std::endl;
+        orro::print_error_line(std::string("orro-widgets: ") + e.what());
     }
     orro::platform_shutdown();
     return 1;

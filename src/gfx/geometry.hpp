@@ -58,15 +58,17 @@ struct Rect {
     }
     [[nodiscard]] constexpr bool contains(Point p) const { return contains(p.x, p.y); }
 
+    // Edges are summed in 64 bits, so that a rectangle reaching past the int range still meets others
+    // rightly.
     [[nodiscard]] constexpr Rect intersection(const Rect& o) const
     {
         const int l = std::max(x, o.x);
         const int t = std::max(y, o.y);
-        const int r = std::min(right(), o.right());
-        const int b = std::min(bottom(), o.bottom());
+        const std::int64_t r = std::min(std::int64_t { x } + w, std::int64_t { o.x } + o.w);
+        const std::int64_t b = std::min(std::int64_t { y } + h, std::int64_t { o.y } + o.h);
         if (r <= l || b <= t)
             return { l, t, 0, 0 };
-        return { l, t, r - l, b - t };
+        return { l, t, static_cast<int>(r - l), static_cast<int>(b - t) };
     }
 
     [[nodiscard]] constexpr Rect moved(int dx, int dy) const { return { x + dx, y + dy, w, h }; }
@@ -94,6 +96,20 @@ struct Rect {
 inline std::ostream& operator<<(std::ostream& os, const Rect& r)
 {
     return os << "(" << r.x << ", " << r.y << ", " << r.w << ", " << r.h << ")";
+}
+
+// Layout arithmetic done in 64 bits comes back to a coordinate here: far beyond any surface, and small enough
+// that a coordinate plus any size still fits an int.
+constexpr int COORD_LIMIT = 1 << 29;
+constexpr int clamp_coord(std::int64_t v)
+{
+    return static_cast<int>(std::clamp<std::int64_t>(v, -COORD_LIMIT, COORD_LIMIT));
+}
+constexpr int clamp_coord(double v)
+{
+    if (!(v == v))
+        return 0;
+    return static_cast<int>(std::clamp(v, -double(COORD_LIMIT), double(COORD_LIMIT)));
 }
 
 // Python-style integer division, rounding toward minus infinity.

@@ -4,6 +4,8 @@
 
 #include <SDL.h>
 #include <SDL_ttf.h>
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
@@ -62,7 +64,32 @@ std::uint64_t real_ticks()
             .count());
 }
 
+bool same_name(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+    });
+}
+
 } // namespace
+
+bool is_unrequested_invisible_driver(std::string_view current, std::string_view requested)
+{
+    // "evdev" is the dummy driver that reads input devices.
+    const bool invisible
+        = same_name(current, "offscreen") || same_name(current, "dummy") || same_name(current, "evdev");
+    if (!invisible)
+        return false;
+    // SDL_VIDEODRIVER may name several drivers, tried in turn, separated by commas.
+    std::size_t start = 0;
+    while (start <= requested.size()) {
+        const std::size_t comma = std::min(requested.find(',', start), requested.size());
+        if (same_name(requested.substr(start, comma - start), current))
+            return false;
+        start = comma + 1;
+    }
+    return true;
+}
 
 void platform_start()
 {
@@ -71,6 +98,16 @@ void platform_start()
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS) != 0)
         throw GfxError(std::string("cannot start the display: ") + SDL_GetError());
+    // When no display answers, SDL quietly falls back to a driver that shows nothing: the program would run
+    // invisibly. That is a start-up failure unless such a driver was asked for.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* requested = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    if (driver != nullptr && is_unrequested_invisible_driver(driver, requested != nullptr ? requested : "")) {
+        const std::string name = driver;
+        SDL_Quit();
+        throw GfxError("cannot start the display: no display could be reached (SDL fell back to its '" + name
+            + "' driver, which shows nothing; set SDL_VIDEODRIVER=" + name + " to run so on purpose)");
+    }
     if (!TTF_WasInit() && TTF_Init() != 0)
         throw GfxError(std::string("cannot start the font library: ") + TTF_GetError());
 }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace orro {
@@ -59,8 +60,13 @@ struct InputEvent {
     bool is_press(int b) const { return kind == Kind::ButtonPress && button == b; }
 };
 
-// Starts SDL's video, timer and events and the font library. Raises GfxError with SDL's text.
+// Starts SDL's video, timer and events and the font library. Raises GfxError with SDL's text, and also when
+// SDL, reaching no display, fell back to a driver that shows nothing (offscreen, dummy) that SDL_VIDEODRIVER
+// did not name.
 void platform_start();
+// Whether the video driver SDL chose (`current`) shows nothing and is not among the `requested` ones (the
+// value of SDL_VIDEODRIVER, a comma-separated list, empty when unset).
+bool is_unrequested_invisible_driver(std::string_view current, std::string_view requested);
 // Closes the window and the fonts' library and ends playback.
 void platform_shutdown();
 

@@ -1,5 +1,7 @@
 #include "gfx/surface.hpp"
 
+#include "gfx/picture_decode.hpp"
+
 #include <SDL.h>
 #include <SDL_image.h>
 #include <algorithm>
@@ -8,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -60,46 +63,59 @@ void fill_pixels(std::uint32_t* p, std::size_t n, std::uint32_t px)
         p[i] = px;
 }
 
-// Fills the horizontal run [x0, x1) of row y with a packed colour, cut to the clip.
-void span(SDL_Surface* s, const Rect& clip, int y, int x0, int x1, std::uint32_t px)
+// Fills the horizontal run [x0, x1) of row y with a packed colour, cut to the clip. Coordinates are 64-bit:
+// shapes far larger than any surface are drawn only where they meet the clip.
+void span(
+    SDL_Surface* s, const Rect& clip, std::int64_t y, std::int64_t x0, std::int64_t x1, std::uint32_t px)
 {
     if (y < clip.y || y >= clip.bottom())
         return;
-    x0 = std::max(x0, clip.x);
-    x1 = std::min(x1, clip.right());
+    x0 = std::max<std::int64_t>(x0, clip.x);
+    x1 = std::min<std::int64_t>(x1, clip.right());
     if (x0 >= x1)
         return;
-    fill_pixels(row_ptr(s, y) + x0, static_cast<std::size_t>(x1 - x0), px);
+    fill_pixels(row_ptr(s, static_cast<int>(y)) + x0, static_cast<std::size_t>(x1 - x0), px);
 }
+
+// A rectangle in 64-bit coordinates, so that no sum of a position and a size can overflow.
+struct Box {
+    std::int64_t x = 0, y = 0, w = 0, h = 0;
+    std::int64_t right() const { return x + w; }
+    std::int64_t bottom() const { return y + h; }
+    bool empty() const { return w <= 0 || h <= 0; }
+};
 
 // The columns [left, right) that a rounded rectangle covers on row `py`, judged at pixel centres.
 // Returns false when the row is outside the shape.
-bool rounded_row(const Rect& r, int radius, int py, int& left, int& right)
+bool rounded_row(const Box& r, std::int64_t radius, std::int64_t py, std::int64_t& left, std::int64_t& right)
 {
     if (r.empty() || py < r.y || py >= r.bottom())
         return false;
-    const double yc = py + 0.5;
+    const double yc = static_cast<double>(py) + 0.5;
+    const auto top_centre = static_cast<double>(r.y + radius);
+    const auto bottom_centre = static_cast<double>(r.bottom() - radius);
     double dy = 0.0;
-    if (yc < r.y + radius)
-        dy = (r.y + radius) - yc;
-    else if (yc > r.bottom() - radius)
-        dy = yc - (r.bottom() - radius);
+    if (yc < top_centre)
+        dy = top_centre - yc;
+    else if (yc > bottom_centre)
+        dy = yc - bottom_centre;
     if (dy <= 0.0) {
         left = r.x;
         right = r.right();
         return true;
     }
-    const double dx = std::sqrt(std::max(0.0, double(radius) * radius - dy * dy));
-    const double lf = r.x + radius - dx;
-    const double rf = r.right() - radius + dx;
-    left = static_cast<int>(std::ceil(lf - 0.5));
-    right = static_cast<int>(std::floor(rf - 0.5)) + 1;
+    const auto rd = static_cast<double>(radius);
+    const double dx = std::sqrt(std::max(0.0, rd * rd - dy * dy));
+    const double lf = static_cast<double>(r.x + radius) - dx;
+    const double rf = static_cast<double>(r.right() - radius) + dx;
+    left = static_cast<std::int64_t>(std::ceil(lf - 0.5));
+    right = static_cast<std::int64_t>(std::floor(rf - 0.5)) + 1;
     return left < right;
 }
 
-int clamp_radius(const Rect& r, int radius)
+std::int64_t clamp_radius(const Box& r, std::int64_t radius)
 {
-    return std::clamp(radius, 0, std::min(r.w, r.h) / 2);
+    return std::clamp<std::int64_t>(radius, 0, std::min(r.w, r.h) / 2);
 }
 
 } // namespace
@@ -332,17 +348,20 @@ void draw_rect(DrawSurface& target, Color color, Rect rect, int width, int radiu
         return;
     const Rect clip = target.clip();
     const std::uint32_t px = pack(color);
-    const int r = clamp_radius(rect, radius);
-    const bool filled = width == 0 || 2 * width >= std::min(rect.w, rect.h);
-    const Rect inner { rect.x + width, rect.y + width, rect.w - 2 * width, rect.h - 2 * width };
-    const int ri = filled ? 0 : clamp_radius(inner, std::max(0, r - width));
-    const int y0 = std::max(rect.y, clip.y);
-    const int y1 = std::min(rect.bottom(), clip.bottom());
-    for (int y = y0; y < y1; ++y) {
-        int l = 0, rt = 0;
-        if (!rounded_row(rect, r, y, l, rt))
+    const Box box { rect.x, rect.y, rect.w, rect.h };
+    const std::int64_t r = clamp_radius(box, radius);
+    const std::int64_t wd = width;
+    const bool filled = wd == 0 || 2 * wd >= std::min(box.w, box.h);
+    const Box inner { box.x + wd, box.y + wd, box.w - 2 * wd, box.h - 2 * wd };
+    const std::int64_t ri = filled ? 0 : clamp_radius(inner, std::max<std::int64_t>(0, r - wd));
+    // Only the rows inside the clip are visited, each in constant time besides the pixels it sets.
+    const std::int64_t y0 = std::max<std::int64_t>(box.y, clip.y);
+    const std::int64_t y1 = std::min<std::int64_t>(box.bottom(), clip.bottom());
+    for (std::int64_t y = y0; y < y1; ++y) {
+        std::int64_t l = 0, rt = 0;
+        if (!rounded_row(box, r, y, l, rt))
             continue;
-        int il = 0, ir = 0;
+        std::int64_t il = 0, ir = 0;
         if (filled || !rounded_row(inner, ri, y, il, ir)) {
             span(target.sdl(), clip, y, l, rt, px);
         } else {
@@ -358,10 +377,13 @@ void draw_circle(DrawSurface& target, Color color, Point center, int radius)
         return;
     const Rect clip = target.clip();
     const std::uint32_t px = pack(color);
-    const long long r2 = static_cast<long long>(radius) * radius;
-    for (int dy = -radius; dy <= radius; ++dy) {
-        const int half = static_cast<int>(
-            std::floor(std::sqrt(static_cast<double>(r2 - static_cast<long long>(dy) * dy))));
+    const std::int64_t r = radius;
+    const std::int64_t r2 = r * r;
+    // Only the rows of the disc that lie inside the clip.
+    const std::int64_t dy0 = std::max<std::int64_t>(-r, std::int64_t { clip.y } - center.y);
+    const std::int64_t dy1 = std::min<std::int64_t>(r, std::int64_t { clip.bottom() } - 1 - center.y);
+    for (std::int64_t dy = dy0; dy <= dy1; ++dy) {
+        const auto half = static_cast<std::int64_t>(std::floor(std::sqrt(static_cast<double>(r2 - dy * dy))));
         span(target.sdl(), clip, center.y + dy, center.x - half, center.x + half + 1, px);
     }
 }
@@ -371,29 +393,79 @@ void draw_line(DrawSurface& target, Color color, Point start, Point end, int wid
     if (!target.valid() || width < 1)
         return;
     const Rect clip = target.clip();
+    const std::uint32_t px = pack(color);
     const double ax = start.x + 0.5, ay = start.y + 0.5;
-    const double dxl = end.x - start.x, dyl = end.y - start.y;
+    const double dxl = static_cast<double>(std::int64_t { end.x } - start.x);
+    const double dyl = static_cast<double>(std::int64_t { end.y } - start.y);
     const double len = std::sqrt(dxl * dxl + dyl * dyl);
     const double half = width / 2.0;
     if (len == 0.0) {
-        draw_rect(target, color, { start.x - width / 2, start.y - width / 2, width, width });
+        const std::int64_t x0 = std::int64_t { start.x } - width / 2;
+        const std::int64_t y0 = std::int64_t { start.y } - width / 2;
+        for (std::int64_t y = std::max<std::int64_t>(y0, clip.y);
+             y < std::min<std::int64_t>(y0 + width, clip.bottom()); ++y)
+            span(target.sdl(), clip, y, x0, x0 + width, px);
         return;
     }
     const double ux = dxl / len, uy = dyl / len;
-    const int pad = width + 1;
-    const Rect box = Rect { std::min(start.x, end.x) - pad, std::min(start.y, end.y) - pad,
-        std::abs(end.x - start.x) + 2 * pad + 1, std::abs(end.y - start.y) + 2 * pad + 1 }
-                         .intersection(clip);
-    const std::uint32_t px = pack(color);
-    for (int y = box.y; y < box.bottom(); ++y) {
-        std::uint32_t* row = row_ptr(target.sdl(), y);
-        for (int x = box.x; x < box.right(); ++x) {
-            const double qx = x + 0.5 - ax, qy = y + 0.5 - ay;
+    // The pixels whose centres lie on the band: 0 <= along <= len and -half <= across < half, where
+    // along = qx * ux + qy * uy and across = ux * qy - uy * qx for the centre (qx, qy) relative to the start.
+    // On each row both are linear in x, so the columns that can pass are found first (with a pixel to spare
+    // on each side against rounding) and only those are tested.
+    const std::int64_t pad = std::int64_t { width } + 1;
+    const std::int64_t top = std::max<std::int64_t>(std::min(start.y, end.y) - pad, clip.y);
+    const std::int64_t bottom = std::min<std::int64_t>(std::max(start.y, end.y) + pad + 1, clip.bottom());
+    for (std::int64_t y = top; y < bottom; ++y) {
+        const double qy = static_cast<double>(y) + 0.5 - ay;
+        double lo = -std::numeric_limits<double>::infinity();
+        double hi = std::numeric_limits<double>::infinity();
+        // along = ux * qx + qy * uy within [0, len]
+        if (ux != 0.0) {
+            const double a = (0.0 - qy * uy) / ux, b = (len - qy * uy) / ux;
+            lo = std::max(lo, std::min(a, b));
+            hi = std::min(hi, std::max(a, b));
+        } else if (qy * uy < 0.0 || qy * uy > len) {
+            continue;
+        }
+        // across = ux * qy - uy * qx within [-half, half)
+        if (uy != 0.0) {
+            const double a = (ux * qy + half) / uy, b = (ux * qy - half) / uy;
+            lo = std::max(lo, std::min(a, b));
+            hi = std::min(hi, std::max(a, b));
+        } else if (ux * qy < -half || ux * qy >= half) {
+            continue;
+        }
+        // From centre offsets back to columns, with a pixel to spare, cut to the clip.
+        const double first = std::max(lo + ax - 0.5 - 1.0, static_cast<double>(clip.x));
+        const double last = std::min(hi + ax - 0.5 + 1.0, static_cast<double>(clip.right() - 1));
+        if (!(first <= last))
+            continue;
+        std::uint32_t* row = row_ptr(target.sdl(), static_cast<int>(y));
+        for (auto x = static_cast<std::int64_t>(std::floor(first));
+             x <= static_cast<std::int64_t>(std::ceil(last)); ++x) {
+            if (x < clip.x || x >= clip.right())
+                continue;
+            const double qx = static_cast<double>(x) + 0.5 - ax;
             const double along = qx * ux + qy * uy;
             const double across = ux * qy - uy * qx;
             if (along >= 0.0 && along <= len && across >= -half && across < half)
                 row[x] = px;
         }
+    }
+}
+
+void fill_blended(DrawSurface& target, Color color, Rect area)
+{
+    if (!target.valid())
+        return;
+    const Rect covered = area.intersection(target.clip());
+    if (covered.empty())
+        return;
+    const std::uint32_t px = pack(color);
+    for (int y = covered.y; y < covered.bottom(); ++y) {
+        std::uint32_t* row = row_ptr(target.sdl(), y) + covered.x;
+        for (int x = 0; x < covered.w; ++x)
+            row[x] = over(row[x], px);
     }
 }
 
@@ -588,7 +660,7 @@ void check_image_size(std::span<const std::uint8_t> bytes)
         return;
     const std::uint64_t pixels = std::uint64_t { size->width } * size->height;
     if (size->width > MAX_IMAGE_SIDE || size->height > MAX_IMAGE_SIDE || pixels > MAX_IMAGE_PIXELS)
-        throw GfxError("picture too large (" + std::to_string(size->width) + "x"
+        throw ImageRefused("picture too large (" + std::to_string(size->width) + "x"
             + std::to_string(size->height) + " pixels)");
 }
 
@@ -608,6 +680,14 @@ DrawSurface decode(std::span<const std::uint8_t> bytes, const char* type)
     if (!s)
         throw GfxError(IMG_GetError());
     return DrawSurface::adopt(s);
+}
+
+// The same failure, its text led by what was being done; a refusal stays a refusal.
+[[noreturn]] void rethrow_with_prefix(const std::string& prefix, const GfxError& e)
+{
+    if (dynamic_cast<const ImageRefused*>(&e))
+        throw ImageRefused(prefix + e.what());
+    throw GfxError(prefix + e.what());
 }
 
 } // namespace
@@ -659,7 +739,7 @@ DrawSurface load_image(const std::string& path)
         const std::string ext = std::filesystem::path(path).extension().string();
         return decode(bytes, ext.size() > 1 ? ext.c_str() + 1 : nullptr);
     } catch (const GfxError& e) {
-        throw GfxError("cannot load image " + path + ": " + e.what());
+        rethrow_with_prefix("cannot load image " + path + ": ", e);
     }
 }
 
@@ -673,7 +753,33 @@ DrawSurface load_image(std::span<const std::uint8_t> bytes)
             throw GfxError("not a picture in a known format (PNG, JPEG, GIF, BMP, QOI, WebP)");
         return decode(bytes, nullptr);
     } catch (const GfxError& e) {
-        throw GfxError(std::string("cannot decode an image: ") + e.what());
+        rethrow_with_prefix("cannot decode an image: ", e);
+    }
+}
+
+DrawSurface load_picture(std::span<const std::uint8_t> bytes, Point target)
+{
+    try {
+        const auto size = image_size(bytes);
+        if (!size)
+            throw GfxError("not a picture in a known format (PNG, JPEG, GIF, BMP, QOI, WebP)");
+        const std::uint64_t pixels = std::uint64_t { size->width } * size->height;
+        const bool png = starts_with(bytes, "\x89PNG\r\n\x1a\n");
+        if ((png && (size->width > MAX_PNG_SIDE || size->height > MAX_PNG_SIDE || pixels > MAX_PNG_PIXELS))
+            || (!png && starts_with(bytes, "\xFF\xD8") && pixels > MAX_JPEG_PIXELS))
+            throw ImageRefused("picture too large (" + std::to_string(size->width) + "x"
+                + std::to_string(size->height) + " pixels)");
+        if (starts_with(bytes, "\xFF\xD8")) {
+            ++g_images_decoded;
+            return detail::decode_jpeg(bytes, target);
+        }
+        if (png) {
+            ++g_images_decoded;
+            return detail::decode_png(bytes, target);
+        }
+        return decode(bytes, nullptr);
+    } catch (const GfxError& e) {
+        rethrow_with_prefix("cannot decode an image: ", e);
     }
 }
 

@@ -2,8 +2,14 @@
 
 #include <SDL.h>
 #include <SDL_ttf.h>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <fontconfig/fontconfig.h>
 #include <map>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 
 namespace orro {
@@ -63,12 +69,47 @@ FontFile match_family(const std::string& family)
     return found;
 }
 
+// A font file opened for the font library. Only a regular file is opened, and the open does not wait: a FIFO
+// named as a font would otherwise block start-up for ever. Raises GfxError naming the file.
+SDL_RWops* open_font_file(const std::string& path)
+{
+    // A message shows the path up to a NUL, which would end it.
+    const std::string shown = path.substr(0, path.find('\0'));
+    const auto fail = [&](const std::string& cause) -> SDL_RWops* {
+        throw GfxError("cannot load font " + shown + ": " + cause);
+    };
+    if (shown.size() != path.size())
+        return fail("the path holds a NUL character");
+    struct stat st { };
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+        return fail(S_ISDIR(st.st_mode) ? "a folder, not a file" : "not a regular file");
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        return fail(std::strerror(errno));
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return fail("not a regular file");
+    }
+    std::FILE* file = ::fdopen(fd, "rb");
+    if (file == nullptr) {
+        ::close(fd);
+        return fail(std::strerror(errno));
+    }
+    SDL_RWops* rw = SDL_RWFromFP(file, SDL_TRUE);
+    if (rw == nullptr) {
+        std::fclose(file);
+        return fail(SDL_GetError());
+    }
+    return rw;
+}
+
 } // namespace
 
 Font Font::from_file(const std::string& path, int size)
 {
     ensure_ttf();
-    TTF_Font* f = TTF_OpenFont(path.c_str(), size);
+    // The font library closes the file, also when it fails.
+    TTF_Font* f = TTF_OpenFontRW(open_font_file(path), 1, size);
     if (!f)
         throw GfxError("cannot load font " + path + ": " + TTF_GetError());
     Font font;
@@ -82,7 +123,7 @@ Font Font::from_family(const std::string& family, int size)
 {
     ensure_ttf();
     const FontFile file = match_family(family);
-    TTF_Font* f = TTF_OpenFontIndex(file.path.c_str(), size, file.index);
+    TTF_Font* f = TTF_OpenFontIndexRW(open_font_file(file.path), 1, size, file.index);
     if (!f)
         throw GfxError(
             "cannot load font " + file.path + " for the family \"" + family + "\": " + TTF_GetError());
@@ -97,10 +138,20 @@ Font::~Font() = default;
 Font::Font(Font&&) noexcept = default;
 Font& Font::operator=(Font&&) noexcept = default;
 
+namespace {
+std::uint64_t g_texts_rendered = 0;
+}
+
+std::uint64_t texts_rendered()
+{
+    return g_texts_rendered;
+}
+
 DrawSurface Font::render(const std::string& text, Color color) const
 {
     if (!impl_)
         throw GfxError("no font");
+    ++g_texts_rendered;
     if (text.empty())
         return DrawSurface(0, TTF_FontHeight(impl_->font));
     SDL_Surface* s

@@ -4,6 +4,7 @@
 #include "gfx/geometry.hpp"
 #include "gfx/surface.hpp"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -40,5 +41,8 @@ private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
+
+// How many texts Font::render has rendered since start (tests count the work a screen does per frame).
+std::uint64_t texts_rendered();
 
 } // namespace orro

@@ -1,6 +1,9 @@
 #include "ui_elements/app_icon.hpp"
 
+#include "base/utf8.hpp"
 #include "config.hpp"
+#include "config_keys.hpp"
+#include "console.hpp"
 #include "ui_elements/widget_support.hpp"
 
 #include <algorithm>
@@ -10,7 +13,6 @@
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <utf8proc.h>
 #include <utility>
 
 namespace orro {
@@ -27,11 +29,11 @@ Point icon_size_for(Rect r)
 
 DrawSurface load_icon(const std::string& path, const std::string& name, Point size)
 {
-    std::cout << "AppIcon: Attempting to load '" << path << "' for '" << name << "'" << std::endl;
+    print_line("AppIcon: Attempting to load '" + path + "' for '" + name + "'");
     std::error_code ec;
     const fs::file_status status = fs::status(path, ec);
     if (!fs::is_regular_file(status))
-        std::cout << "AppIcon WARNING: File does not exist: " << path << std::endl;
+        print_line("AppIcon WARNING: File does not exist: " + path);
     try {
         // Something that exists but is no regular file (a folder, a pipe, a device) is not opened: reading a
         // pipe could wait for ever.
@@ -39,8 +41,7 @@ DrawSurface load_icon(const std::string& path, const std::string& name, Point si
             throw GfxError("not a regular file: " + path);
         return smooth_scale(load_image(path), size.x, size.y);
     } catch (const std::exception& e) {
-        std::cout << "AppIcon: Failed to load icon '" << path << "' for '" << name << "'. Error: " << e.what()
-                  << std::endl;
+        print_line("AppIcon: Failed to load icon '" + path + "' for '" + name + "'. Error: " + e.what());
     }
     DrawSurface placeholder(size.x, size.y);
     fill(placeholder, { 255, 0, 0, 255 });
@@ -65,14 +66,14 @@ AppIcon::AppIcon(std::string name, std::string icon_path_, Rect rect_, Callback 
     : Button(std::move(name), rect_, std::move(callback_))
     , icon_path(std::move(icon_path_))
 {
-    const ConfigDict& cfg = config();
-    const Color accent = cfg.get_color("accent_color", { 255, 255, 255 });
-    _font_size = cfg.get_int32("font.size", 20, Empty::FallsBack);
-    bg_active = cfg.get_color("colors.cell_active", { 240, 240, 240 });
-    bg_idle = cfg.get_color("colors.cell_bg", { 220, 220, 220 });
-    border_radius = cfg.get_int32("radius.app_icon", 15);
-    border_color = cfg.get_color("colors.accent", accent);
-    text_color = cfg.get_color("colors.text", { 220, 220, 220 });
+    const Settings cfg(config(), Reader::AppIcon);
+    const Color accent = cfg.colour("accent_color");
+    _font_size = cfg.integer("font.size");
+    bg_active = cfg.colour("colors.cell_active");
+    bg_idle = cfg.colour("colors.cell_bg");
+    border_radius = cfg.integer("radius.app_icon");
+    border_color = cfg.colour("colors.accent", accent);
+    text_color = cfg.colour("colors.text");
     icon = load_icon(icon_path, text, icon_size_for(rect));
 }
 
@@ -91,14 +92,14 @@ const Font& AppIcon::_caption_font(const std::string& family, int size) const
 void AppIcon::draw(DrawSurface& surface) const
 {
     draw_rect(surface, hovered ? bg_active : bg_idle, rect, 0, border_radius);
-    const ConfigDict& cfg = config();
+    const Settings cfg(config(), Reader::AppIconHover);
     if (hovered) {
-        const Color outline = cfg.get_color("accent_color", border_color);
+        const Color outline = cfg.colour("accent_color", border_color);
         draw_rect(surface, outline, outline_rect(), 3, border_radius + 3);
     }
     blit(surface, icon, icon_position());
     if (hovered) {
-        const std::string family = cfg.get_text("font.name", "Arial");
+        const std::string family = cfg.text("font.name");
         const Font& caption_font = _caption_font(family, _font_size + 12);
         const DrawSurface caption = ui::render_text(caption_font, text, text_color);
         const Point center { floor_div(surface.width(), 2),
@@ -109,16 +110,8 @@ void AppIcon::draw(DrawSurface& surface) const
 
 std::u32string command_sort_key(const std::string& name)
 {
-    std::u32string key;
-    for (const char32_t c : ui::decode_utf8(name)) {
-        if (c == 0x130) {
-            key += U"i\u0307";
-            continue;
-        }
-        // Escaped bytes (U+DC80..U+DCFF) are surrogates, which the mapping leaves alone.
-        key.push_back(static_cast<char32_t>(utf8proc_tolower(static_cast<utf8proc_int32_t>(c))));
-    }
-    return key;
+    // Escaped bytes (U+DC80..U+DCFF) are surrogates, which the mapping leaves alone.
+    return utf8::lower_full(ui::decode_utf8(name));
 }
 
 std::vector<ShellCommand> AppIcon::get_shell_commands(const std::string& icon_fallback)

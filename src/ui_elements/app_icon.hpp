@@ -69,9 +69,9 @@ private:
     mutable std::optional<CaptionFont> _caption;
 };
 
-// The lower-case key by which commands are sorted: the Unicode lower-case mapping of each code point
-// (U+0130 becomes "i" and a combining dot, as in the full mapping); bytes that are not UTF-8 stay as
-// escaped code points.
+// The lower-case key by which commands are sorted: the full Unicode lower-case mapping (U+0130 becomes "i"
+// and a combining dot; a capital sigma that ends a word becomes the final sigma); bytes that are not UTF-8
+// stay as escaped code points.
 std::u32string command_sort_key(const std::string& name);
 
 } // namespace orro

@@ -1,6 +1,7 @@
 #include "ui_elements/button.hpp"
 
 #include "config.hpp"
+#include "config_keys.hpp"
 #include "ui_elements/widget_support.hpp"
 
 #include <utility>
@@ -11,7 +12,7 @@ Button::Button(std::string text_, Rect rect_, Callback callback_)
     : text(std::move(text_))
     , rect(rect_)
     , callback(std::move(callback_))
-    , font(ui::widget_font())
+    , font(ui::widget_font(Reader::Button))
 {
 }
 
@@ -27,11 +28,10 @@ void Button::handle_event(const InputEvent& event)
 
 void Button::draw(DrawSurface& surface) const
 {
-    const ConfigDict& cfg = config();
-    const Color fill
-        = hovered ? cfg.require_color("colors.button_hover") : cfg.require_color("colors.button");
-    const int radius = cfg.require_int32("radius.button");
-    const Color text_color = cfg.require_color("colors.text_light");
+    const Settings cfg(config(), Reader::Button);
+    const Color fill = hovered ? cfg.colour("colors.button_hover") : cfg.colour("colors.button");
+    const int radius = cfg.integer("radius.button");
+    const Color text_color = cfg.colour("colors.text_light");
     draw_rect(surface, fill, rect, 0, radius);
     ui::blit_centered(surface, ui::render_text(font, text, text_color), rect.center());
 }

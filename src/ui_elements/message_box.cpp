@@ -1,6 +1,7 @@
 #include "ui_elements/message_box.hpp"
 
 #include "config.hpp"
+#include "config_keys.hpp"
 #include "ui_elements/widget_support.hpp"
 
 #include <algorithm>
@@ -27,14 +28,14 @@ struct MessageBox::Layout {
 
     static Layout from_config()
     {
-        const ConfigDict& cfg = config();
+        const Settings cfg(config(), Reader::MessageBox);
         Layout l;
-        l.params.screen_width = cfg.get_int32("screen.width", 480);
-        l.params.screen_height = cfg.get_int32("screen.height", 320);
-        l.margin = cfg.get_int32("tab.margin", 5);
-        l.params.box_color = cfg.get_color("colors.tab_bg", { 50, 50, 50 });
-        l.params.box_radius = cfg.get_int32("radius.modal", 6);
-        l.params.text_color = cfg.get_color("colors.text", { 220, 220, 220 });
+        l.params.screen_width = cfg.integer("screen.width");
+        l.params.screen_height = cfg.integer("screen.height");
+        l.margin = cfg.integer("tab.margin");
+        l.params.box_color = cfg.colour("colors.tab_bg");
+        l.params.box_radius = cfg.integer("radius.modal");
+        l.params.text_color = cfg.colour("colors.text");
         l.width = l.params.screen_width * 0.6;
         l.height = l.params.screen_height * 0.4;
         // `//` rounds down, also on the real number (screen height + height) / 2.
@@ -56,7 +57,7 @@ MessageBox::MessageBox(std::string text_, Callback yes_callback_, Callback no_ca
     : text(std::move(text_))
     , yes_callback(std::move(yes_callback_))
     , no_callback(std::move(no_callback_))
-    , font(ui::widget_font())
+    , font(ui::widget_font(Reader::MessageBox))
     , width(l.width)
     , height(l.height)
     , btn_yes("Yes", l.yes, [this] { _on_yes(); })
@@ -102,10 +103,9 @@ void MessageBox::draw(DrawSurface& surface) const
     if (!visible)
         return;
     const DrawParams& p = _draw_params;
-    // Half-transparent black over everything drawn before, at the configured screen size.
-    DrawSurface shade(std::max(0, p.screen_width), std::max(0, p.screen_height));
-    fill(shade, { 0, 0, 0, 128 });
-    blit(surface, shade, { 0, 0 });
+    // Half-transparent black over everything drawn before, at the configured screen size (blended in place:
+    // the same pixels as blitting an image of that size, without making one each frame).
+    fill_blended(surface, { 0, 0, 0, 128 }, { 0, 0, p.screen_width, p.screen_height });
 
     const Rect box = box_rect();
     draw_rect(surface, p.box_color, box, 0, p.box_radius);

@@ -1,6 +1,7 @@
 #include "ui_elements/search_box.hpp"
 
 #include "config.hpp"
+#include "config_keys.hpp"
 #include "ui_elements/widget_support.hpp"
 
 #include <algorithm>
@@ -18,14 +19,14 @@ constexpr double CLOCK_SLACK = 1e-6;
 
 SearchBox::DrawParams params_from_config()
 {
-    const ConfigDict& cfg = config();
+    const Settings cfg(config(), Reader::SearchBox);
     SearchBox::DrawParams p;
-    p.fill = cfg.get_color("colors.input_bg", { 255, 255, 255 });
-    p.border_active = cfg.get_color("colors.input_border", { 100, 100, 100 });
-    p.border_inactive = cfg.get_color("colors.tab_bg", { 50, 50, 50 });
-    p.text = cfg.get_color("colors.input_text", { 0, 0, 0 });
-    p.placeholder = cfg.get_color("colors.input_placeholder", { 150, 150, 150 });
-    p.radius = cfg.get_int32("radius.input", 6);
+    p.fill = cfg.colour("colors.input_bg");
+    p.border_active = cfg.colour("colors.input_border");
+    p.border_inactive = cfg.colour("colors.tab_bg");
+    p.text = cfg.colour("colors.input_text");
+    p.placeholder = cfg.colour("colors.input_placeholder");
+    p.radius = cfg.integer("radius.input");
     return p;
 }
 
@@ -56,7 +57,7 @@ SearchBox::SearchBox(Rect rect_, std::string placeholder_, Callback callback_)
     : rect(rect_)
     , placeholder(std::move(placeholder_))
     , callback(std::move(callback_))
-    , font(ui::widget_font())
+    , font(ui::widget_font(Reader::SearchBox))
     , last_toggle(clock().wall_time())
     , _draw_params(params_from_config())
 {

@@ -1,6 +1,7 @@
 #include "ui_elements/slider.hpp"
 
 #include "config.hpp"
+#include "config_keys.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -16,13 +17,13 @@ Slider::Slider(Rect rect_, double min_val_, double max_val_, double init_val, Ca
     , knob_h(rect_.h + 4)
     , value(std::max(min_val_, std::min(max_val_, init_val)))
 {
-    const ConfigDict& cfg = config();
-    slider_bg = cfg.get_color("colors.slider_bg", { 80, 80, 80 });
-    slider_fill = cfg.get_color("colors.slider_fill", { 50, 150, 250 });
-    knob_col = cfg.get_color("colors.slider_knob", { 200, 200, 200 });
-    knob_active = cfg.get_color("colors.slider_active_knob", { 255, 255, 255 });
-    bar_radius = cfg.get_int32("radius.slider", 4);
-    knob_radius = cfg.get_int32("radius.slider_knob", 6);
+    const Settings cfg(config(), Reader::Slider);
+    slider_bg = cfg.colour("colors.slider_bg");
+    slider_fill = cfg.colour("colors.slider_fill");
+    knob_col = cfg.colour("colors.slider_knob");
+    knob_active = cfg.colour("colors.slider_active_knob");
+    bar_radius = cfg.integer("radius.slider");
+    knob_radius = cfg.integer("radius.slider_knob");
     _update_knob_x();
 }
 

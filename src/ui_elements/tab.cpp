@@ -1,6 +1,7 @@
 #include "ui_elements/tab.hpp"
 
 #include "config.hpp"
+#include "config_keys.hpp"
 #include "ui_elements/widget_support.hpp"
 
 #include <algorithm>
@@ -13,22 +14,24 @@ namespace orro {
 Tab::Tab(std::string name_, int index_)
     : name(std::move(name_))
     , index(index_)
-    , font(ui::widget_font())
+    , font(ui::widget_font(Reader::Tab))
 {
-    const ConfigDict& cfg = config();
-    const int margin = cfg.require_int32("tab.margin");
-    const int height = cfg.require_int32("tab.height");
-    const int width = cfg.require_int32("tab.width");
-    base_y = margin + index * (height + margin);
+    const Settings cfg(config(), Reader::Tab);
+    const int margin = cfg.integer("tab.margin");
+    const int height = cfg.integer("tab.height");
+    const int width = cfg.integer("tab.width");
+    // In 64 bits: a tab far down a long list lies far below the screen, never at a wrapped-around place.
+    base_y
+        = clamp_coord(std::int64_t { margin } + std::int64_t { index } * (std::int64_t { height } + margin));
     rect = { margin, base_y, width, height };
 }
 
 void Tab::draw(DrawSurface& surface, int y_offset, bool active) const
 {
-    const ConfigDict& cfg = config();
-    const Color fill = active ? cfg.require_color("colors.tab_active") : cfg.require_color("colors.tab_bg");
-    const int radius = cfg.require_int32("radius.tab");
-    const Color text_color = cfg.require_color("colors.text");
+    const Settings cfg(config(), Reader::Tab);
+    const Color fill = active ? cfg.colour("colors.tab_active") : cfg.colour("colors.tab_bg");
+    const int radius = cfg.integer("radius.tab");
+    const Color text_color = cfg.colour("colors.text");
     const Rect r = rect.with_y(y_offset);
     draw_rect(surface, fill, r, 0, radius);
     ui::blit_centered(surface, ui::render_text(font, name, text_color), r.center());
@@ -39,11 +42,11 @@ TabManager::TabManager(const std::vector<std::string>& tab_names)
     tabs.reserve(tab_names.size());
     for (const std::string& name : tab_names)
         tabs.emplace_back(name, static_cast<int>(tabs.size()));
-    const ConfigDict& cfg = config();
-    const int height = cfg.get_int32("tab.height", 40, Empty::FallsBack);
-    const int margin = cfg.get_int32("tab.margin", 5, Empty::FallsBack);
-    const int screen_height = cfg.get_int32("screen.height", 320, Empty::FallsBack);
-    // A pitch of zero (height -margin) fits no whole number of tabs: the window then holds one.
+    const Settings cfg(config(), Reader::TabPages);
+    const int height = cfg.integer("tab.height");
+    const int margin = cfg.integer("tab.margin");
+    const int screen_height = cfg.integer("screen.height");
+    // A pitch of zero fits no whole number of tabs: the window then holds one.
     const int pitch = height + margin;
     visible_count = pitch == 0 ? 1 : std::max(1, floor_div(screen_height, pitch));
 }
@@ -58,7 +61,7 @@ int TabManager::tab_screen_y(int index) const
     // Place k of the window is where tab k stands unscrolled: margin + k * (height + margin).
     const Tab& tab = tabs.at(static_cast<std::size_t>(index));
     const Tab& first = tabs.at(static_cast<std::size_t>(first_visible));
-    return tabs.front().base_y + (tab.base_y - first.base_y);
+    return clamp_coord(std::int64_t { tabs.front().base_y } + (std::int64_t { tab.base_y } - first.base_y));
 }
 
 Rect TabManager::tab_screen_rect(int index) const
@@ -107,12 +110,12 @@ void TabManager::update_visible()
 
 std::vector<Point> TabManager::dot_centers() const
 {
-    const ConfigDict& cfg = config();
-    const int screen_width = cfg.get_int32("screen.width", 480, Empty::FallsBack);
-    const int screen_height = cfg.get_int32("screen.height", 320, Empty::FallsBack);
-    const int margin = cfg.get_int32("tab.margin", 5, Empty::FallsBack);
-    const int r = cfg.get_int32("indicator.radius", 4, Empty::FallsBack);
-    const int s = cfg.get_int32("indicator.spacing", 10, Empty::FallsBack);
+    const Settings cfg(config(), Reader::TabPages);
+    const int screen_width = cfg.integer("screen.width");
+    const int screen_height = cfg.integer("screen.height");
+    const int margin = cfg.integer("tab.margin");
+    const int r = cfg.integer("indicator.radius");
+    const int s = cfg.integer("indicator.spacing");
     const int n = tab_count();
     std::vector<Point> centers;
     if (n == 0)
@@ -122,17 +125,17 @@ std::vector<Point> TabManager::dot_centers() const
     const int x = screen_width - margin - r - 5;
     centers.reserve(tabs.size());
     for (int i = 0; i < n; ++i)
-        centers.push_back({ x, static_cast<int>(std::trunc(start_y + i * (2.0 * r + s))) });
+        centers.push_back({ x, clamp_coord(std::trunc(start_y + i * (2.0 * r + s))) });
     return centers;
 }
 
 void TabManager::draw(DrawSurface& surface)
 {
     update_visible();
-    const ConfigDict& cfg = config();
-    const int r = cfg.get_int32("indicator.radius", 4, Empty::FallsBack);
-    const Color idle = cfg.get_color("colors.indicator", { 180, 180, 180 });
-    const Color lit = cfg.get_color("colors.indicator_active", { 255, 255, 255 });
+    const Settings cfg(config(), Reader::TabPages);
+    const int r = cfg.integer("indicator.radius");
+    const Color idle = cfg.colour("colors.indicator");
+    const Color lit = cfg.colour("colors.indicator_active");
     const std::vector<Point> centers = dot_centers();
     for (std::size_t i = 0; i < centers.size(); ++i)
         draw_circle(surface, static_cast<int>(i) == active ? lit : idle, centers[i], r);

@@ -31,10 +31,18 @@ DrawSurface render_or_blank(const Font& font, const std::string& text, Color col
     }
 }
 
+// What an entry holds: its image's pixels and its key, stored twice (in the list and in the index).
+std::size_t entry_bytes(const std::string& key, const DrawSurface& image)
+{
+    return static_cast<std::size_t>(image.width()) * static_cast<std::size_t>(image.height()) * 4
+        + 2 * key.size();
+}
+
 } // namespace
 
-TextCache::TextCache(std::size_t capacity)
+TextCache::TextCache(std::size_t capacity, std::size_t max_bytes)
     : capacity_(std::max<std::size_t>(capacity, 2))
+    , max_bytes_(max_bytes)
 {
 }
 
@@ -47,7 +55,9 @@ const DrawSurface& TextCache::get(const Font& font, const std::string& text, Col
     }
     entries_.push_front({ key, render_or_blank(font, text, color) });
     index_.emplace(std::move(key), entries_.begin());
-    while (entries_.size() > capacity_) {
+    bytes_ += entry_bytes(entries_.front().key, entries_.front().image);
+    while (entries_.size() > 1 && (entries_.size() > capacity_ || bytes_ > max_bytes_)) {
+        bytes_ -= entry_bytes(entries_.back().key, entries_.back().image);
         index_.erase(entries_.back().key);
         entries_.pop_back();
     }

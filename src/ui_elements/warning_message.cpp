@@ -1,6 +1,7 @@
 #include "ui_elements/warning_message.hpp"
 
 #include "config.hpp"
+#include "config_keys.hpp"
 #include "gfx/platform.hpp"
 #include "ui_elements/widget_support.hpp"
 
@@ -10,7 +11,7 @@ namespace orro {
 
 WarningMessage::WarningMessage(std::string text_)
     : text(std::move(text_))
-    , font(ui::widget_font())
+    , font(ui::widget_font(Reader::WarningBanner))
 {
 }
 
@@ -24,7 +25,7 @@ void WarningMessage::update()
 {
     if (!visible)
         return;
-    const std::int64_t duration = config().require_int("warning_duration");
+    const std::int64_t duration = Settings(config(), Reader::WarningBanner).integer("warning_duration");
     // Signed, so that a clock set back by a test cannot wrap around.
     const std::int64_t elapsed
         = static_cast<std::int64_t>(clock().ticks()) - static_cast<std::int64_t>(start_time);
@@ -43,11 +44,11 @@ void WarningMessage::draw(DrawSurface& surface) const
 {
     if (!visible)
         return;
-    const ConfigDict& cfg = config();
-    const Color text_color = cfg.require_color("colors.warning_text");
-    const Color bg = cfg.require_color("colors.warning_bg");
-    const int radius = cfg.require_int32("radius.warning");
-    const int screen_width = cfg.require_int32("screen.width");
+    const Settings cfg(config(), Reader::WarningBanner);
+    const Color text_color = cfg.colour("colors.warning_text");
+    const Color bg = cfg.colour("colors.warning_bg");
+    const int radius = cfg.integer("radius.warning");
+    const int screen_width = cfg.integer("screen.width");
 
     const DrawSurface image = ui::render_text(font, text, text_color);
     const Rect box = box_for(image.size(), screen_width);

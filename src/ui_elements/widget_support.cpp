@@ -1,16 +1,17 @@
 #include "ui_elements/widget_support.hpp"
 
 #include "config.hpp"
+#include "config_keys.hpp"
 
 #include <utf8proc.h>
 
 namespace orro::ui {
 
-Font widget_font()
+Font widget_font(Reader reader)
 {
-    const ConfigDict& cfg = config();
-    const std::string family = cfg.get_text("font.name", "Arial", Empty::FallsBack);
-    const int size = cfg.get_int32("font.size", 20, Empty::FallsBack);
+    const Settings cfg(config(), reader);
+    const std::string family = cfg.text("font.name");
+    const int size = cfg.integer("font.size");
     return Font::from_family(family, size);
 }
 

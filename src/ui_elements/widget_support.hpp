@@ -2,6 +2,7 @@
 // and UTF-8 <-> code point conversion.
 #pragma once
 
+#include "config_keys.hpp"
 #include "gfx/geometry.hpp"
 #include "gfx/surface.hpp"
 #include "gfx/text.hpp"
@@ -11,9 +12,9 @@
 
 namespace orro::ui {
 
-// The system font of the family `font.name` (default "Arial") at `font.size` (default 20), both looked up
-// with "empty falls back", as every toolkit widget with a label builds it.
-Font widget_font();
+// The system font of the family `font.name` at `font.size`, with the reader's defaults (for every widget
+// with a label: "Arial" and 20, both "empty falls back"), as every toolkit widget with a label builds it.
+Font widget_font(Reader reader);
 
 // The text rendered with antialiasing. A text that the font library cannot render (one of zero width) comes
 // back as an image 0 pixels wide and the font's height, like the empty text.

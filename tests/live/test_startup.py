@@ -1,5 +1,6 @@
 """Start-up, the window and quitting: the real `orro` under Xvfb, and its start-up failures."""
 
+import os
 import shutil
 import subprocess
 import tempfile
@@ -124,6 +125,38 @@ def test_startup_failures_exit_1_with_a_message_after_the_folder_line():
             assert len(err.strip().splitlines()) == 1, err
             if "font.ttf" in mentions[0]:
                 assert "music" not in err, err
+        except AssertionError as e:
+            raise AssertionError(f"{name}: {e}")
+
+
+def test_odd_settings_and_environments_end_with_a_message_and_never_wait():
+    root, cfg = fresh_setup()
+    # A display that does not answer and no driver named: SDL would fall back to an invisible window.
+    dead = {"XDG_CONFIG_HOME": cfg, "SDL_VIDEODRIVER": "", "DISPLAY": ":65000", "WAYLAND_DISPLAY": ""}
+    expect_failure(dead, mentions=["orro: cannot start the display: no display could be reached"])
+    code, _, err = run_headless([build_dir() / "orro-widgets"], env=dead)
+    assert code == 1 and "orro-widgets: cannot start the display: no display could be reached" in err, (code, err)
+
+    # A FIFO as the configuration file or as a font file is refused, not read (an open would wait for ever).
+    fifo_cfg = root / "fifo-config"
+    fifo_cfg.mkdir()
+    os.mkfifo(fifo_cfg / "orro.yaml")
+    expect_failure({"XDG_CONFIG_HOME": fifo_cfg}, mentions=["orro.yaml", "not a regular file"])
+    os.mkfifo(root / "font.ttf")
+    cases = {
+        "FIFO font": (default_config_text(music_dir=str(root / "music"),
+                                          font="{paths: {small: %s}}" % (root / "font.ttf")),
+                      ["font.ttf", "not a regular file"]),
+        "NUL in music_dir": (default_config_text(music_dir='"%s\\0x"' % (root / "music")),
+                             ["'music_dir'", "NUL"]),
+        "window too large": (default_config_text(music_dir=str(root / "music"), screen="{width: 16384}"),
+                             ["'screen.width' must be an integer from 1 to 8192"]),
+    }
+    for name, (text, mentions) in cases.items():
+        folder = Path(tempfile.mkdtemp(prefix="orro-odd-"))
+        write_config(folder, text)
+        try:
+            expect_failure({"XDG_CONFIG_HOME": folder}, mentions=mentions)
         except AssertionError as e:
             raise AssertionError(f"{name}: {e}")
 

@@ -9,6 +9,7 @@
 #include <libfyaml.h>
 #include <pwd.h>
 #include <random>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace orro {
@@ -459,9 +460,8 @@ merge: {<<: *b, y: 2}
         { "copy", base },
         // YAML 1.2 has no merge keys: "<<" is an ordinary key.
         { "merge", ConfigMapping { { "<<", base }, { "y", 2 } } },
-        { "1", "one" },
+        // The integer key 1 and the null key are not texts: read, and ignored.
         { "$HOME", nullptr },
-        { "~", "empty key" },
     };
     EXPECT_EQ(m, expected);
     // A UTF-8 byte order mark and CRLF line ends are fine.
@@ -510,17 +510,13 @@ TEST(ConfigParse, FailuresNameTheOriginAndTheCause)
         { "top-level text", "just text\n", { "must be a mapping", "found the text \"just text\"" } },
         { "explicit empty document", "---\n", { "must be a mapping", "found null" } },
         { "duplicate key", "a: 1\nb: 2\na: 3\n", { "line 3, column 1", "the key \"a\" appears twice" } },
-        { "duplicate key after quoting", "1: a\n\"1\": b\n", { "line 2, column 2", "appears twice" } },
+        { "duplicate key after quoting", "a: 1\n\"a\": b\n", { "line 2, column 2", "appears twice" } },
         { "unknown alias", "a: *nope\n", { "line 1, column 5", "*nope names no anchor" } },
         { "invalid UTF-8", "a: 1\nb: x\xFFy\n", { "line 2, column 5", "invalid UTF-8 (byte 0xff)" } },
         { "cut UTF-8", "a: \xC3", { "line 1, column 4", "invalid UTF-8" } },
         { "overlong UTF-8", "a: \xE0\x80\xAF\n", { "line 1, column 4", "invalid UTF-8" } },
         { "NUL byte", std::string("a: b\0c\n", 7), { "line 1, column 5", "U+0000" } },
         { "control character", "a: \x1B[0m\n", { "U+001B" } },
-        { "unknown tag", "a: !color red\n", { "line 1, column 4", "tag !color is not supported" } },
-        { "tag of the wrong form", "a: !!int twelve\n", { "\"twelve\" is not of the form its tag !!int" } },
-        { "sequence tagged as mapping", "a: !!map [1]\n", { "tag !!map does not fit a sequence" } },
-        { "sequence as key", "? [x, y]\n: 1\n", { "line 1, column 3", "key must be a text" } },
         { "deep flow nesting", "a: " + std::string(1000, '[') + "\n",
             { "line 1, column 259", "nest more than 256 levels" } },
         { "deep block nesting",
@@ -545,6 +541,68 @@ TEST(ConfigParse, FailuresNameTheOriginAndTheCause)
     }
     // A chain just within the limit is fine.
     EXPECT_EQ(parse_config_text(alias_chain(250), "t").size(), 251u);
+}
+
+TEST(ConfigParse, WhatNoReaderReadsIsLoadedAndIgnored)
+{
+    // Valid YAML beyond plain data: tags, binary values, keys that are not texts, and the integer key 1
+    // beside the text key '1' (different keys in YAML 1.2). Only a reader that reads such a value judges it.
+    const ConfigDict dict = ConfigDict(parse_config_text(R"(screen: {width: 640}
+x: !foo bar
+blob: !!binary aGVsbG8=
+wrong: !!int twelve
+shape: !!map [1, 2]
+tagged: !thing {a: 1}
+? [a, b]
+: seq key
+? {k: v}
+: map key
+1: int key
+'1': text key
+!foo tagged_key: 3
+anchored: &s [p, q]
+? *s
+: alias key
+nested: {!bar 2: x, ok: y}
+)",
+        "t"));
+    EXPECT_EQ(dict.get_int("screen.width", 0), 640);
+    EXPECT_EQ(dict.get("1"), ConfigValue("text key"));
+    EXPECT_EQ(dict.get("nested"), ConfigValue(ConfigMapping { { "ok", "y" } }));
+    EXPECT_FALSE(dict.contains("tagged_key"));
+    struct Case {
+        const char* key;
+        const char* found;
+    };
+    const Case cases[] = {
+        { "x", "found a value tagged !foo" },
+        { "blob", "found a value tagged !!binary" },
+        { "wrong", "found a text tagged !!int that is not of the form its tag asks for" },
+        { "shape", "found a sequence tagged !!map" },
+        { "tagged", "found a mapping tagged !thing" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        EXPECT_TRUE(dict.get(c.key).is_foreign());
+        const std::string message = error_of([&] { (void)dict.get_int(c.key, 1); });
+        EXPECT_NE(message.find("configuration key '" + std::string(c.key) + "' must be an integer"),
+            std::string::npos)
+            << message;
+        EXPECT_NE(message.find(c.found), std::string::npos) << message;
+    }
+    // A tagged value is not empty: it does not fall back to the default silently.
+    EXPECT_THROW((void)dict.get_int("x", 1, Empty::FallsBack), ConfigError);
+    // The bombs stay refused whatever the keys.
+    std::string key_bomb = "? [&a0 [lol, lol, lol, lol, lol, lol, lol, lol, lol, lol]";
+    for (int i = 1; i < 10; ++i) {
+        key_bomb += ", &a" + std::to_string(i) + " [";
+        for (int k = 0; k < 10; ++k)
+            key_bomb += (k != 0 ? ", *a" : "*a") + std::to_string(i - 1);
+        key_bomb += "]";
+    }
+    key_bomb += "]\n: 1\n";
+    EXPECT_NE(
+        error_of([&] { (void)parse_config_text(key_bomb, "t"); }).find("too much data"), std::string::npos);
 }
 
 // ---- Expansion -------------------------------------------------------------------------------------------
@@ -596,6 +654,29 @@ TEST(ConfigExpand, TextsTable)
         SCOPED_TRACE(c.in);
         EXPECT_EQ(expand_paths(ConfigValue(c.in)), ConfigValue(c.out));
     }
+}
+
+TEST(ConfigExpand, ExpandedTextsAreBoundedLikeAliases)
+{
+    // A short file that names a large variable many times would hold far more than any file may.
+    const ScopedEnv big("ORRO_TEST_BIG", std::string(100 * 1024, 'h'));
+    std::string refs;
+    for (int i = 0; i < 400; ++i)
+        refs += "$ORRO_TEST_BIG";
+    const ConfigValue one_text = ConfigMapping { { "a", refs } };
+    EXPECT_NE(
+        error_of([&] { (void)expand_paths(one_text); }).find("more than 32 MiB once ~ and its variables"),
+        std::string::npos);
+    // Spread over many texts, the sum counts.
+    ConfigSequence many;
+    for (int i = 0; i < 400; ++i)
+        many.push_back("${ORRO_TEST_BIG}");
+    EXPECT_THROW((void)expand_paths(ConfigValue(many)), ConfigError);
+    // Within the bound nothing changes.
+    many.resize(300);
+    const ConfigValue expanded = expand_paths(ConfigValue(many));
+    EXPECT_EQ(expanded.as_sequence().size(), 300u);
+    EXPECT_EQ(expanded.as_sequence().back().as_text().size(), 100u * 1024);
 }
 
 TEST(ConfigExpand, HomeFolderSources)
@@ -682,6 +763,8 @@ TEST(ConfigFiles, LoadReadsParsesAndExpands)
         std::vector<std::string> parts;
     };
     write_file(dir.path() / "bad.yaml", "a: [1, 2\n");
+    // A FIFO with no writer would block an ordinary open for ever.
+    ASSERT_EQ(mkfifo((dir.path() / "fifo.yaml").c_str(), 0600), 0);
     std::filesystem::create_directory(dir.path() / "folder.yaml");
     write_file(dir.path() / "big.yaml", std::string((std::size_t { 256 } << 10) + 1, '#'));
     const std::string d = dir.path().string();
@@ -692,6 +775,9 @@ TEST(ConfigFiles, LoadReadsParsesAndExpands)
         { "folder", dir.path() / "folder.yaml",
             { "cannot read the configuration file '" + d + "/folder.yaml': Is a directory" } },
         { "invalid", dir.path() / "bad.yaml", { d + "/bad.yaml: invalid YAML: line " } },
+        { "FIFO", dir.path() / "fifo.yaml",
+            { "cannot read the configuration file '" + d + "/fifo.yaml': not a regular file" } },
+        { "device", "/dev/zero", { "cannot read the configuration file '/dev/zero': not a regular file" } },
         { "too big", dir.path() / "big.yaml", { d + "/big.yaml' is larger than 256 KiB" } },
     };
     for (const auto& c : cases) {

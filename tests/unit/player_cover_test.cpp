@@ -168,8 +168,9 @@ TEST_F(CoverTest, WhatABadPictureOrAMissingTagDrops)
             std::nullopt },
         { "truncated picture", mp3_with_frames({ artist(), fixtures::apic_frame(truncated) }), false,
             std::nullopt },
+        // Refused by a limit, not broken: the grey square shows, and the artist with it.
         { "picture claiming 60000 x 60000", mp3_with_frames({ artist(), fixtures::apic_frame(huge) }), false,
-            std::nullopt },
+            "Someone" },
         { "empty picture", mp3_with_frames({ artist(), fixtures::apic_frame({}) }), false, std::nullopt },
         { "artist without picture", mp3_with_frames({ artist() }), false, "Someone" },
         { "picture without artist", mp3_with_frames({ fixtures::apic_frame(good) }), true, std::nullopt },

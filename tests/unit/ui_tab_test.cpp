@@ -54,13 +54,17 @@ TEST_F(TabTest, VisibleCount)
         { "screen.height", 0, 7 }, // empty falls back to 320
         { "tab.height", 0, 7 }, // empty falls back to 40 for the window
         { "tab.height", 75, 4 }, // 320 // 80
-        { "tab.height", -5, 1 }, // a pitch of 0
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.path << " = " << c.value);
         test::ScopedConfig scoped(test::with_value(test::parse_test_config(), c.path, c.value));
         TabManager m(names(3));
         EXPECT_EQ(m.visible_count, c.expected);
+    }
+    // A negative height is out of range (heights run from 0 to 8192), also for the window.
+    {
+        test::ScopedConfig negative(test::with_value(test::parse_test_config(), "tab.height", -5));
+        EXPECT_THROW((void)TabManager(std::vector<std::string> {}), ConfigError);
     }
     // With tab.height 0 the tabs themselves are 0 high and cannot be hit.
     test::ScopedConfig zero(test::with_value(test::parse_test_config(), "tab.height", 0));

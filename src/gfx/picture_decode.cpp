@@ -1,0 +1,385 @@
+#include "gfx/picture_decode.hpp"
+
+#include <SDL.h>
+#include <algorithm>
+#include <csetjmp>
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+// clang-format off
+#include <jpeglib.h> // needs <cstdio> first
+#include <jerror.h>
+// clang-format on
+#include <png.h>
+
+namespace orro::detail {
+
+namespace {
+
+// Sums the pixels of a picture into boxes of fx by fy source pixels as its rows arrive, in any order (the
+// passes of an interlaced PNG come in seven sweeps): the memory is that of the reduced picture, whatever the
+// size of the source. The box sides are the largest whole numbers that keep the result at least the target
+// size, so the result is between the target and twice the target on each side (or the source's own size
+// when that is smaller). Channels are averaged as they are stored, unpremultiplied, as the box filter of
+// smooth_scale does.
+class BoxReducer {
+public:
+    BoxReducer(std::uint32_t width, std::uint32_t height, Point target)
+        : width_(width)
+        , height_(height)
+        , fx_(std::max<std::uint32_t>(1, width / static_cast<std::uint32_t>(std::max(1, target.x))))
+        , fy_(std::max<std::uint32_t>(1, height / static_cast<std::uint32_t>(std::max(1, target.y))))
+    {
+        // A box's sums must fit 32 bits (255 per pixel): only a tiny target on a huge picture needs this.
+        while (std::uint64_t { fx_ } * fy_ > 0xFFFFFFFFu / 255) {
+            if (fx_ >= fy_)
+                fx_ /= 2;
+            else
+                fy_ /= 2;
+        }
+        out_w_ = (width + fx_ - 1) / fx_;
+        out_h_ = (height + fy_ - 1) / fy_;
+        sums_.assign(std::size_t { out_w_ } * out_h_ * 4, 0);
+    }
+
+    // Adds `n` pixels of source row `y`, four bytes each (R, G, B, A); pixel i lies at column x0 + i * dx.
+    void add(std::uint32_t y, std::uint32_t x0, std::uint32_t dx, const std::uint8_t* rgba, std::uint32_t n)
+    {
+        if (y >= height_)
+            return;
+        std::uint32_t* row = sums_.data() + std::size_t { y / fy_ } * out_w_ * 4;
+        if (dx == 1) {
+            std::uint32_t cell = x0 / fx_;
+            std::uint32_t in_cell = x0 % fx_;
+            std::uint32_t* s = row + std::size_t { cell } * 4;
+            for (std::uint32_t i = 0; i < n && x0 + i < width_; ++i, rgba += 4) {
+                s[0] += rgba[0];
+                s[1] += rgba[1];
+                s[2] += rgba[2];
+                s[3] += rgba[3];
+                if (++in_cell == fx_) {
+                    in_cell = 0;
+                    s += 4;
+                }
+            }
+            return;
+        }
+        for (std::uint32_t i = 0; i < n; ++i, rgba += 4) {
+            const std::uint64_t x = x0 + std::uint64_t { i } * dx;
+            if (x >= width_)
+                break;
+            std::uint32_t* s = row + (x / fx_) * 4;
+            for (int c = 0; c < 4; ++c)
+                s[c] += rgba[c];
+        }
+    }
+
+    // The reduced picture as ARGB, each pixel the rounded mean of its box.
+    DrawSurface finish() const
+    {
+        DrawSurface out(static_cast<int>(out_w_), static_cast<int>(out_h_));
+        for (std::uint32_t cy = 0; cy < out_h_; ++cy) {
+            const std::uint64_t rows = std::min<std::uint64_t>(fy_, height_ - std::uint64_t { cy } * fy_);
+            auto* dst = static_cast<std::uint32_t*>(out.sdl()->pixels)
+                + std::size_t { cy } * static_cast<std::size_t>(out.sdl()->pitch) / 4;
+            const std::uint32_t* s = sums_.data() + std::size_t { cy } * out_w_ * 4;
+            for (std::uint32_t cx = 0; cx < out_w_; ++cx, s += 4) {
+                const std::uint64_t cols = std::min<std::uint64_t>(fx_, width_ - std::uint64_t { cx } * fx_);
+                const std::uint64_t n = rows * cols;
+                const auto mean = [&](int c) { return static_cast<std::uint32_t>((s[c] + n / 2) / n); };
+                dst[cx] = (mean(3) << 24) | (mean(0) << 16) | (mean(1) << 8) | mean(2);
+            }
+        }
+        return out;
+    }
+
+private:
+    std::uint32_t width_, height_, fx_, fy_, out_w_ = 0, out_h_ = 0;
+    std::vector<std::uint32_t> sums_;
+};
+
+std::string size_text(std::uint64_t w, std::uint64_t h)
+{
+    return std::to_string(w) + "x" + std::to_string(h) + " pixels";
+}
+
+// ---- JPEG ----
+
+// libjpeg reports a fatal error by calling error_exit, which must not return: it jumps back to the set-up
+// point in run_jpeg. Everything that owns memory lives outside that function (in JpegJob), so the jump skips
+// no destructor.
+struct JpegErrors {
+    jpeg_error_mgr mgr {};
+    std::jmp_buf jump {};
+    bool refused = false; // a limit stopped the decoder, not a fault of the picture
+    unsigned max_scans = MAX_JPEG_SCANS; // fewer for a picture of many blocks
+    char message[JMSG_LENGTH_MAX] {};
+};
+
+JpegErrors& errors_of(j_common_ptr cinfo)
+{
+    return *reinterpret_cast<JpegErrors*>(cinfo->err); // mgr is the first member
+}
+
+[[noreturn]] void jpeg_fail(j_common_ptr cinfo)
+{
+    JpegErrors& e = errors_of(cinfo);
+    (*cinfo->err->format_message)(cinfo, e.message);
+    const int code = cinfo->err->msg_code;
+    if (code == JERR_OUT_OF_MEMORY || code == JERR_NO_BACKING_STORE) {
+        e.refused = true;
+        std::snprintf(e.message, sizeof e.message, "picture needs more than %zu MiB to decode",
+            MAX_JPEG_MEMORY / (1024 * 1024));
+    }
+    std::longjmp(e.jump, 1);
+}
+
+// Warnings (corrupt data that libjpeg works around) are not written anywhere.
+void jpeg_quiet(j_common_ptr, int) { }
+
+// Called by libjpeg as it works through the data: stops a progressive picture at too many scans, each of
+// which is a pass over all the picture's coefficients.
+void jpeg_progress(j_common_ptr cinfo)
+{
+    const auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
+    JpegErrors& e = errors_of(cinfo);
+    if (d->input_scan_number > static_cast<int>(e.max_scans)) {
+        e.refused = true;
+        std::snprintf(e.message, sizeof e.message, "picture has more than %u scans", e.max_scans);
+        std::longjmp(e.jump, 1);
+    }
+}
+
+struct JpegJob {
+    std::span<const std::uint8_t> bytes;
+    Point target;
+    jpeg_decompress_struct cinfo {};
+    JpegErrors errors;
+    jpeg_progress_mgr progress {};
+    std::optional<BoxReducer> reducer;
+    std::vector<std::uint8_t> row; // one output row as libjpeg writes it
+    std::vector<std::uint8_t> rgba; // the same row as RGBA, for CMYK pictures
+    bool cmyk = false;
+
+    JpegJob(std::span<const std::uint8_t> b, Point t)
+        : bytes(b)
+        , target(t)
+    {
+        cinfo.err = jpeg_std_error(&errors.mgr);
+        errors.mgr.error_exit = jpeg_fail;
+        errors.mgr.emit_message = jpeg_quiet;
+        jpeg_CreateDecompress(&cinfo, JPEG_LIB_VERSION, sizeof cinfo);
+        cinfo.mem->max_memory_to_use = static_cast<long>(MAX_JPEG_MEMORY);
+        progress.progress_monitor = jpeg_progress;
+        cinfo.progress = &progress;
+    }
+    ~JpegJob() { jpeg_destroy_decompress(&cinfo); }
+    JpegJob(const JpegJob&) = delete;
+    JpegJob& operator=(const JpegJob&) = delete;
+
+    // After the header: refuses what is over the pixel limit and chooses the DCT scaling and the colours.
+    void configure()
+    {
+        const std::uint64_t w = cinfo.image_width, h = cinfo.image_height;
+        if (w * h > MAX_JPEG_PIXELS)
+            throw ImageRefused("picture too large (" + size_text(w, h) + ")");
+        // The smallest of the scalings n/8 that keeps each side at least the target (or the whole side).
+        const auto enough = [](std::uint64_t side, int n, int want) {
+            return (side * static_cast<std::uint64_t>(n) + 7) / 8
+                >= std::min<std::uint64_t>(side, static_cast<std::uint64_t>(std::max(1, want)));
+        };
+        int n = 1;
+        while (n < 8 && !(enough(w, n, target.x) && enough(h, n, target.y)))
+            ++n;
+        // Each scan is a pass over the picture's 8x8 blocks: the scans allowed shrink as the blocks grow.
+        std::uint64_t blocks = 0;
+        for (int c = 0; c < cinfo.num_components; ++c)
+            blocks
+                += std::uint64_t { cinfo.comp_info[c].width_in_blocks } * cinfo.comp_info[c].height_in_blocks;
+        errors.max_scans = static_cast<unsigned>(std::min<std::uint64_t>(
+            MAX_JPEG_SCANS, MAX_JPEG_SCAN_BLOCKS / std::max<std::uint64_t>(blocks, 1)));
+        cinfo.scale_num = static_cast<unsigned>(n);
+        cinfo.scale_denom = 8;
+        cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
+        cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_RGBA;
+    }
+
+    void start()
+    {
+        reducer.emplace(cinfo.output_width, cinfo.output_height, target);
+        row.resize(std::size_t { cinfo.output_width } * 4);
+        if (cmyk)
+            rgba.resize(row.size());
+    }
+
+    void add_row(std::uint32_t y)
+    {
+        const std::uint8_t* px = row.data();
+        if (cmyk) {
+            // Adobe writes CMYK inverted: each channel already holds 255 - ink.
+            for (std::size_t i = 0; i < row.size(); i += 4) {
+                const unsigned k = row[i + 3];
+                rgba[i] = static_cast<std::uint8_t>((row[i] * k + 127) / 255);
+                rgba[i + 1] = static_cast<std::uint8_t>((row[i + 1] * k + 127) / 255);
+                rgba[i + 2] = static_cast<std::uint8_t>((row[i + 2] * k + 127) / 255);
+                rgba[i + 3] = 255;
+            }
+            px = rgba.data();
+        }
+        reducer->add(y, 0, 1, px, cinfo.output_width);
+    }
+};
+
+// The libjpeg calls, between the jump's set-up point and a normal return. False when libjpeg failed.
+bool run_jpeg(JpegJob& job)
+{
+    if (setjmp(job.errors.jump))
+        return false;
+    jpeg_mem_src(&job.cinfo, job.bytes.data(), static_cast<unsigned long>(job.bytes.size()));
+    jpeg_read_header(&job.cinfo, TRUE);
+    job.configure();
+    jpeg_start_decompress(&job.cinfo);
+    job.start();
+    while (job.cinfo.output_scanline < job.cinfo.output_height) {
+        JSAMPROW rows[1] = { job.row.data() };
+        const std::uint32_t y = job.cinfo.output_scanline;
+        if (jpeg_read_scanlines(&job.cinfo, rows, 1) != 1)
+            return false;
+        job.add_row(y);
+    }
+    return true;
+}
+
+// ---- PNG ----
+
+struct PngJob {
+    std::span<const std::uint8_t> bytes;
+    std::size_t read_at = 0;
+    Point target;
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    std::string message;
+    std::optional<BoxReducer> reducer;
+    std::vector<std::uint8_t> row;
+
+    PngJob(std::span<const std::uint8_t> b, Point t);
+    ~PngJob() { png_destroy_read_struct(&png, info ? &info : nullptr, nullptr); }
+    PngJob(const PngJob&) = delete;
+    PngJob& operator=(const PngJob&) = delete;
+};
+
+[[noreturn]] void png_fail(png_structp png, png_const_charp text)
+{
+    auto* job = static_cast<PngJob*>(png_get_error_ptr(png));
+    job->message = text ? text : "broken PNG";
+    png_longjmp(png, 1);
+}
+
+void png_quiet(png_structp, png_const_charp) { }
+
+void png_read_bytes(png_structp png, png_bytep out, png_size_t n)
+{
+    auto* job = static_cast<PngJob*>(png_get_io_ptr(png));
+    if (job->bytes.size() - job->read_at < n)
+        png_error(png, "the picture's data is cut off");
+    std::memcpy(out, job->bytes.data() + job->read_at, n);
+    job->read_at += n;
+}
+
+PngJob::PngJob(std::span<const std::uint8_t> b, Point t)
+    : bytes(b)
+    , target(t)
+{
+    png = png_create_read_struct(PNG_LIBPNG_VER_STRING, this, png_fail, png_quiet);
+    if (png)
+        info = png_create_info_struct(png);
+    if (!png || !info)
+        throw GfxError("cannot start the PNG reader");
+    png_set_read_fn(png, this, png_read_bytes);
+    png_set_user_limits(png, MAX_PNG_SIDE, MAX_PNG_SIDE);
+#ifdef PNG_IGNORE_ADLER32
+    // The chunks' CRCs already guard the data; the zlib checksum would be a second pass over every byte.
+    png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
+#endif
+}
+
+// Each of the seven passes of an interlaced picture holds every n-th pixel of every m-th row from an offset:
+// read without libpng's interlace handling (which needs the whole picture in memory), a pass's rows come as
+// short rows of their own, and each pixel is added at its place.
+constexpr std::uint32_t ADAM7[7][4] = {
+    // first column, column step, first row, row step
+    { 0, 8, 0, 8 },
+    { 4, 8, 0, 8 },
+    { 0, 4, 4, 8 },
+    { 2, 4, 0, 4 },
+    { 0, 2, 2, 4 },
+    { 1, 2, 0, 2 },
+    { 0, 1, 1, 2 },
+};
+
+bool run_png(PngJob& job)
+{
+    if (setjmp(png_jmpbuf(job.png)))
+        return false;
+    png_read_info(job.png, job.info);
+    const std::uint32_t w = png_get_image_width(job.png, job.info);
+    const std::uint32_t h = png_get_image_height(job.png, job.info);
+    const int colour = png_get_color_type(job.png, job.info);
+    const bool interlaced = png_get_interlace_type(job.png, job.info) == PNG_INTERLACE_ADAM7;
+    if (std::uint64_t { w } * h > MAX_PNG_PIXELS)
+        throw ImageRefused("picture too large (" + size_text(w, h) + ")");
+    png_set_expand(job.png);
+    png_set_strip_16(job.png);
+    png_set_gray_to_rgb(job.png);
+    if (!(colour & PNG_COLOR_MASK_ALPHA) && !png_get_valid(job.png, job.info, PNG_INFO_tRNS))
+        png_set_filler(job.png, 0xFF, PNG_FILLER_AFTER);
+    png_read_update_info(job.png, job.info);
+    if (png_get_channels(job.png, job.info) != 4 || png_get_bit_depth(job.png, job.info) != 8)
+        png_error(job.png, "unsupported PNG pixel format");
+    job.reducer.emplace(w, h, job.target);
+    job.row.resize(std::size_t { w } * 4);
+    if (!interlaced) {
+        for (std::uint32_t y = 0; y < h; ++y) {
+            png_read_row(job.png, job.row.data(), nullptr);
+            job.reducer->add(y, 0, 1, job.row.data(), w);
+        }
+        return true;
+    }
+    for (const auto& pass : ADAM7) {
+        if (w <= pass[0] || h <= pass[2])
+            continue; // libpng skips an empty pass
+        const std::uint32_t cols = (w - pass[0] + pass[1] - 1) / pass[1];
+        for (std::uint32_t y = pass[2]; y < h; y += pass[3]) {
+            png_read_row(job.png, job.row.data(), nullptr);
+            job.reducer->add(y, pass[0], pass[1], job.row.data(), cols);
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+DrawSurface decode_jpeg(std::span<const std::uint8_t> bytes, Point target)
+{
+    JpegJob job(bytes, target);
+    if (!run_jpeg(job)) {
+        if (job.errors.refused)
+            throw ImageRefused(job.errors.message);
+        throw GfxError(std::string("broken JPEG: ") + job.errors.message);
+    }
+    return job.reducer->finish();
+}
+
+DrawSurface decode_png(std::span<const std::uint8_t> bytes, Point target)
+{
+    PngJob job(bytes, target);
+    if (!run_png(job))
+        throw GfxError("broken PNG: " + job.message);
+    return job.reducer->finish();
+}
+
+} // namespace orro::detail

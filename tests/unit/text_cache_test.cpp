@@ -1,0 +1,74 @@
+// Rendered texts kept between frames: the list's cache stays within its byte budget however long the texts,
+// and the player renders its title, artist and time only when they change.
+#include "support/mp3_fixtures.hpp"
+#include "support/player_fixtures.hpp"
+#include "support/screen_support.hpp"
+#include "ui_elements/text_cache.hpp"
+
+#include <gtest/gtest.h>
+
+namespace orro {
+namespace {
+
+TEST(TextCacheTest, LongTextsAreHeldWithinTheByteBudget)
+{
+    test::ensure_platform();
+    const Font& font = test::default_fonts().item;
+    TextCache cache;
+    const Color white { 255, 255, 255, 255 };
+    // Each about 600 glyphs wide: some 1.5 MB of pixels, so the budget holds a handful, not 64.
+    const auto text = [](int i) { return std::to_string(i) + std::string(600, 'W'); };
+    std::size_t largest = 0;
+    for (int i = 0; i < 40; ++i) {
+        const DrawSurface& image = cache.get(font, text(i), white);
+        largest = std::max(largest, static_cast<std::size_t>(image.width() * image.height()) * 4);
+        EXPECT_LE(cache.bytes(), cache.max_bytes() + largest + 2 * text(i).size() + 64);
+    }
+    EXPECT_LT(cache.size(), 40u);
+    EXPECT_GE(cache.size(), 2u);
+
+    const std::uint64_t rendered = texts_rendered();
+    (void)cache.get(font, text(39), white);
+    EXPECT_EQ(texts_rendered(), rendered) << "the newest is kept";
+    (void)cache.get(font, text(0), white);
+    EXPECT_EQ(texts_rendered(), rendered + 1) << "the oldest was dropped for its bytes";
+
+    // Short texts still fill the cache up to its count.
+    TextCache small;
+    for (int i = 0; i < 100; ++i)
+        (void)small.get(font, std::to_string(i), white);
+    EXPECT_EQ(small.size(), small.capacity());
+}
+
+class PlayerTextTest : public test::PlayerFixture { };
+
+TEST_F(PlayerTextTest, TitleArtistAndTimeAreRenderedOnlyWhenTheyChange)
+{
+    const std::string long_title(1000, 'T');
+    const auto first = dir / "first.mp3";
+    fixtures::write_file(first, fixtures::tagged_mp3(long_title, std::string(300, 'A'), "Album"));
+    add_track(long_title, first.string(), 100.0);
+    add_tracks(1);
+    auto player = make_player(0);
+
+    player->update();
+    player->draw_at(5.0);
+    const std::uint64_t after_first = texts_rendered();
+    for (int frame = 0; frame < 20; ++frame) {
+        player->update();
+        player->draw_at(5.5); // the same second: "0:05/1:40" again
+    }
+    EXPECT_EQ(texts_rendered(), after_first) << "nothing rendered again while nothing changed";
+
+    player->draw_at(6.0);
+    EXPECT_EQ(texts_rendered(), after_first + 1) << "only the time text";
+
+    player->next_track();
+    player->update();
+    player->draw_at(0.0);
+    EXPECT_GE(texts_rendered(), after_first + 3) << "the new title and time";
+    expect_text(fonts().title, "Track 1", { 242, 40 }, "next_title");
+}
+
+} // namespace
+} // namespace orro
