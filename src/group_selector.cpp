@@ -28,6 +28,9 @@ TrackGroups group_tracks(const TrackList& tracks, const Grouping& grouping)
         const SharedText& value = t->*grouping.field;
         groups[value.empty() ? grouping.unknown_name : value].push_back(t);
     }
+    // The lists stay as long as the screen: none keeps the spare room of its growth.
+    for (auto& [name, members] : groups)
+        members.shrink_to_fit();
     return groups;
 }
 
