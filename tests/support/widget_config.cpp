@@ -1,6 +1,7 @@
 #include "support/widget_config.hpp"
 
 #include <algorithm>
+#include <gtest/gtest.h>
 #include <utility>
 
 namespace orro::test {
@@ -75,6 +76,17 @@ ScopedConfig::ScopedConfig(std::string_view yaml)
 ScopedConfig::~ScopedConfig()
 {
     set_config(std::move(saved_));
+}
+
+std::string error_of(const std::function<void()>& fn)
+{
+    try {
+        fn();
+    } catch (const ConfigError& e) {
+        return e.what();
+    }
+    ADD_FAILURE() << "no ConfigError raised";
+    return {};
 }
 
 } // namespace orro::test

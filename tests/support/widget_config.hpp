@@ -4,6 +4,7 @@
 
 #include "config.hpp"
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -49,6 +50,9 @@ ConfigDict parse_test_config(std::string_view yaml = WIDGET_CONFIG);
 ConfigDict without_key(ConfigDict dict, std::string_view path);
 // A copy with the value at a dotted path set (sections are made when missing).
 ConfigDict with_value(ConfigDict dict, std::string_view path, ConfigValue value);
+
+// The message of the ConfigError that `fn` raises, or a test failure when it raises none.
+std::string error_of(const std::function<void()>& fn);
 
 // Sets the global configuration for a scope and puts the previous one back afterwards.
 class ScopedConfig {

@@ -14,20 +14,10 @@
 namespace orro {
 namespace {
 
+using test::error_of;
 using test::parse_test_config;
 using test::ScopedConfig;
 using test::with_value;
-
-std::string error_of(const std::function<void()>& fn)
-{
-    try {
-        fn();
-    } catch (const ConfigError& e) {
-        return e.what();
-    }
-    ADD_FAILURE() << "no ConfigError raised";
-    return {};
-}
 
 TEST(KeyTable, EveryReadGivesItsDefaultOrReportsTheRequiredKey)
 {

@@ -2,6 +2,7 @@
 // file candidates.
 #include "config.hpp"
 #include "support/test_support.hpp"
+#include "support/widget_config.hpp"
 
 #include <cmath>
 #include <functional>
@@ -15,6 +16,7 @@
 namespace orro {
 namespace {
 
+using test::error_of;
 using test::ScopedEnv;
 using test::TempDir;
 using test::write_file;
@@ -22,18 +24,6 @@ using test::write_file;
 ConfigDict parse(std::string_view text)
 {
     return ConfigDict(parse_config_text(text, "test.yaml"));
-}
-
-// The message of the ConfigError that `fn` raises, or a failure when it raises none.
-std::string error_of(const std::function<void()>& fn)
-{
-    try {
-        fn();
-    } catch (const ConfigError& e) {
-        return e.what();
-    }
-    ADD_FAILURE() << "no ConfigError raised";
-    return {};
 }
 
 std::string passwd_home(const char* name)
