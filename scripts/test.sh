@@ -23,8 +23,15 @@ fi
 rm -f "$log"
 
 RELEASE_DIR=${ORRO_RELEASE_DIR:-build-release}
-ORRO_BUILD_DIR=$RELEASE_DIR scripts/build.sh -DCMAKE_BUILD_TYPE=Release -DORRO_WERROR=ON -DORRO_BUILD_BENCH=ON \
-  -DORRO_LIVE_TESTS=OFF >/dev/null
+# Its progress is kept out of the log, but a failure prints what the compiler said.
+release_log=$(mktemp)
+if ! ORRO_BUILD_DIR=$RELEASE_DIR scripts/build.sh -DCMAKE_BUILD_TYPE=Release -DORRO_WERROR=ON -DORRO_BUILD_BENCH=ON \
+  -DORRO_LIVE_TESTS=OFF >"$release_log" 2>&1; then
+  grep -v '^\[[0-9]*/[0-9]*\] ' "$release_log" | tail -n 80
+  echo "test.sh: the Release build with warnings as errors failed"
+  exit 1
+fi
+rm -f "$release_log"
 (cd "$RELEASE_DIR" && ctest --output-on-failure -j 2 -L unit)
 
 scripts/check_standalone.sh

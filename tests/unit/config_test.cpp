@@ -465,9 +465,17 @@ std::string laughs()
 {
     std::string s = "a0: &a0 [lol, lol, lol, lol, lol, lol, lol, lol, lol, lol]\n";
     for (int i = 1; i < 10; ++i) {
-        s += "a" + std::to_string(i) + ": &a" + std::to_string(i) + " [";
-        for (int k = 0; k < 10; ++k)
-            s += (k != 0 ? ", *a" : "*a") + std::to_string(i - 1);
+        // Appended piece by piece: GCC 12 at -O3 reports a false -Wrestrict on "a" + std::to_string(i).
+        const std::string n = std::to_string(i);
+        s += 'a';
+        s += n;
+        s += ": &a";
+        s += n;
+        s += " [";
+        for (int k = 0; k < 10; ++k) {
+            s += k != 0 ? ", *a" : "*a";
+            s += std::to_string(i - 1);
+        }
         s += "]\n";
     }
     return s;
@@ -476,8 +484,16 @@ std::string laughs()
 std::string alias_chain(int links)
 {
     std::string s = "a0: &a0 [x]\n";
-    for (int i = 1; i <= links; ++i)
-        s += "a" + std::to_string(i) + ": &a" + std::to_string(i) + " [*a" + std::to_string(i - 1) + "]\n";
+    for (int i = 1; i <= links; ++i) {
+        const std::string n = std::to_string(i);
+        s += 'a';
+        s += n;
+        s += ": &a";
+        s += n;
+        s += " [*a";
+        s += std::to_string(i - 1);
+        s += "]\n";
+    }
     return s;
 }
 
