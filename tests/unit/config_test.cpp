@@ -461,17 +461,24 @@ merge: {<<: *b, y: 2}
         (ConfigMapping { { "a", 1 }, { "b", "é" } }));
 }
 
+// "aN: &aN [", the start of anchor N's line. Appended piece by piece: GCC 12 at -O3 reports a false
+// -Wrestrict on "a" + std::to_string(n).
+std::string anchored(int n)
+{
+    const std::string number = std::to_string(n);
+    std::string s = "a";
+    s += number;
+    s += ": &a";
+    s += number;
+    s += " [";
+    return s;
+}
+
 std::string laughs()
 {
     std::string s = "a0: &a0 [lol, lol, lol, lol, lol, lol, lol, lol, lol, lol]\n";
     for (int i = 1; i < 10; ++i) {
-        // Appended piece by piece: GCC 12 at -O3 reports a false -Wrestrict on "a" + std::to_string(i).
-        const std::string n = std::to_string(i);
-        s += 'a';
-        s += n;
-        s += ": &a";
-        s += n;
-        s += " [";
+        s += anchored(i);
         for (int k = 0; k < 10; ++k) {
             s += k != 0 ? ", *a" : "*a";
             s += std::to_string(i - 1);
@@ -485,12 +492,8 @@ std::string alias_chain(int links)
 {
     std::string s = "a0: &a0 [x]\n";
     for (int i = 1; i <= links; ++i) {
-        const std::string n = std::to_string(i);
-        s += 'a';
-        s += n;
-        s += ": &a";
-        s += n;
-        s += " [*a";
+        s += anchored(i);
+        s += "*a";
         s += std::to_string(i - 1);
         s += "]\n";
     }
