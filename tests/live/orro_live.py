@@ -58,7 +58,10 @@ class Xvfb:
         r, w = os.pipe()
         self.proc = subprocess.Popen(
             ["Xvfb", "-displayfd", str(w), "-screen", "0", f"{self.size[0]}x{self.size[1]}x24", "-nolisten", "tcp",
-             "-br"],  # a black screen until the program draws (wait_window looks for that)
+             # -br: a black screen until the program draws (wait_window looks for that). -noreset: by default the
+             # server resets when its last client leaves (after a helper such as xset), and a program that
+             # connects during that reset can fail as if no display were there.
+             "-br", "-noreset"],
             pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(w)
         with os.fdopen(r) as f:
