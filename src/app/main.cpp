@@ -83,13 +83,14 @@ void App::act_on(const ScreenResult& answer)
     switch (state_) {
     case AppState::MENU:
         if (const auto* entry = std::get_if<result::MenuEntry>(&answer)) {
-            if (entry->text == "Songs")
+            const auto& options = MainMenu::OPTIONS;
+            if (entry->text == options[MainMenu::SONGS])
                 state_ = AppState::SONGS;
-            else if (entry->text == "Albums")
+            else if (entry->text == options[MainMenu::ALBUMS])
                 state_ = AppState::ALBUMS;
-            else if (entry->text == "Artists")
+            else if (entry->text == options[MainMenu::ARTISTS])
                 state_ = AppState::ARTISTS;
-            else if (entry->text == "Now Playing" && player_)
+            else if (entry->text == options[MainMenu::NOW_PLAYING] && player_)
                 state_ = AppState::PLAYER;
         }
         break;

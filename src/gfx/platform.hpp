@@ -34,11 +34,12 @@ enum class Key {
 };
 
 // One input event. A key press carries the text that the key typed (maybe empty). Wheel steps are positive
-// away from the user. A wheel notch is a wheel event, never a button press.
+// away from the user. A wheel notch is a wheel event, never a button press. A default-made event is `None`,
+// which nothing acts on.
 struct InputEvent {
-    enum class Kind { Quit, KeyPress, ButtonPress, ButtonRelease, Motion, Wheel };
+    enum class Kind { None, Quit, KeyPress, ButtonPress, ButtonRelease, Motion, Wheel };
 
-    Kind kind = Kind::Quit;
+    Kind kind = Kind::None;
     Key key = Key::None;
     std::string text;
     int button = 0; // 1 is the left button

@@ -5,6 +5,7 @@
 #include <SDL.h>
 #include <SDL_image.h>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -120,8 +121,18 @@ std::int64_t clamp_radius(const Box& r, std::int64_t radius)
 
 } // namespace
 
+namespace {
+std::atomic<std::uint64_t> g_last_surface_id { 0 };
+}
+
+DrawSurface::DrawSurface(SDL_Surface* s)
+    : surface_(s)
+    , id_(s ? ++g_last_surface_id : 0)
+{
+}
+
 DrawSurface::DrawSurface(int width, int height)
-    : surface_(create_argb(width, height))
+    : DrawSurface(create_argb(width, height))
 {
 }
 
@@ -158,6 +169,7 @@ DrawSurface::~DrawSurface()
 
 DrawSurface::DrawSurface(DrawSurface&& other) noexcept
     : surface_(std::exchange(other.surface_, nullptr))
+    , id_(std::exchange(other.id_, 0))
 {
 }
 
@@ -167,6 +179,7 @@ DrawSurface& DrawSurface::operator=(DrawSurface&& other) noexcept
         if (surface_)
             SDL_FreeSurface(surface_);
         surface_ = std::exchange(other.surface_, nullptr);
+        id_ = std::exchange(other.id_, 0);
     }
     return *this;
 }

@@ -65,16 +65,18 @@ public:
     Rect clip() const;
 
     SDL_Surface* sdl() const { return surface_; }
+    // The image's identity: a number given to each image when it is made (0 for none), never given again and
+    // carried along by a move. A cache keyed by it cannot take a new image for an old one that stood at the
+    // same address.
+    std::uint64_t id() const { return id_; }
 
     // Writes the surface as a PNG (tests save what they probed when a check fails).
     void save_png(const std::string& path) const;
 
 private:
-    explicit DrawSurface(SDL_Surface* s)
-        : surface_(s)
-    {
-    }
+    explicit DrawSurface(SDL_Surface* s);
     SDL_Surface* surface_ = nullptr;
+    std::uint64_t id_ = 0;
 };
 
 // Every pixel within the clip set to the colour, alpha included (with no clip: the whole surface).

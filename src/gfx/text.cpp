@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <SDL_ttf.h>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -14,9 +15,14 @@
 
 namespace orro {
 
+namespace {
+std::atomic<std::uint64_t> g_last_font_id { 0 };
+}
+
 struct Font::Impl {
     TTF_Font* font = nullptr;
     std::string source;
+    std::uint64_t id = ++g_last_font_id;
     ~Impl()
     {
         // Fonts can outlive the font library only by a programming mistake; never close into a dead library.
@@ -182,6 +188,20 @@ const std::string& Font::source() const
 {
     static const std::string none;
     return impl_ ? impl_->source : none;
+}
+
+std::uint64_t Font::id() const
+{
+    return impl_ ? impl_->id : 0;
+}
+
+DrawSurface render_or_blank(const Font& font, const std::string& text, Color color)
+{
+    try {
+        return font.render(text, color);
+    } catch (const GfxError&) {
+        return DrawSurface(0, font.height());
+    }
 }
 
 } // namespace orro

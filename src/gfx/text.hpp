@@ -36,11 +36,18 @@ public:
     // The font's height (ascent - descent).
     int height() const;
     const std::string& source() const;
+    // The font's identity: a number given to each opened font (0 for none), never given again and carried
+    // along by a move. Caches of rendered text are keyed by it, not by the Font's address.
+    std::uint64_t id() const;
 
 private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
+
+// The text as Font::render makes it; a text that the font library cannot render gives the image of the empty
+// text (0 pixels wide, the font's height), so that a bad title leaves a blank instead of ending the frame.
+[[nodiscard]] DrawSurface render_or_blank(const Font& font, const std::string& text, Color color);
 
 // How many texts Font::render has rendered since start (tests count the work a screen does per frame).
 std::uint64_t texts_rendered();

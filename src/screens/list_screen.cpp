@@ -2,11 +2,6 @@
 
 namespace orro {
 
-namespace {
-constexpr int RADIUS = 4;
-constexpr int OUTLINE = 2;
-} // namespace
-
 Key route_list_event(ScrollableList& list, std::optional<std::size_t>& selected, const InputEvent& event)
 {
     list.handle_event(event);
@@ -37,9 +32,9 @@ void draw_row_mark(DrawSurface& target, const ScrollableList& list,
     const std::optional<std::size_t>& selected, std::size_t row, Rect row_rect, Color color)
 {
     if (selected == row)
-        draw_rect(target, color, row_rect, OUTLINE, RADIUS);
+        draw_rect(target, color, row_rect, ScrollableList::OUTLINE_WIDTH, ScrollableList::CORNER_RADIUS);
     else if (list.enabled && list.hover_index == row)
-        draw_rect(target, color, row_rect, 0, RADIUS);
+        draw_rect(target, color, row_rect, 0, ScrollableList::CORNER_RADIUS);
 }
 
 } // namespace orro

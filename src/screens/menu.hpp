@@ -11,6 +11,8 @@ namespace orro {
 
 class MainMenu final : public Screen {
 public:
+    // The entries in their order; the start-up unit navigates by these positions.
+    enum Option : std::size_t { SONGS, ALBUMS, ARTISTS, NOW_PLAYING };
     static inline const std::array<std::string, 4> OPTIONS { "Songs", "Albums", "Artists", "Now Playing" };
     static constexpr int LINE_HEIGHT = 40;
     static constexpr Color BACKGROUND { 255, 255, 255 };

@@ -38,16 +38,6 @@ std::string describe_image(const DrawSurface& image)
     return "<image " + std::to_string(image.width()) + "x" + std::to_string(image.height()) + " ARGB>";
 }
 
-// A text that cannot be rendered (a font library failure) is left out rather than ending the frame.
-DrawSurface render_or_empty(const Font& font, const std::string& text, Color color)
-{
-    try {
-        return font.render(text, color);
-    } catch (const std::exception&) {
-        return DrawSurface(0, font.height());
-    }
-}
-
 // A fractional text position becomes the pixel column at or left of it.
 int to_column(double x)
 {
@@ -263,23 +253,9 @@ void PlayerScreen::update_scroll()
     last_scroll_time = now;
     const int available = available_width(screen);
     // Title and artist share one direction and one rest: whichever reaches an end turns both.
-    _slide(title_offset, _rendered(title_text_, font_title, current_track().title, C_TEXT).width, available,
-        now, dt);
+    _slide(title_offset, texts_.width(font_title, current_track().title, C_TEXT), available, now, dt);
     if (artist && !artist->empty())
-        _slide(artist_offset, _rendered(artist_text_, font_item, *artist, C_TEXT).width, available, now, dt);
-}
-
-const PlayerScreen::RenderedText& PlayerScreen::_rendered(
-    RenderedText& slot, const Font& font, const std::string& text, Color color)
-{
-    if (slot.font == &font && slot.color == color && slot.text == text && slot.image.valid())
-        return slot;
-    slot.font = &font;
-    slot.color = color;
-    slot.text = text;
-    slot.width = font.text_width(text);
-    slot.image = render_or_empty(font, text, color);
-    return slot;
+        _slide(artist_offset, texts_.width(font_item, *artist, C_TEXT), available, now, dt);
 }
 
 void PlayerScreen::draw()
@@ -300,14 +276,14 @@ void PlayerScreen::draw_at(double position_seconds)
 
     const int clip_width = w - TEXT_X - TEXT_MARGIN;
     int y = 40;
-    const DrawSurface& title = _rendered(title_text_, font_title, current_track().title, C_TEXT).image;
+    const DrawSurface& title = texts_.get(font_title, current_track().title, C_TEXT);
     screen.set_clip(Rect { TEXT_X, y, clip_width, title.height() });
     blit(screen, title, { to_column(TEXT_X + title_offset), y });
     screen.set_clip(std::nullopt);
     y += title.height() + 2;
 
     if (artist && !artist->empty()) {
-        const DrawSurface& line = _rendered(artist_text_, font_item, *artist, C_TEXT).image;
+        const DrawSurface& line = texts_.get(font_item, *artist, C_TEXT);
         screen.set_clip(Rect { TEXT_X, y, clip_width, line.height() });
         blit(screen, line, { to_column(TEXT_X + artist_offset), y });
         screen.set_clip(std::nullopt);
@@ -328,8 +304,7 @@ void PlayerScreen::draw_at(double position_seconds)
     draw_rect(screen, BAR_TRACK, BAR, 0, 4);
     draw_rect(screen, C_ACCENT, { BAR.x, BAR.y, fill_width, BAR.h }, 0, 4);
 
-    blit(screen, _rendered(time_text_, font_small, fmt_time(p) + "/" + fmt_time(total), C_TEXT).image,
-        TIME_TEXT);
+    blit(screen, texts_.get(font_small, fmt_time(p) + "/" + fmt_time(total), C_TEXT), TIME_TEXT);
 }
 
 std::string PlayerScreen::fmt_time(double secs)

@@ -3,8 +3,10 @@
 #pragma once
 
 #include "app/screen.hpp"
+#include "ui_elements/text_cache.hpp"
 
 #include <cstddef>
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -86,18 +88,6 @@ public:
     double scroll_paused_until = 0.0;
 
 private:
-    // A text as last rendered, kept between frames: rendering a long title costs far more than copying it.
-    struct RenderedText {
-        const Font* font = nullptr;
-        Color color {};
-        std::string text;
-        int width = 0; // as the font measures it, which decides the slide
-        DrawSurface image;
-    };
-    // The text's image and width, rendered again only when the text, the font or the colour changed.
-    static const RenderedText& _rendered(
-        RenderedText& slot, const Font& font, const std::string& text, Color color);
-
     void _reset_scroll();
     void _read_cover_and_artist(const std::string& path);
     void _prepare_cover();
@@ -105,9 +95,10 @@ private:
     void _slide(double& offset, int text_width, int available, double now, double dt);
 
     int height_ = 320; // the configured screen.height: places the icon row
-    RenderedText title_text_;
-    RenderedText artist_text_;
-    RenderedText time_text_;
+    // The title, artist and time as last rendered, with their widths as the font measures them (which decide
+    // the slide): rendered again only when a text changes. Three texts, however long: the screen shows no
+    // more, and a byte bound would have a long title and its artist drop each other every frame.
+    TextCache texts_ { 3, std::numeric_limits<std::size_t>::max() };
 };
 
 } // namespace orro

@@ -13,7 +13,7 @@ namespace orro {
 
 namespace {
 
-constexpr int TEXT_INSET = 5;
+constexpr int TEXT_INSET = ScrollableList::TEXT_INSET;
 
 const std::string NO_TITLE;
 

@@ -101,7 +101,7 @@ void AppIcon::draw(DrawSurface& surface) const
     if (hovered) {
         const std::string family = cfg.text("font.name");
         const Font& caption_font = _caption_font(family, _font_size + 12);
-        const DrawSurface caption = ui::render_text(caption_font, text, text_color);
+        const DrawSurface caption = render_or_blank(caption_font, text, text_color);
         const Point center { floor_div(surface.width(), 2),
             surface.height() - floor_div(caption.height(), 2) - 15 };
         ui::blit_centered(surface, caption, center);

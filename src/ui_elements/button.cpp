@@ -33,7 +33,7 @@ void Button::draw(DrawSurface& surface) const
     const int radius = cfg.integer("radius.button");
     const Color text_color = cfg.colour("colors.text_light");
     draw_rect(surface, fill, rect, 0, radius);
-    ui::blit_centered(surface, ui::render_text(font, text, text_color), rect.center());
+    ui::blit_centered(surface, render_or_blank(font, text, text_color), rect.center());
 }
 
 } // namespace orro

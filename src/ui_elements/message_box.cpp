@@ -110,7 +110,7 @@ void MessageBox::draw(DrawSurface& surface) const
     const Rect box = box_rect();
     draw_rect(surface, p.box_color, box, 0, p.box_radius);
     ui::blit_centered(
-        surface, ui::render_text(font, text, p.text_color), { floor_div(p.screen_width, 2), box.y + 30 });
+        surface, render_or_blank(font, text, p.text_color), { floor_div(p.screen_width, 2), box.y + 30 });
     btn_yes.draw(surface);
     btn_no.draw(surface);
 }

@@ -7,10 +7,6 @@ namespace orro {
 
 namespace {
 
-constexpr int TEXT_INSET = 5;
-constexpr int RADIUS = 4;
-constexpr int OUTLINE = 2;
-
 int clamp_to_int(long long v)
 {
     return static_cast<int>(std::clamp<long long>(v, INT_MIN, INT_MAX));
@@ -120,7 +116,7 @@ void ScrollableList::update()
 
 void ScrollableList::draw(DrawSurface& surface)
 {
-    draw_rect(surface, bg_color, rect, 0, RADIUS);
+    draw_rect(surface, bg_color, rect, 0, CORNER_RADIUS);
     const Rect saved_clip = surface.clip();
     surface.set_clip(rect);
 
@@ -139,23 +135,23 @@ void ScrollableList::draw(DrawSurface& surface)
         const int y = static_cast<int>(y_long);
         const Rect row { rect.x, y, rect.w, line_h };
         if (enabled && hover_index == i)
-            draw_rect(surface, sel_color, row, 0, RADIUS);
+            draw_rect(surface, sel_color, row, 0, CORNER_RADIUS);
 
         const DrawSurface& text = texts_.get(font, items[i], text_color);
         blit(surface, text, { rect.x + TEXT_INSET, y + floor_div(line_h - text.height(), 2) });
 
         if (show_icons && i < icons.size() && icons[i] && icons[i]->valid()) {
             ScaledIcon& scaled = scaled_icons_[i];
-            if (scaled.source != icons[i]->sdl() || scaled.image.size() != icon_size) {
+            if (scaled.source != icons[i]->id() || scaled.image.size() != icon_size) {
                 scaled.image = smooth_scale(*icons[i], icon_size.x, icon_size.y);
-                scaled.source = icons[i]->sdl();
+                scaled.source = icons[i]->id();
             }
             blit(surface, scaled.image,
                 { rect.right() - icon_size.x - icon_padding, y + floor_div(line_h - icon_size.y, 2) });
         }
 
         if (i == selected_index)
-            draw_rect(surface, sel_color, row, OUTLINE, RADIUS);
+            draw_rect(surface, sel_color, row, OUTLINE_WIDTH, CORNER_RADIUS);
     }
     surface.set_clip(saved_clip);
 }

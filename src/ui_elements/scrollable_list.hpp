@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <iterator>
@@ -103,6 +104,12 @@ private:
 
 class ScrollableList {
 public:
+    // The look of every list, the screens' own rows included: rounded corners, the selected row's outline
+    // width and the text's inset from the row's left edge.
+    static constexpr int CORNER_RADIUS = 4;
+    static constexpr int OUTLINE_WIDTH = 2;
+    static constexpr int TEXT_INSET = 5;
+
     using Callback = std::function<void(const std::string&)>;
     using Icons = std::vector<std::optional<DrawSurface>>;
 
@@ -147,10 +154,10 @@ public:
 private:
     void clamp_offset(long long offset);
 
-    // Each row's picture scaled to `icon_size`, made when first drawn and again when the picture or the size
-    // changes.
+    // Each row's picture scaled to `icon_size`, made when first drawn and again when the picture (by its
+    // identity, DrawSurface::id) or the size changes.
     struct ScaledIcon {
-        const void* source = nullptr;
+        std::uint64_t source = 0;
         DrawSurface image;
     };
 

@@ -130,8 +130,8 @@ void SearchBox::draw(DrawSurface& surface) const
     draw_rect(surface, p.fill, rect, 0, p.radius);
     draw_rect(surface, active ? p.border_active : p.border_inactive, rect, 2, p.radius);
 
-    const DrawSurface shown = text.empty() ? ui::render_text(font, placeholder, p.placeholder)
-                                           : ui::render_text(font, text_utf8(), p.text);
+    const DrawSurface shown = text.empty() ? render_or_blank(font, placeholder, p.placeholder)
+                                           : render_or_blank(font, text_utf8(), p.text);
     blit(surface, shown, { rect.x + 8, rect.y + floor_div(rect.h - shown.height(), 2) });
 
     if (active && cursor_visible) {

@@ -34,7 +34,7 @@ void Tab::draw(DrawSurface& surface, int y_offset, bool active) const
     const Color text_color = cfg.colour("colors.text");
     const Rect r = rect.with_y(y_offset);
     draw_rect(surface, fill, r, 0, radius);
-    ui::blit_centered(surface, ui::render_text(font, name, text_color), r.center());
+    ui::blit_centered(surface, render_or_blank(font, name, text_color), r.center());
 }
 
 TabManager::TabManager(const std::vector<std::string>& tab_names)

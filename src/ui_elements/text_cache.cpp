@@ -8,27 +8,18 @@ namespace orro {
 
 namespace {
 
-// The font's address, the colour's four channels and the text, in one string.
+// The font's identity, the colour's four channels and the text, in one string.
 std::string make_key(const Font& font, const std::string& text, Color color)
 {
-    const Font* const address = &font;
-    std::string key(sizeof address + 4, '\0');
-    std::memcpy(key.data(), &address, sizeof address);
-    key[sizeof address + 0] = static_cast<char>(color.r);
-    key[sizeof address + 1] = static_cast<char>(color.g);
-    key[sizeof address + 2] = static_cast<char>(color.b);
-    key[sizeof address + 3] = static_cast<char>(color.a);
+    const std::uint64_t id = font.id();
+    std::string key(sizeof id + 4, '\0');
+    std::memcpy(key.data(), &id, sizeof id);
+    key[sizeof id + 0] = static_cast<char>(color.r);
+    key[sizeof id + 1] = static_cast<char>(color.g);
+    key[sizeof id + 2] = static_cast<char>(color.b);
+    key[sizeof id + 3] = static_cast<char>(color.a);
     key += text;
     return key;
-}
-
-DrawSurface render_or_blank(const Font& font, const std::string& text, Color color)
-{
-    try {
-        return font.render(text, color);
-    } catch (const GfxError&) {
-        return DrawSurface(0, font.height());
-    }
 }
 
 // What an entry holds: its image's pixels and its key, stored twice (in the list and in the index).
@@ -48,12 +39,25 @@ TextCache::TextCache(std::size_t capacity, std::size_t max_bytes)
 
 const DrawSurface& TextCache::get(const Font& font, const std::string& text, Color color)
 {
+    return entry(font, text, color).image;
+}
+
+int TextCache::width(const Font& font, const std::string& text, Color color)
+{
+    Entry& e = entry(font, text, color);
+    if (!e.width)
+        e.width = font.text_width(text);
+    return *e.width;
+}
+
+TextCache::Entry& TextCache::entry(const Font& font, const std::string& text, Color color)
+{
     std::string key = make_key(font, text, color);
     if (auto it = index_.find(key); it != index_.end()) {
         entries_.splice(entries_.begin(), entries_, it->second);
-        return it->second->image;
+        return *it->second;
     }
-    entries_.push_front({ key, render_or_blank(font, text, color) });
+    entries_.push_front({ key, render_or_blank(font, text, color), std::nullopt });
     index_.emplace(std::move(key), entries_.begin());
     bytes_ += entry_bytes(entries_.front().key, entries_.front().image);
     while (entries_.size() > 1 && (entries_.size() > capacity_ || bytes_ > max_bytes_)) {
@@ -61,7 +65,7 @@ const DrawSurface& TextCache::get(const Font& font, const std::string& text, Col
         index_.erase(entries_.back().key);
         entries_.pop_back();
     }
-    return entries_.front().image;
+    return entries_.front();
 }
 
 } // namespace orro

@@ -1,5 +1,5 @@
-// Rendered texts kept between frames: a list redraws the same few rows every frame, and rendering a text
-// costs far more than copying its image.
+// Rendered texts kept between frames: a list redraws the same few rows every frame, and the player its
+// title, artist and time; rendering a text costs far more than copying its image.
 #pragma once
 
 #include "gfx/geometry.hpp"
@@ -8,25 +8,30 @@
 
 #include <cstddef>
 #include <list>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
 namespace orro {
 
-// The least recently used images are dropped once more than `capacity` are held or once they take more than
-// `max_bytes` (4 bytes a pixel, and the text of their key twice): the cache holds at most `max_bytes` plus
-// the newest image, however long the texts. An image returned by `get` stays valid until the next call to
-// `get` (the newest entry is never the one dropped).
+// Texts are keyed by the font's identity (Font::id), the colour and the text. The least recently used images
+// are dropped once more than `capacity` are held or once they take more than `max_bytes` (4 bytes a pixel,
+// and the text of their key twice): the cache holds at most `max_bytes` plus the newest image, however long
+// the texts. An image returned by `get` stays valid until the next call to `get` or `width` (the newest entry
+// is never the one dropped).
 class TextCache {
 public:
+    static constexpr std::size_t DEFAULT_CAPACITY = 64;
     static constexpr std::size_t DEFAULT_MAX_BYTES = 8u * 1024 * 1024;
 
-    explicit TextCache(std::size_t capacity = 64, std::size_t max_bytes = DEFAULT_MAX_BYTES);
+    explicit TextCache(std::size_t capacity = DEFAULT_CAPACITY, std::size_t max_bytes = DEFAULT_MAX_BYTES);
 
-    // The text rendered antialiased in the colour by the font, exactly as Font::render makes it. A text that
-    // the font cannot render (a failure of the font library) gives an empty image of the font's height, so
-    // that a bad title leaves a blank instead of ending the program.
+    // The text as render_or_blank makes it: rendered antialiased in the colour by the font, or, when the font
+    // library cannot render it, an empty image of the font's height.
     const DrawSurface& get(const Font& font, const std::string& text, Color color);
+    // The text's width as the font measures it (Font::text_width), kept with its image: measured once, when
+    // first asked for.
+    int width(const Font& font, const std::string& text, Color color);
 
     std::size_t size() const { return entries_.size(); }
     std::size_t capacity() const { return capacity_; }
@@ -38,7 +43,11 @@ private:
     struct Entry {
         std::string key;
         DrawSurface image;
+        std::optional<int> width;
     };
+
+    // The entry of the text, made (and the oldest dropped past the bounds) when it is not held.
+    Entry& entry(const Font& font, const std::string& text, Color color);
 
     std::size_t capacity_;
     std::size_t max_bytes_;

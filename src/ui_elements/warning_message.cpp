@@ -50,7 +50,7 @@ void WarningMessage::draw(DrawSurface& surface) const
     const int radius = cfg.integer("radius.warning");
     const int screen_width = cfg.integer("screen.width");
 
-    const DrawSurface image = ui::render_text(font, text, text_color);
+    const DrawSurface image = render_or_blank(font, text, text_color);
     const Rect box = box_for(image.size(), screen_width);
     draw_rect(surface, bg, box, 0, radius);
     blit(surface, image, { box.x + 10, box.y + 10 });
