@@ -3,6 +3,7 @@
 // shows the warning banner), "Input" (a text entry box, a slider with its value shown) and "Launcher" (tiles
 // for the first commands found through ".PATH"). It reads the same configuration as the player. Escape or
 // closing the window quits; what a button, box or tile does is written as one line on standard output.
+#include "app/frame_loop.hpp"
 #include "base/console.hpp"
 #include "config/config.hpp"
 #include "config/config_keys.hpp"
@@ -173,22 +174,11 @@ int run_gallery()
     platform_start();
     {
         Window window(width, height, "Orro Widgets");
-        FrameClock frame_clock;
+        WindowHost host(window);
         Gallery gallery(width, height);
-        bool running = true;
-        while (running) {
-            for (const InputEvent& event : pending_events()) {
-                running = gallery.handle_event(event);
-                if (!running)
-                    break;
-            }
-            if (!running)
-                break;
-            gallery.update();
-            gallery.draw(window.surface());
-            window.present();
-            frame_clock.wait(FRAMES_PER_SECOND);
-        }
+        const FrameSteps steps { [&gallery](const InputEvent& event) { return gallery.handle_event(event); },
+            [&gallery] { gallery.update(); }, [&gallery](DrawSurface& surface) { gallery.draw(surface); } };
+        run_frame_loop(host, steps, FRAMES_PER_SECOND);
     }
     platform_shutdown();
     return 0;

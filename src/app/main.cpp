@@ -1,5 +1,6 @@
 #include "app/main.hpp"
 
+#include "app/frame_loop.hpp"
 #include "base/console.hpp"
 #include "config/config.hpp"
 #include "config/config_keys.hpp"
@@ -229,7 +230,7 @@ int run_player()
     set_arrow_key_repeat(key_repeat);
     {
         Window window(width, height, "Orro Music Player");
-        FrameClock frame_clock;
+        WindowHost host(window);
         FontSet fonts { Font::from_file(semibold, 28), Font::from_file(regular, 22),
             Font::from_file(small, 16) };
         const Palette palette = make_palette(config());
@@ -243,29 +244,13 @@ int run_player()
             all.push_back(&t);
         App app(factory, std::move(menu), std::move(all));
 
+        const FrameSteps steps { [&app](const InputEvent& event) { return app.handle_event(event); },
+            [&app] { app.update(); },
+            [&app, &palette](DrawSurface& surface) { app.draw(surface, palette.background); } };
         // ORRO_EXIT_AFTER_FRAMES=N ends the program (status 0) once N frames have been presented: the
         // start-up benchmark times a run to its first frame this way. Unset, empty or not a positive number:
         // the program runs until it is closed.
-        const long exit_after = frames_before_exit();
-        long presented = 0;
-
-        bool running = true;
-        while (running) {
-            for (const InputEvent& event : pending_events()) {
-                if (!app.handle_event(event)) {
-                    running = false;
-                    break;
-                }
-            }
-            if (!running)
-                break;
-            app.update();
-            app.draw(window.surface(), palette.background);
-            window.present();
-            if (exit_after > 0 && ++presented >= exit_after)
-                break;
-            frame_clock.wait(FRAMES_PER_SECOND);
-        }
+        run_frame_loop(host, steps, FRAMES_PER_SECOND, frames_before_exit());
     }
     platform_shutdown();
     return 0;

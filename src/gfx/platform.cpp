@@ -331,18 +331,30 @@ Clock& clock()
     return c;
 }
 
+FrameClock::FrameClock()
+    : FrameClock(
+        real_ticks, [](std::uint64_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); })
+{
+}
+
+FrameClock::FrameClock(Now now, Sleep sleep)
+    : now_(now)
+    , sleep_(sleep)
+{
+}
+
 void FrameClock::wait(int fps)
 {
     const std::uint64_t frame_ms = fps > 0 ? static_cast<std::uint64_t>(1000 / fps) : 0;
     const std::uint64_t due = last_ + frame_ms;
-    std::uint64_t now = real_ticks();
+    std::uint64_t now = now_();
     if (last_ != 0 && now < due) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(due - now));
-        now = real_ticks();
-        // sleep_for can wake a hair early on some systems; never return before the frame is due.
+        sleep_(due - now);
+        now = now_();
+        // A sleep can end a hair early on some systems; never return before the frame is due.
         while (now < due) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            now = real_ticks();
+            sleep_(1);
+            now = now_();
         }
     }
     last_ = now;

@@ -138,11 +138,20 @@ private:
 Clock& clock();
 
 // Caps the frame rate: `wait(fps)` returns at least 1000 / fps milliseconds after its last return, sleeping.
+// The first call returns at once. It keeps real time (milliseconds since the platform started), or the time
+// and sleep that a test gives it.
 class FrameClock {
 public:
+    using Now = std::uint64_t (*)();
+    using Sleep = void (*)(std::uint64_t ms);
+
+    FrameClock();
+    FrameClock(Now now, Sleep sleep);
     void wait(int fps);
 
 private:
+    Now now_;
+    Sleep sleep_;
     std::uint64_t last_ = 0;
 };
 

@@ -236,6 +236,15 @@ TEST_F(AppTest, WindowCloseQuitsInEveryState)
     }
 }
 
+TEST_F(AppTest, ADefaultMadeEventEndsNothing)
+{
+    EXPECT_EQ(InputEvent {}.kind, InputEvent::Kind::None);
+    EXPECT_TRUE(app.handle_event(InputEvent {})) << "at the menu";
+    send({ key(Key::Enter) });
+    EXPECT_TRUE(app.handle_event(InputEvent {})) << "in the song list";
+    EXPECT_EQ(app.state(), AppState::SONGS);
+}
+
 TEST_F(AppTest, BackReturnsToTheMenuAndOtherAnswersChangeNothing)
 {
     struct Case {

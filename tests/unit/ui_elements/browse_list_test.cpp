@@ -314,6 +314,14 @@ TEST_F(ListTest, RowPicturesAreScaledToTheRightEdge)
         { { 181, 18, RED }, { 204, 41, RED }, { 180, 18, BG }, { 205, 30, BG }, { 181, 17, BG },
             { 181, 42, BG }, { 192, 65, BG } },
         "list_icons");
+
+    // A new picture in the old one's place (made once the old one is freed) is scaled anew.
+    list.icons[0].reset();
+    list.icons[0].emplace(8, 8);
+    constexpr Color GREEN { 0, 255, 0 };
+    fill(*list.icons[0], GREEN);
+    list.draw(s);
+    test::expect_pixels(s, { { 181, 18, GREEN }, { 204, 41, GREEN } }, "list_icon_replaced");
 }
 
 } // namespace

@@ -1,11 +1,13 @@
 // Rendered texts kept between frames: the list's cache stays within its byte budget however long the texts,
-// and the player renders its title, artist and time only when they change.
+// knows a font by its identity (not its address), and the player renders its title, artist and time only when
+// they change.
 #include "support/mp3_fixtures.hpp"
 #include "support/player_fixtures.hpp"
 #include "support/screen_support.hpp"
 #include "ui_elements/text_cache.hpp"
 
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace orro {
 namespace {
@@ -38,6 +40,31 @@ TEST(TextCacheTest, LongTextsAreHeldWithinTheByteBudget)
     for (int i = 0; i < 100; ++i)
         (void)small.get(font, std::to_string(i), white);
     EXPECT_EQ(small.size(), small.capacity());
+}
+
+TEST(TextCacheTest, AFontIsKnownByItsIdentityNotItsAddress)
+{
+    test::ensure_platform();
+    const std::string path = "assets/fonts/Inter/Inter_24pt-Regular.ttf";
+    const Color white { 255, 255, 255, 255 };
+    TextCache cache;
+    // The second font stands where the first one stood: the same Font object's storage.
+    std::optional<Font> font;
+    font.emplace(Font::from_file(path, 16));
+    const int small_height = cache.get(*font, "Songs", white).height();
+    EXPECT_EQ(small_height, font->height());
+    font.reset();
+    font.emplace(Font::from_file(path, 40));
+    EXPECT_EQ(cache.get(*font, "Songs", white).height(), font->height());
+    EXPECT_EQ(cache.width(*font, "Songs", white), font->text_width("Songs"));
+    EXPECT_GT(font->height(), small_height);
+    EXPECT_EQ(cache.size(), 2u);
+
+    // A moved font is the same font: its texts are found again.
+    const Font moved = std::move(*font);
+    const std::uint64_t rendered = texts_rendered();
+    (void)cache.get(moved, "Songs", white);
+    EXPECT_EQ(texts_rendered(), rendered);
 }
 
 class PlayerTextTest : public test::PlayerFixture { };
