@@ -104,22 +104,23 @@ void App::act_on(const ScreenResult& answer)
         }
         break;
     case AppState::ALBUMS:
-        if (const auto* album = std::get_if<result::SelectAlbum>(&answer)) {
-            song_tracks_ = album->tracks;
-            songs_ = factory_.make_songs(song_tracks_);
-            state_ = AppState::SONGS;
-        }
+        if (const auto* album = std::get_if<result::SelectAlbum>(&answer))
+            show_songs(album->tracks);
         break;
     case AppState::ARTISTS:
-        if (const auto* artist = std::get_if<result::SelectArtist>(&answer)) {
-            song_tracks_ = artist->tracks;
-            songs_ = factory_.make_songs(song_tracks_);
-            state_ = AppState::SONGS;
-        }
+        if (const auto* artist = std::get_if<result::SelectArtist>(&answer))
+            show_songs(artist->tracks);
         break;
     case AppState::PLAYER:
         break;
     }
+}
+
+void App::show_songs(const TrackList& tracks)
+{
+    song_tracks_ = tracks;
+    songs_ = factory_.make_songs(song_tracks_);
+    state_ = AppState::SONGS;
 }
 
 void App::update()

@@ -33,6 +33,8 @@ public:
 
 private:
     void act_on(const ScreenResult& answer);
+    // The song list over a chosen group's tracks replaces the one before it, and is shown.
+    void show_songs(const TrackList& tracks);
 
     ScreenFactory& factory_;
     AppState state_ = AppState::MENU;

@@ -62,16 +62,8 @@ void GroupSelector::on_select(const std::string& name)
 
 ScreenResult GroupSelector::handle_event(const InputEvent& event)
 {
-    switch (route_list_event(list, selected_index, event)) {
-    case Key::Enter:
-        if (selected_index && *selected_index < names.size())
-            return grouping_.answer(groups.at(names[*selected_index]));
-        return {};
-    case Key::Escape:
-        return result::Back {};
-    default:
-        return {};
-    }
+    return answer_list_event(list, selected_index, event, names.size(),
+        [this](std::size_t i) { return grouping_.answer(groups.at(names[i])); });
 }
 
 void GroupSelector::update()

@@ -2,6 +2,7 @@
 // (outlined and answered) beside the list's (moved by the arrow keys), and the walk over the rows they draw.
 #pragma once
 
+#include "app/screen.hpp"
 #include "gfx/platform.hpp"
 #include "gfx/surface.hpp"
 #include "ui_elements/scrollable_list.hpp"
@@ -14,6 +15,24 @@ namespace orro {
 // Hands the event to the list, then copies the list's selection to the screen's on Down and Up. Answers the
 // key the screen must act on itself: Enter (the main key only) or Escape; Key::None for everything else.
 Key route_list_event(ScrollableList& list, std::optional<std::size_t>& selected, const InputEvent& event);
+
+// A list screen's answer to an event: `chosen(i)` for Enter on the selected row i when it is below `count`,
+// Back for Escape, nothing otherwise.
+template <typename Chosen>
+ScreenResult answer_list_event(ScrollableList& list, std::optional<std::size_t>& selected,
+    const InputEvent& event, std::size_t count, Chosen&& chosen)
+{
+    switch (route_list_event(list, selected, event)) {
+    case Key::Enter:
+        if (selected && *selected < count)
+            return chosen(*selected);
+        return {};
+    case Key::Escape:
+        return result::Back {};
+    default:
+        return {};
+    }
+}
 
 // Once the screen has a selection, the list follows it and keeps it in view.
 void follow_selection(ScrollableList& list, const std::optional<std::size_t>& selected);

@@ -72,16 +72,8 @@ void SongSelector::on_select(const std::string& text)
 
 ScreenResult SongSelector::handle_event(const InputEvent& event)
 {
-    switch (route_list_event(list, selected_index, event)) {
-    case Key::Enter:
-        if (selected_index && *selected_index < tracks.size())
-            return result::PlaySong { *selected_index };
-        return {};
-    case Key::Escape:
-        return result::Back {};
-    default:
-        return {};
-    }
+    return answer_list_event(
+        list, selected_index, event, tracks.size(), [](std::size_t i) { return result::PlaySong { i }; });
 }
 
 void SongSelector::update()
