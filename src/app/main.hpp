@@ -1,6 +1,7 @@
 // app/: start-up and the frame loop of the programs: the configuration read first, the window, the fonts and
 // colours, the screens built and switched between by their answers, and the whole window redrawn each frame.
-// The top of the house: it may include every other folder. screen.hpp holds the protocol the screens follow.
+// The top of the house: it may include every other folder. screen.hpp holds the protocol the screens follow;
+// frame_loop.hpp the frame loop that orro and orro-widgets both run.
 #pragma once
 
 #include "app/screen.hpp"

@@ -1,5 +1,6 @@
 // ui_elements/: the widget toolkit, one file per widget, with what the widgets share (widget_support.hpp) and
-// the cache of rendered texts. It includes gfx/, config/ and base/, never a screen or the library.
+// the cache of rendered texts that the lists and the player keep (text_cache.hpp; one text alone is made by
+// gfx's render_or_blank). It includes gfx/, config/ and base/, never a screen or the library.
 //
 // Every widget of the toolkit in one include.
 #pragma once
