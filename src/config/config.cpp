@@ -2,6 +2,8 @@
 // expanding ~ and $NAME in texts, and the lookups by key path.
 #include "config/config.hpp"
 
+#include "base/utf8.hpp"
+
 #include <cerrno>
 #include <charconv>
 #include <clocale>
@@ -43,6 +45,25 @@ std::string position(int line, int column)
 
 // ---- Reading the text -------------------------------------------------------------------------------------
 
+// What is wrong with the character that starts `text`, which is not valid UTF-8.
+std::string invalid_utf8(std::string_view text)
+{
+    switch (utf8::fault(text)) {
+    case utf8::Fault::BadByte: {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "0x%02x", static_cast<unsigned char>(text[0]));
+        return std::string("invalid UTF-8 (byte ") + hex + ")";
+    }
+    case utf8::Fault::EndsInside:
+        return "invalid UTF-8 (the text ends inside a character)";
+    case utf8::Fault::CutShort:
+        return "invalid UTF-8 (a character is cut short)";
+    case utf8::Fault::Malformed:
+        break;
+    }
+    return "invalid UTF-8 (a malformed character)";
+}
+
 // YAML streams hold printable Unicode only (tab, line breaks, and no other C0 or C1 control). libfyaml
 // silently drops invalid UTF-8 and cuts a scalar at a NUL byte, so the text is checked before it parses.
 void check_text(std::string_view text, const std::string& origin)
@@ -54,38 +75,12 @@ void check_text(std::string_view text, const std::string& origin)
         throw ConfigError(origin + ": " + position(line, column) + ": " + cause);
     };
     while (i < text.size()) {
-        const auto b0 = static_cast<unsigned char>(text[i]);
-        char32_t cp = 0;
-        std::size_t len = 0;
-        if (b0 < 0x80) {
-            cp = b0;
-            len = 1;
-        } else if (b0 >= 0xC2 && b0 <= 0xDF) {
-            cp = b0 & 0x1Fu;
-            len = 2;
-        } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-            cp = b0 & 0x0Fu;
-            len = 3;
-        } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-            cp = b0 & 0x07u;
-            len = 4;
-        } else {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "0x%02x", b0);
-            fail(std::string("invalid UTF-8 (byte ") + hex + ")");
-        }
-        if (i + len > text.size())
-            fail("invalid UTF-8 (the text ends inside a character)");
-        for (std::size_t k = 1; k < len; ++k) {
-            const auto b = static_cast<unsigned char>(text[i + k]);
-            if ((b & 0xC0u) != 0x80u)
-                fail("invalid UTF-8 (a character is cut short)");
-            cp = (cp << 6) | (b & 0x3Fu);
-        }
-        // Overlong forms, surrogates and code points beyond U+10FFFF.
-        if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF))
-            || (cp >= 0xD800 && cp <= 0xDFFF))
-            fail("invalid UTF-8 (a malformed character)");
+        const std::string_view rest = text.substr(i);
+        const auto c = utf8::decode_char(rest);
+        if (!c)
+            fail(invalid_utf8(rest));
+        const char32_t cp = c->code_point;
+        const std::size_t len = c->length;
         const bool printable = cp == 0x09 || cp == 0x0A || cp == 0x0D || (cp >= 0x20 && cp <= 0x7E)
             || cp == 0x85 || (cp >= 0xA0 && cp <= 0xD7FF) || (cp >= 0xE000 && cp <= 0xFFFD) || cp >= 0x10000;
         if (!printable) {
@@ -971,10 +966,7 @@ std::string ConfigValue::describe() const
             } else if constexpr (std::is_same_v<T, std::string>) {
                 if (v.size() > SHOWN) {
                     // Cut at a character boundary so that the message stays valid UTF-8.
-                    std::size_t cut = SHOWN;
-                    while (cut > 0 && (static_cast<unsigned char>(v[cut]) & 0xC0u) == 0x80u)
-                        --cut;
-                    return "the text \"" + v.substr(0, cut) + "...\"";
+                    return "the text \"" + v.substr(0, utf8::prefix_within(v, SHOWN)) + "...\"";
                 }
                 return "the text \"" + v + "\"";
             } else if constexpr (std::is_same_v<T, ConfigSequence>) {
