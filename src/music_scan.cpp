@@ -122,13 +122,17 @@ SharedText TextPool::intern(std::string text)
     return shared;
 }
 
-ScannedTrack scan_file(std::string_view folder, const std::string& name, EntryKind kind, TextPool& names)
+namespace {
+
+// The record for the entry `name` of the folder whose paths begin with `prefix`; `path` is the two joined.
+ScannedTrack scan_entry(const SharedText& prefix, const std::string& name, const std::string& path,
+    EntryKind kind, TextPool& names)
 {
     ScannedTrack out;
-    out.track.file = join_path(folder, name);
+    out.track.file = TrackPath(prefix, name);
     if (kind == EntryKind::RegularFile) {
         try {
-            Mp3Metadata meta = read_mp3_metadata(out.track.file);
+            Mp3Metadata meta = read_mp3_metadata(path);
             const auto present_without_value = [](const TextValues& v) { return v && v->empty(); };
             if (meta.has_audio && !present_without_value(meta.title) && !present_without_value(meta.album)
                 && !present_without_value(meta.artist)) {
@@ -150,6 +154,14 @@ ScannedTrack scan_file(std::string_view folder, const std::string& name, EntryKi
     out.track.album = names.intern(UNKNOWN);
     out.track.artist = names.intern(UNKNOWN);
     return out;
+}
+
+} // namespace
+
+ScannedTrack scan_file(std::string_view folder, const std::string& name, EntryKind kind, TextPool& names)
+{
+    const SharedText prefix = names.intern(join_path(folder, ""));
+    return scan_entry(prefix, name, prefix.str() + name, kind, names);
 }
 
 namespace {
@@ -174,15 +186,19 @@ void scan_entries(
     const std::string& music_dir, const std::vector<DirEntry>& entries, unsigned threads, Store&& store)
 {
     TextPool names;
+    // Every path begins with the folder and its "/": one copy, shared by all the records.
+    const SharedText prefix = names.intern(join_path(music_dir, ""));
     std::atomic<std::size_t> next { 0 };
     std::mutex failure_mutex;
     std::exception_ptr failure;
     const auto work = [&] {
         try {
+            std::string path;
             for (std::size_t i = next++; i < entries.size(); i = next++) {
                 const DirEntry& e = entries[i];
-                const EntryKind kind = entry_kind(join_path(music_dir, e.name), e.type);
-                store(i, scan_file(music_dir, e.name, kind, names));
+                path.assign(prefix.str()).append(e.name);
+                const EntryKind kind = entry_kind(path, e.type);
+                store(i, scan_entry(prefix, e.name, path, kind, names));
             }
         } catch (...) {
             // Only a failure outside the file's data (no memory) gets here; the scan fails as a whole.
