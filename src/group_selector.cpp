@@ -3,7 +3,11 @@
 #include "list_screen.hpp"
 
 #include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <numeric>
 #include <stdexcept>
+#include <string_view>
 
 namespace orro {
 
@@ -38,64 +42,60 @@ TrackList TrackGroups::at(const std::string& name) const
 
 TrackGroups group_tracks(const TrackList& tracks, const Grouping& grouping)
 {
-    const auto name_of = [&](std::size_t i) -> const SharedText& {
-        const SharedText& value = tracks[i]->*grouping.field;
+    const auto name_of = [&](const Track& t) -> const SharedText& {
+        const SharedText& value = t.*grouping.field;
         return value.empty() ? grouping.unknown_name : value;
     };
-    // The tracks by the copy of the text that names them (the scan keeps one copy of each name, so these are
-    // nearly the groups already), in list order within each copy: a sort of plain numbers.
-    std::vector<std::pair<const std::string*, std::size_t>> by_copy;
-    by_copy.reserve(tracks.size());
+    // Each track's group, the groups numbered in the order they first appear and each named by the text of
+    // its first track. They are found by their text in an open-addressing table of group numbers (one block
+    // with at least twice as many slots as tracks, so probes stay short).
+    constexpr std::size_t NONE = SIZE_MAX;
+    std::size_t slots = 16;
+    while (slots < 2 * tracks.size())
+        slots *= 2;
+    std::vector<std::size_t> table(slots, NONE);
+    std::vector<const SharedText*> first_names;
+    std::vector<std::size_t> counts;
+    std::vector<std::size_t> group_of(tracks.size(), NONE);
     for (std::size_t i = 0; i < tracks.size(); ++i) {
-        if (tracks[i])
-            by_copy.emplace_back(&name_of(i).str(), i);
-    }
-    std::sort(by_copy.begin(), by_copy.end());
-
-    // Each copy's run, then the runs in the order of their texts; runs of equal texts (separate copies) make
-    // one group, named by the copy of its first track.
-    struct Run {
-        std::size_t begin, end;
-    };
-    std::vector<Run> runs;
-    for (std::size_t b = 0; b < by_copy.size();) {
-        std::size_t e = b + 1;
-        while (e < by_copy.size() && by_copy[e].first == by_copy[b].first)
-            ++e;
-        runs.push_back({ b, e });
-        b = e;
-    }
-    std::sort(runs.begin(), runs.end(), [&](const Run& a, const Run& b) {
-        const int order = by_copy[a.begin].first->compare(*by_copy[b.begin].first);
-        return order != 0 ? order < 0 : by_copy[a.begin].second < by_copy[b.begin].second;
-    });
-
-    std::vector<const Track*> members;
-    members.reserve(by_copy.size());
-    std::vector<TrackGroups::Group> groups;
-    std::vector<std::size_t> merged;
-    for (std::size_t r = 0; r < runs.size();) {
-        std::size_t end = r + 1;
-        while (end < runs.size() && *by_copy[runs[end].begin].first == *by_copy[runs[r].begin].first)
-            ++end;
-        groups.push_back({ name_of(by_copy[runs[r].begin].second), members.size(), 0 });
-        if (end == r + 1) {
-            for (std::size_t k = runs[r].begin; k < runs[r].end; ++k)
-                members.push_back(tracks[by_copy[k].second]);
-        } else {
-            merged.clear();
-            for (std::size_t q = r; q < end; ++q) {
-                for (std::size_t k = runs[q].begin; k < runs[q].end; ++k)
-                    merged.push_back(by_copy[k].second);
-            }
-            std::sort(merged.begin(), merged.end());
-            for (const std::size_t i : merged)
-                members.push_back(tracks[i]);
+        if (!tracks[i])
+            continue;
+        const SharedText& name = name_of(*tracks[i]);
+        const std::string& text = name.str();
+        std::size_t slot = std::hash<std::string_view> {}(text) & (slots - 1);
+        while (table[slot] != NONE && !first_names[table[slot]]->same_copy(name)
+            && first_names[table[slot]]->str() != text)
+            slot = (slot + 1) & (slots - 1);
+        if (table[slot] == NONE) {
+            table[slot] = first_names.size();
+            first_names.push_back(&name);
+            counts.push_back(0);
         }
-        groups.back().count = members.size() - groups.back().first;
-        r = end;
+        group_of[i] = table[slot];
+        ++counts[table[slot]];
     }
-    groups.shrink_to_fit();
+    table = {};
+
+    // The groups in the order of their names, each given its run of the shared list; then every track goes to
+    // the next place of its group's run, so each run keeps the list's order.
+    std::vector<std::size_t> order(first_names.size());
+    std::iota(order.begin(), order.end(), std::size_t { 0 });
+    std::sort(order.begin(), order.end(),
+        [&](std::size_t a, std::size_t b) { return first_names[a]->str() < first_names[b]->str(); });
+    std::vector<TrackGroups::Group> groups;
+    groups.reserve(order.size());
+    std::vector<std::size_t> next_place(order.size());
+    std::size_t place = 0;
+    for (const std::size_t g : order) {
+        groups.push_back({ *first_names[g], place, counts[g] });
+        next_place[g] = place;
+        place += counts[g];
+    }
+    std::vector<const Track*> members(place);
+    for (std::size_t i = 0; i < tracks.size(); ++i) {
+        if (group_of[i] != NONE)
+            members[next_place[group_of[i]]++] = tracks[i];
+    }
     return TrackGroups(std::move(members), std::move(groups));
 }
 
