@@ -5,7 +5,7 @@
 // "peak_extra_MB" is the resident memory that one decode adds at its peak (Linux: VmHWM after resetting it
 // through /proc/self/clear_refs, less VmRSS before); "refused" is 1 when a limit stopped the picture.
 #include "gfx/surface.hpp"
-#include "player.hpp"
+#include "screens/player.hpp"
 #include "support/picture_fixtures.hpp"
 #include "support/test_support.hpp"
 

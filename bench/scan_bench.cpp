@@ -15,8 +15,8 @@
 //
 // The libraries (made on first use, each under DIR/short-N) are short files, about 25 KB on average, so that
 // the 100,000 files take under 3 GB.
-#include "mp3_tags.hpp"
-#include "song_selector.hpp"
+#include "library/mp3_tags.hpp"
+#include "library/music_scan.hpp"
 #include "support/mp3_fixtures.hpp"
 
 #include <algorithm>

@@ -1,11 +1,11 @@
 // The cost of one frame (update + draw, after the frame loop's background fill) of each browsing screen over
 // 10,000 tracks at 480x320 on an off-screen surface, and the cost of building the screens. At 20 frames a
 // second a frame may take 50 ms; the target for these screens is under 2 ms.
-#include "album_selector.hpp"
-#include "artist_selector.hpp"
 #include "gfx/platform.hpp"
-#include "menu.hpp"
-#include "song_selector.hpp"
+#include "screens/album_selector.hpp"
+#include "screens/artist_selector.hpp"
+#include "screens/menu.hpp"
+#include "screens/song_selector.hpp"
 #include "support/screen_support.hpp"
 #include "support/test_support.hpp"
 

@@ -1,5 +1,5 @@
 // Frame cost of the toolkit widgets on a 480 x 320 frame, and command discovery over a folder of many files.
-#include "config.hpp"
+#include "config/config.hpp"
 #include "gfx/platform.hpp"
 #include "gfx/surface.hpp"
 #include "support/widget_config.hpp"

@@ -1,16 +1,16 @@
 // Loading a configuration from arbitrary bytes: parse, expand, look up every key the programs read by every
 // reader, then build and draw every widget and every music screen with those settings. Only ConfigError
 // (and GfxError, for a font path that names no font) may come out, and no setting may make a frame slow.
-#include "album_selector.hpp"
-#include "artist_selector.hpp"
-#include "config.hpp"
-#include "config_keys.hpp"
+#include "app/main.hpp"
+#include "config/config.hpp"
+#include "config/config_keys.hpp"
 #include "gfx/platform.hpp"
 #include "gfx/surface.hpp"
-#include "main.hpp"
-#include "menu.hpp"
-#include "player.hpp"
-#include "song_selector.hpp"
+#include "screens/album_selector.hpp"
+#include "screens/artist_selector.hpp"
+#include "screens/menu.hpp"
+#include "screens/player.hpp"
+#include "screens/song_selector.hpp"
 #include "ui_elements/ui_elements.hpp"
 
 #include <cstddef>

@@ -2,7 +2,7 @@
 // reducing JPEG and PNG readers, SDL_image for the rest), then the stretch to the cover square and the
 // rounded mask. A picture refused by a limit is an ordinary outcome, as is a broken one.
 #include "gfx/surface.hpp"
-#include "player.hpp"
+#include "screens/player.hpp"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "main.hpp"
+#include "app/main.hpp"
 
 int main()
 {

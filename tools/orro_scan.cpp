@@ -1,13 +1,13 @@
 // orro-scan: runs the player's music folder scan and prints what it found, one JSON object per line, so that
 // users can see what the player will show (titles that fell back to the file name, missing or broken
 // covers) and benchmarks can time the scan.
-#include "config.hpp"
-#include "config_keys.hpp"
-#include "console.hpp"
+#include "base/console.hpp"
+#include "config/config.hpp"
+#include "config/config_keys.hpp"
 #include "gfx/surface.hpp"
-#include "mp3_tags.hpp"
-#include "music_scan.hpp"
-#include "player.hpp"
+#include "library/mp3_tags.hpp"
+#include "library/music_scan.hpp"
+#include "screens/player.hpp"
 
 #include <cerrno>
 #include <chrono>

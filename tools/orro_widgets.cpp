@@ -3,9 +3,9 @@
 // shows the warning banner), "Input" (a text entry box, a slider with its value shown) and "Launcher" (tiles
 // for the first commands found through ".PATH"). It reads the same configuration as the player. Escape or
 // closing the window quits; what a button, box or tile does is written as one line on standard output.
-#include "config.hpp"
-#include "config_keys.hpp"
-#include "console.hpp"
+#include "base/console.hpp"
+#include "config/config.hpp"
+#include "config/config_keys.hpp"
 #include "gfx/platform.hpp"
 #include "gfx/surface.hpp"
 #include "gfx/text.hpp"

@@ -1,3 +1,6 @@
+// base/: text and console helpers that every other folder may use. It includes nothing of ours, only the
+// standard library and utf8proc.
+//
 // UTF-8 through utf8proc: appending a code point, stepping over one character, cutting a text after a number
 // of characters without splitting one, and the full Unicode lower-case mapping (what command names are sorted
 // by).

@@ -1,3 +1,8 @@
+// gfx/: the drawing and input layer, the only folder that includes SDL and its satellites, fontconfig,
+// libjpeg-turbo and libpng: surfaces and drawing (surface.hpp), fonts and text (text.hpp), the window, input
+// and clock (this header), the playback engine (playback.hpp) and picture decoding. Of ours it includes only
+// base/ and the tag reader of library/ (the engine plays just the audio that the reader finds).
+//
 // The platform behind the screens: start and shut down, the full-screen window, input events, the pointer,
 // and the clock. Screens and widgets see only these types, never SDL's.
 #pragma once

@@ -1,6 +1,6 @@
 #include "gfx/playback.hpp"
 
-#include "mp3_tags.hpp"
+#include "library/mp3_tags.hpp"
 
 #include <SDL.h>
 #include <SDL_mixer.h>

@@ -1,9 +1,9 @@
 #include "ui_elements/app_icon.hpp"
 
+#include "base/console.hpp"
 #include "base/utf8.hpp"
-#include "config.hpp"
-#include "config_keys.hpp"
-#include "console.hpp"
+#include "config/config.hpp"
+#include "config/config_keys.hpp"
 #include "ui_elements/widget_support.hpp"
 
 #include <algorithm>

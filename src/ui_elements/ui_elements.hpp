@@ -1,4 +1,7 @@
-// The widget toolkit: every widget of `ui_elements` in one include.
+// ui_elements/: the widget toolkit, one file per widget, with what the widgets share (widget_support.hpp) and
+// the cache of rendered texts. It includes gfx/, config/ and base/, never a screen or the library.
+//
+// Every widget of the toolkit in one include.
 #pragma once
 
 #include "ui_elements/app_icon.hpp"

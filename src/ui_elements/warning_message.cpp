@@ -1,7 +1,7 @@
 #include "ui_elements/warning_message.hpp"
 
-#include "config.hpp"
-#include "config_keys.hpp"
+#include "config/config.hpp"
+#include "config/config_keys.hpp"
 #include "gfx/platform.hpp"
 #include "ui_elements/widget_support.hpp"
 

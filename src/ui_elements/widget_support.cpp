@@ -1,7 +1,7 @@
 #include "ui_elements/widget_support.hpp"
 
-#include "config.hpp"
-#include "config_keys.hpp"
+#include "config/config.hpp"
+#include "config/config_keys.hpp"
 
 #include <utf8proc.h>
 

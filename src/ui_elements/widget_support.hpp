@@ -2,7 +2,7 @@
 // and UTF-8 <-> code point conversion.
 #pragma once
 
-#include "config_keys.hpp"
+#include "config/config_keys.hpp"
 #include "gfx/geometry.hpp"
 #include "gfx/surface.hpp"
 #include "gfx/text.hpp"

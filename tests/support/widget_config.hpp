@@ -2,7 +2,7 @@
 // configuration for a scope, and copies with one key taken out.
 #pragma once
 
-#include "config.hpp"
+#include "config/config.hpp"
 
 #include <functional>
 #include <string>

@@ -1,0 +1,307 @@
+#include "app/main.hpp"
+
+#include "base/console.hpp"
+#include "config/config.hpp"
+#include "config/config_keys.hpp"
+#include "library/music_scan.hpp"
+#include "screens/screens.hpp"
+
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <future>
+#include <iostream>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+#include <system_error>
+
+namespace orro {
+
+const char* to_string(AppState s)
+{
+    switch (s) {
+    case AppState::MENU:
+        return "MENU";
+    case AppState::SONGS:
+        return "SONGS";
+    case AppState::ALBUMS:
+        return "ALBUMS";
+    case AppState::ARTISTS:
+        return "ARTISTS";
+    case AppState::PLAYER:
+        return "PLAYER";
+    }
+    return "?";
+}
+
+App::App(ScreenFactory& factory, std::unique_ptr<Screen> menu, TrackList all_tracks)
+    : factory_(factory)
+    , menu_(std::move(menu))
+    , song_tracks_(std::move(all_tracks))
+{
+    songs_ = factory_.make_songs(song_tracks_);
+    albums_ = factory_.make_albums(song_tracks_);
+    artists_ = factory_.make_artists(song_tracks_);
+}
+
+Screen* App::current_screen()
+{
+    switch (state_) {
+    case AppState::MENU:
+        return menu_.get();
+    case AppState::SONGS:
+        return songs_.get();
+    case AppState::ALBUMS:
+        return albums_.get();
+    case AppState::ARTISTS:
+        return artists_.get();
+    case AppState::PLAYER:
+        return player_.get();
+    }
+    return nullptr;
+}
+
+bool App::handle_event(const InputEvent& event)
+{
+    if (event.kind == InputEvent::Kind::Quit)
+        return false;
+    if (event.is_key(Key::Escape)) {
+        if (state_ == AppState::MENU)
+            return false;
+        state_ = AppState::MENU;
+    }
+    if (Screen* screen = current_screen())
+        act_on(screen->handle_event(event));
+    return true;
+}
+
+void App::act_on(const ScreenResult& answer)
+{
+    if (std::holds_alternative<result::Back>(answer)) {
+        if (state_ != AppState::MENU)
+            state_ = AppState::MENU;
+        return;
+    }
+    switch (state_) {
+    case AppState::MENU:
+        if (const auto* entry = std::get_if<result::MenuEntry>(&answer)) {
+            if (entry->text == "Songs")
+                state_ = AppState::SONGS;
+            else if (entry->text == "Albums")
+                state_ = AppState::ALBUMS;
+            else if (entry->text == "Artists")
+                state_ = AppState::ARTISTS;
+            else if (entry->text == "Now Playing" && player_)
+                state_ = AppState::PLAYER;
+        }
+        break;
+    case AppState::SONGS:
+        if (const auto* play = std::get_if<result::PlaySong>(&answer)) {
+            // The old player goes first: the engine plays one track at a time and the new one takes it over.
+            player_.reset();
+            player_ = factory_.make_player(song_tracks_, play->index);
+            state_ = AppState::PLAYER;
+        }
+        break;
+    case AppState::ALBUMS:
+        if (const auto* album = std::get_if<result::SelectAlbum>(&answer)) {
+            song_tracks_ = album->tracks;
+            songs_ = factory_.make_songs(song_tracks_);
+            state_ = AppState::SONGS;
+        }
+        break;
+    case AppState::ARTISTS:
+        if (const auto* artist = std::get_if<result::SelectArtist>(&answer)) {
+            song_tracks_ = artist->tracks;
+            songs_ = factory_.make_songs(song_tracks_);
+            state_ = AppState::SONGS;
+        }
+        break;
+    case AppState::PLAYER:
+        break;
+    }
+}
+
+void App::update()
+{
+    if (Screen* screen = current_screen())
+        screen->update();
+}
+
+void App::draw(DrawSurface& window, Color background)
+{
+    window.set_clip(std::nullopt);
+    fill(window, background);
+    if (Screen* screen = current_screen())
+        screen->draw();
+}
+
+Palette make_palette(const ConfigDict& dict)
+{
+    const Settings cfg(dict, Reader::MusicScreens);
+    Palette palette { cfg.colour("colors.background_light"), cfg.colour("colors.text_light"),
+        cfg.colour("accent_color"), { 200, 200, 200 } };
+    palette.text_dark = cfg.colour("colors.text_dark", palette.text);
+    return palette;
+}
+
+namespace {
+
+// Builds the music screens over the shared fonts, palette and window.
+class MusicScreens final : public ScreenFactory {
+public:
+    MusicScreens(const FontSet& fonts, const Palette& palette, DrawSurface& window)
+        : fonts_(fonts)
+        , palette_(palette)
+        , window_(window)
+    {
+    }
+
+    std::unique_ptr<Screen> make_menu() override
+    {
+        return std::make_unique<MainMenu>(fonts_, palette_, window_);
+    }
+    std::unique_ptr<Screen> make_songs(const TrackList& tracks) override
+    {
+        return std::make_unique<SongSelector>(tracks, fonts_, palette_, window_);
+    }
+    std::unique_ptr<Screen> make_albums(const TrackList& tracks) override
+    {
+        return std::make_unique<AlbumSelector>(tracks, fonts_, palette_, window_);
+    }
+    std::unique_ptr<Screen> make_artists(const TrackList& tracks) override
+    {
+        return std::make_unique<ArtistSelector>(tracks, fonts_, palette_, window_);
+    }
+    std::unique_ptr<Screen> make_player(const TrackList& tracks, std::size_t index) override
+    {
+        return std::make_unique<PlayerScreen>(tracks, index, fonts_, palette_, window_);
+    }
+
+private:
+    const FontSet& fonts_;
+    const Palette& palette_;
+    DrawSurface& window_;
+};
+
+constexpr int FRAMES_PER_SECOND = 20;
+
+// The scan on a thread of its own; on the calling thread, when get() is called, if no thread can be made.
+std::future<std::vector<Track>> start_scan(const std::string& music_dir)
+{
+    const auto scan = [music_dir] { return scan_music_dir(music_dir); };
+    try {
+        return std::async(std::launch::async, scan);
+    } catch (const std::system_error&) {
+        return std::async(std::launch::deferred, scan);
+    }
+}
+
+long frames_before_exit()
+{
+    const char* text = std::getenv("ORRO_EXIT_AFTER_FRAMES");
+    if (text == nullptr || *text == '\0')
+        return 0;
+    char* end = nullptr;
+    const long n = std::strtol(text, &end, 10);
+    return (*end == '\0' && n > 0) ? n : 0;
+}
+
+int run_player()
+{
+    // Every key of the music screens is judged now, before the window opens, also those read later.
+    const Settings cfg(config(), Reader::MusicScreens);
+    cfg.check_all();
+    const int width = cfg.integer("screen.width");
+    const int height = cfg.integer("screen.height");
+    const std::string semibold = cfg.text("font.paths.semibold");
+    const std::string regular = cfg.text("font.paths.regular");
+    const std::string small = cfg.text("font.paths.small");
+    // Off unless asked for: a held arrow key then moves on at the system's repeat rate.
+    const bool key_repeat = cfg.boolean("input.key_repeat");
+
+    const std::string music_dir = cfg.text("music_dir");
+
+    // The scan reads the music folder while the window opens and the fonts load. Its result, or its failure,
+    // is taken where the scan stands in the start-up order, after the menu is built: a window or font failure
+    // is still the one reported when both happen (the scan is then waited for and its result dropped).
+    std::future<std::vector<Track>> scan = start_scan(music_dir);
+    platform_start();
+    set_arrow_key_repeat(key_repeat);
+    {
+        Window window(width, height, "Orro Music Player");
+        FrameClock frame_clock;
+        FontSet fonts { Font::from_file(semibold, 28), Font::from_file(regular, 22),
+            Font::from_file(small, 16) };
+        const Palette palette = make_palette(config());
+
+        MusicScreens factory(fonts, palette, window.surface());
+        auto menu = factory.make_menu();
+        const std::vector<Track> all_tracks = scan.get();
+        TrackList all;
+        all.reserve(all_tracks.size());
+        for (const Track& t : all_tracks)
+            all.push_back(&t);
+        App app(factory, std::move(menu), std::move(all));
+
+        // ORRO_EXIT_AFTER_FRAMES=N ends the program (status 0) once N frames have been presented: the
+        // start-up benchmark times a run to its first frame this way. Unset, empty or not a positive number:
+        // the program runs until it is closed.
+        const long exit_after = frames_before_exit();
+        long presented = 0;
+
+        bool running = true;
+        while (running) {
+            for (const InputEvent& event : pending_events()) {
+                if (!app.handle_event(event)) {
+                    running = false;
+                    break;
+                }
+            }
+            if (!running)
+                break;
+            app.update();
+            app.draw(window.surface(), palette.background);
+            window.present();
+            if (exit_after > 0 && ++presented >= exit_after)
+                break;
+            frame_clock.wait(FRAMES_PER_SECOND);
+        }
+    }
+    platform_shutdown();
+    return 0;
+}
+
+} // namespace
+
+int run_main()
+{
+#if defined(__GLIBC__)
+    // Large blocks (the scan's listing of the folder, the grouping's working lists) come from the system and
+    // go back to it when freed. Left to itself the allocator raises this threshold after the first such block
+    // is freed, and the later ones then stay resident in the heap for the whole run.
+    ::mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
+    // The per-user configuration folder comes first, before anything can fail.
+    ignore_sigpipe();
+    print_line(user_config_dir().string());
+    try {
+        set_config(load_config());
+    } catch (const std::exception& e) {
+        print_error_line(std::string("orro: ") + e.what());
+        return 1;
+    }
+    try {
+        return run_player();
+    } catch (const std::filesystem::filesystem_error& e) {
+        print_error_line(
+            "orro: cannot read the music folder \"" + e.path1().string() + "\": " + e.code().message());
+    } catch (const std::exception& e) {
+        print_error_line(std::string("orro: ") + e.what());
+    }
+    platform_shutdown();
+    return 1;
+}
+
+} // namespace orro

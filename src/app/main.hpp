@@ -1,0 +1,50 @@
+// app/: start-up and the frame loop of the programs: the configuration read first, the window, the fonts and
+// colours, the screens built and switched between by their answers, and the whole window redrawn each frame.
+// The top of the house: it may include every other folder. screen.hpp holds the protocol the screens follow.
+#pragma once
+
+#include "app/screen.hpp"
+#include "gfx/platform.hpp"
+#include "gfx/surface.hpp"
+#include "library/track.hpp"
+
+#include <memory>
+
+namespace orro {
+
+enum class AppState { MENU, SONGS, ALBUMS, ARTISTS, PLAYER };
+const char* to_string(AppState s);
+
+// The frame loop's state and screens. The menu is built first (before the scan), the lists over all tracks.
+class App {
+public:
+    App(ScreenFactory& factory, std::unique_ptr<Screen> menu, TrackList all_tracks);
+
+    // Routes one event; answers false when the process is to end (a window close, Escape in the menu).
+    bool handle_event(const InputEvent& event);
+    // One frame after the events: update, fill with the background, draw.
+    void update();
+    void draw(DrawSurface& window, Color background);
+
+    AppState state() const { return state_; }
+    Screen* current_screen();
+    bool has_player() const { return player_ != nullptr; }
+    const TrackList& song_list_tracks() const { return song_tracks_; }
+
+private:
+    void act_on(const ScreenResult& answer);
+
+    ScreenFactory& factory_;
+    AppState state_ = AppState::MENU;
+    std::unique_ptr<Screen> menu_;
+    TrackList song_tracks_;
+    std::unique_ptr<Screen> songs_;
+    std::unique_ptr<Screen> albums_;
+    std::unique_ptr<Screen> artists_;
+    std::unique_ptr<Screen> player_;
+};
+
+// Start-up and the frame loop of the player; returns the exit status.
+int run_main();
+
+} // namespace orro

@@ -1,0 +1,86 @@
+// The screen protocol: what every screen is given (the fonts and colours), how it answers an event, and the
+// factory that the frame loop builds screens with. Screens include this header, never the start-up unit.
+#pragma once
+
+#include "gfx/geometry.hpp"
+#include "gfx/platform.hpp"
+#include "gfx/surface.hpp"
+#include "gfx/text.hpp"
+#include "library/track.hpp"
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <variant>
+
+namespace orro {
+
+// The three fonts every screen draws with.
+struct FontSet {
+    Font title; // the player's track title
+    Font item; // the menu, the lists and the player's artist line
+    Font small; // the player's time line
+};
+
+struct Palette {
+    Color background;
+    Color text;
+    Color accent;
+    Color list_background;
+    // The text of the screens that paint white (the menu, the album and artist lists): the plain text
+    // colour unless the configuration gives one for white.
+    Color text_dark = text;
+};
+
+class ConfigDict;
+// The palette that the configuration gives: its colours, each with its default.
+Palette make_palette(const ConfigDict& cfg);
+
+// A screen's answer to one event.
+namespace result {
+struct Back {
+    bool operator==(const Back&) const = default;
+};
+struct MenuEntry {
+    std::string text;
+    bool operator==(const MenuEntry&) const = default;
+};
+struct PlaySong {
+    std::size_t index = 0;
+    bool operator==(const PlaySong&) const = default;
+};
+struct SelectAlbum {
+    TrackList tracks;
+    bool operator==(const SelectAlbum&) const = default;
+};
+struct SelectArtist {
+    TrackList tracks;
+    bool operator==(const SelectArtist&) const = default;
+};
+} // namespace result
+
+using ScreenResult = std::variant<std::monostate, result::Back, result::MenuEntry, result::PlaySong,
+    result::SelectAlbum, result::SelectArtist>;
+
+// The screen protocol: every screen takes events, advances once a frame and draws the whole screen on the
+// window it was given. Screens never present the frame themselves.
+class Screen {
+public:
+    virtual ~Screen() = default;
+    virtual ScreenResult handle_event(const InputEvent& event) = 0;
+    virtual void update() = 0;
+    virtual void draw() = 0;
+};
+
+// Builds the screens that the frame loop owns; the real one makes the music screens, tests make fakes.
+class ScreenFactory {
+public:
+    virtual ~ScreenFactory() = default;
+    virtual std::unique_ptr<Screen> make_menu() = 0;
+    virtual std::unique_ptr<Screen> make_songs(const TrackList& tracks) = 0;
+    virtual std::unique_ptr<Screen> make_albums(const TrackList& tracks) = 0;
+    virtual std::unique_ptr<Screen> make_artists(const TrackList& tracks) = 0;
+    virtual std::unique_ptr<Screen> make_player(const TrackList& tracks, std::size_t index) = 0;
+};
+
+} // namespace orro

@@ -1,0 +1,303 @@
+// The key table and the lookups that follow it.
+#include "config/config_keys.hpp"
+
+#include <stdexcept>
+
+namespace orro {
+
+namespace {
+
+using D = KeyDefault;
+using R = Reader;
+constexpr Empty FALLS_BACK = Empty::FallsBack;
+constexpr std::int64_t MAX_MILLISECONDS = 2147483647;
+
+KeySpec integer_key(std::string_view path, std::int64_t min, std::int64_t max, std::vector<KeyRead> reads,
+    std::string_view form_text = "integer")
+{
+    return { path, KeyForm::Integer, form_text, min, max, std::move(reads) };
+}
+
+// A length in pixels: from 0 up to the largest window side.
+KeySpec pixels_key(std::string_view path, std::vector<KeyRead> reads)
+{
+    return integer_key(path, 0, MAX_WINDOW_SIDE, std::move(reads));
+}
+
+KeySpec colour_key(std::string_view path, std::vector<KeyRead> reads)
+{
+    return { path, KeyForm::Colour, "colour", 0, 0, std::move(reads) };
+}
+
+std::vector<KeySpec> make_table()
+{
+    const D arial = D::of_text("Arial");
+    const D size_20 = D::of(20);
+    return {
+        { "music_dir", KeyForm::Path, "text, folder path", 0, 0,
+            { { R::MusicScreens, D::of_text("./Music") }, { R::Scan, D::of_text("./Music") } } },
+        integer_key("screen.width", 1, MAX_WINDOW_SIDE,
+            { { R::MusicScreens, D::of(480) }, { R::Gallery, D::of(480) }, { R::MessageBox, D::of(480) },
+                { R::TabPages, D::of(480), FALLS_BACK }, { R::WarningBanner, D::required() } }),
+        integer_key("screen.height", 1, MAX_WINDOW_SIDE,
+            { { R::MusicScreens, D::of(320) }, { R::Gallery, D::of(320) }, { R::MessageBox, D::of(320) },
+                { R::TabPages, D::of(320), FALLS_BACK } }),
+        colour_key("accent_color",
+            { { R::MusicScreens, D::of(Color { 100, 150, 255 }) },
+                { R::AppIcon, D::of(Color { 255, 255, 255 }) },
+                { R::AppIconHover, D::given("the tile's border colour") } }),
+        colour_key("colors.background_light",
+            { { R::MusicScreens, D::of(Color { 28, 32, 40 }) },
+                { R::Gallery, D::of(Color { 28, 32, 40 }) } }),
+        colour_key("colors.text_light",
+            { { R::MusicScreens, D::of(Color { 210, 210, 210 }) }, { R::Button, D::required() } }),
+        colour_key("colors.text_dark", { { R::MusicScreens, D::given("`colors.text_light`") } }),
+        { "input.key_repeat", KeyForm::Boolean, "`true` or `false`", 0, 0,
+            { { R::MusicScreens, D::of_bool(false) } } },
+        { "font.paths", KeyForm::Section, "mapping", 0, 0,
+            { { R::MusicScreens, D::empty_mapping(), FALLS_BACK } } },
+        { "font.paths.semibold", KeyForm::Path, "text, font file", 0, 0,
+            { { R::MusicScreens, D::of_text("assets/fonts/Inter/Inter_28pt-SemiBold.ttf") } } },
+        { "font.paths.regular", KeyForm::Path, "text, font file", 0, 0,
+            { { R::MusicScreens, D::of_text("assets/fonts/Inter/Inter_24pt-Regular.ttf") } } },
+        { "font.paths.small", KeyForm::Path, "text, font file", 0, 0,
+            { { R::MusicScreens, D::of_text("assets/fonts/Inter/Inter_18pt-Regular.ttf") } } },
+        { "font.name", KeyForm::FontFamily, "text, font family", 0, 0,
+            { { R::Button, arial, FALLS_BACK }, { R::MessageBox, arial, FALLS_BACK },
+                { R::WarningBanner, arial, FALLS_BACK }, { R::Tab, arial, FALLS_BACK },
+                { R::SearchBox, arial, FALLS_BACK }, { R::Gallery, arial, FALLS_BACK },
+                { R::AppIconHover, arial } } },
+        integer_key("font.size", 1, MAX_FONT_SIZE,
+            { { R::Button, size_20, FALLS_BACK }, { R::MessageBox, size_20, FALLS_BACK },
+                { R::WarningBanner, size_20, FALLS_BACK }, { R::Tab, size_20, FALLS_BACK },
+                { R::SearchBox, size_20, FALLS_BACK }, { R::AppIcon, size_20, FALLS_BACK } }),
+        integer_key("warning_duration", 0, MAX_MILLISECONDS, { { R::WarningBanner, D::required() } },
+            "integer, milliseconds"),
+        colour_key("colors.button", { { R::Button, D::required() } }),
+        colour_key("colors.button_hover", { { R::Button, D::required() } }),
+        colour_key("colors.warning_text", { { R::WarningBanner, D::required() } }),
+        colour_key("colors.warning_bg", { { R::WarningBanner, D::required() } }),
+        colour_key("colors.tab_active", { { R::Tab, D::required() } }),
+        colour_key("colors.tab_bg",
+            { { R::Tab, D::required() }, { R::MessageBox, D::of(Color { 50, 50, 50 }) },
+                { R::SearchBox, D::of(Color { 50, 50, 50 }) } }),
+        colour_key("colors.text",
+            { { R::Tab, D::required() }, { R::MessageBox, D::of(Color { 220, 220, 220 }) },
+                { R::AppIcon, D::of(Color { 220, 220, 220 }) },
+                { R::Gallery, D::of(Color { 220, 220, 220 }) } }),
+        colour_key("colors.indicator", { { R::TabPages, D::of(Color { 180, 180, 180 }) } }),
+        colour_key("colors.indicator_active", { { R::TabPages, D::of(Color { 255, 255, 255 }) } }),
+        colour_key("colors.input_bg", { { R::SearchBox, D::of(Color { 255, 255, 255 }) } }),
+        colour_key("colors.input_border", { { R::SearchBox, D::of(Color { 100, 100, 100 }) } }),
+        colour_key("colors.input_text", { { R::SearchBox, D::of(Color { 0, 0, 0 }) } }),
+        colour_key("colors.input_placeholder", { { R::SearchBox, D::of(Color { 150, 150, 150 }) } }),
+        colour_key("colors.cell_bg", { { R::AppIcon, D::of(Color { 220, 220, 220 }) } }),
+        colour_key("colors.cell_active", { { R::AppIcon, D::of(Color { 240, 240, 240 }) } }),
+        colour_key("colors.accent", { { R::AppIcon, D::given("`accent_color`, else (255, 255, 255)") } }),
+        colour_key("colors.slider_bg", { { R::Slider, D::of(Color { 80, 80, 80 }) } }),
+        colour_key("colors.slider_fill", { { R::Slider, D::of(Color { 50, 150, 250 }) } }),
+        colour_key("colors.slider_knob", { { R::Slider, D::of(Color { 200, 200, 200 }) } }),
+        colour_key("colors.slider_active_knob", { { R::Slider, D::of(Color { 255, 255, 255 }) } }),
+        pixels_key("radius.button", { { R::Button, D::required() } }),
+        pixels_key("radius.warning", { { R::WarningBanner, D::required() } }),
+        pixels_key("radius.tab", { { R::Tab, D::required() } }),
+        pixels_key("radius.modal", { { R::MessageBox, D::of(6) } }),
+        pixels_key("radius.input", { { R::SearchBox, D::of(6) } }),
+        pixels_key("radius.app_icon", { { R::AppIcon, D::of(15) } }),
+        pixels_key("radius.slider", { { R::Slider, D::of(4) } }),
+        pixels_key("radius.slider_knob", { { R::Slider, D::of(6) } }),
+        pixels_key("tab.margin",
+            { { R::Tab, D::required() }, { R::TabPages, D::of(5), FALLS_BACK },
+                { R::MessageBox, D::of(5) } }),
+        pixels_key("tab.height", { { R::Tab, D::required() }, { R::TabPages, D::of(40), FALLS_BACK } }),
+        pixels_key("tab.width", { { R::Tab, D::required() } }),
+        pixels_key("indicator.radius", { { R::TabPages, D::of(4), FALLS_BACK } }),
+        pixels_key("indicator.spacing", { { R::TabPages, D::of(10), FALLS_BACK } }),
+    };
+}
+
+[[noreturn]] void out_of_range(const KeySpec& spec, const std::string& found)
+{
+    throw ConfigError("configuration key '" + std::string(spec.path) + "' must be " + range_text(spec)
+        + ", found " + found);
+}
+
+} // namespace
+
+std::string_view reader_label(Reader reader)
+{
+    switch (reader) {
+    case Reader::MusicScreens:
+        return "music screens";
+    case Reader::Scan:
+        return "orro-scan";
+    case Reader::Gallery:
+        return "orro-widgets";
+    case Reader::Button:
+        return "push button";
+    case Reader::MessageBox:
+        return "Yes/No box";
+    case Reader::WarningBanner:
+        return "banner";
+    case Reader::Tab:
+        return "tab";
+    case Reader::TabPages:
+        return "tab pages";
+    case Reader::SearchBox:
+        return "entry box";
+    case Reader::AppIcon:
+        return "launcher tile";
+    case Reader::AppIconHover:
+        return "tile hover";
+    case Reader::Slider:
+        return "slider";
+    }
+    return "?";
+}
+
+const std::vector<KeySpec>& config_keys()
+{
+    static const std::vector<KeySpec> table = make_table();
+    return table;
+}
+
+const KeySpec* find_key(std::string_view path)
+{
+    for (const KeySpec& spec : config_keys())
+        if (spec.path == path)
+            return &spec;
+    return nullptr;
+}
+
+std::string range_text(const KeySpec& spec)
+{
+    switch (spec.form) {
+    case KeyForm::Integer:
+        return "an integer from " + std::to_string(spec.min) + " to " + std::to_string(spec.max);
+    case KeyForm::Colour:
+        return "a colour [red, green, blue] or [red, green, blue, alpha] of integers from 0 to 255";
+    case KeyForm::Text:
+        return "a text";
+    case KeyForm::Path:
+        return "a path without a NUL character";
+    case KeyForm::FontFamily:
+        return "a font family name without a NUL character";
+    case KeyForm::Boolean:
+        return "true or false";
+    case KeyForm::Section:
+        return "a mapping";
+    }
+    return "?";
+}
+
+const KeyRead& Settings::read_of(std::string_view path, KeyForm form, const KeySpec*& spec) const
+{
+    spec = find_key(path);
+    const bool text_form = form == KeyForm::Text || form == KeyForm::Path || form == KeyForm::FontFamily;
+    const bool form_fits = spec != nullptr
+        && (spec->form == form
+            || (text_form
+                && (spec->form == KeyForm::Text || spec->form == KeyForm::Path
+                    || spec->form == KeyForm::FontFamily)));
+    if (form_fits)
+        for (const KeyRead& read : spec->reads)
+            if (read.reader == reader_)
+                return read;
+    throw std::logic_error("the key table lists no read of '" + std::string(path) + "' in this form by the "
+        + std::string(reader_label(reader_)));
+}
+
+int Settings::integer(std::string_view path) const
+{
+    const KeySpec* spec = nullptr;
+    const KeyRead& read = read_of(path, KeyForm::Integer, spec);
+    const std::int64_t v = read.def.kind == KeyDefault::Kind::Required
+        ? cfg_.require_int(path)
+        : cfg_.get_int(path, read.def.integer, read.empty);
+    if (v < spec->min || v > spec->max)
+        out_of_range(*spec, "the integer " + std::to_string(v));
+    return static_cast<int>(v);
+}
+
+Color Settings::colour(std::string_view path) const
+{
+    const KeySpec* spec = nullptr;
+    const KeyRead& read = read_of(path, KeyForm::Colour, spec);
+    if (read.def.kind == KeyDefault::Kind::Given)
+        throw std::logic_error("the default of '" + std::string(path) + "' is given by its reader");
+    return read.def.kind == KeyDefault::Kind::Required ? cfg_.require_color(path)
+                                                       : cfg_.get_color(path, read.def.colour, read.empty);
+}
+
+Color Settings::colour(std::string_view path, Color given) const
+{
+    const KeySpec* spec = nullptr;
+    const KeyRead& read = read_of(path, KeyForm::Colour, spec);
+    if (read.def.kind != KeyDefault::Kind::Given)
+        throw std::logic_error("the default of '" + std::string(path) + "' comes from the key table");
+    return cfg_.get_color(path, given, read.empty);
+}
+
+std::string Settings::text(std::string_view path) const
+{
+    const KeySpec* spec = nullptr;
+    const KeyRead& read = read_of(path, KeyForm::Text, spec);
+    std::string v = read.def.kind == KeyDefault::Kind::Required
+        ? cfg_.require_text(path)
+        : cfg_.get_text(path, std::string(read.def.text), read.empty);
+    // A path or family name goes to the system as a C string, which would end at a NUL: another file or
+    // folder than the one written would be used.
+    if ((spec->form == KeyForm::Path || spec->form == KeyForm::FontFamily)
+        && v.find('\0') != std::string::npos)
+        out_of_range(*spec, "a text with a NUL character at byte " + std::to_string(v.find('\0') + 1));
+    return v;
+}
+
+bool Settings::boolean(std::string_view path) const
+{
+    const KeySpec* spec = nullptr;
+    const KeyRead& read = read_of(path, KeyForm::Boolean, spec);
+    return read.def.kind == KeyDefault::Kind::Required
+        ? cfg_.require_bool(path)
+        : cfg_.get_bool(path, read.def.integer != 0, read.empty);
+}
+
+void Settings::check(const KeySpec& spec) const
+{
+    const KeySpec* found = nullptr;
+    const KeyRead& read = read_of(spec.path, spec.form, found);
+    switch (spec.form) {
+    case KeyForm::Integer:
+        (void)integer(spec.path);
+        break;
+    case KeyForm::Colour:
+        if (read.def.kind == KeyDefault::Kind::Given)
+            (void)colour(spec.path, Color {});
+        else
+            (void)colour(spec.path);
+        break;
+    case KeyForm::Text:
+    case KeyForm::Path:
+    case KeyForm::FontFamily:
+        (void)text(spec.path);
+        break;
+    case KeyForm::Boolean:
+        (void)boolean(spec.path);
+        break;
+    case KeyForm::Section:
+        // A section that is not a mapping gives each key under it its default: nothing to judge.
+        break;
+    }
+}
+
+void Settings::check_all() const
+{
+    for (const KeySpec& spec : config_keys()) {
+        for (const KeyRead& read : spec.reads) {
+            if (read.reader == reader_)
+                check(spec);
+        }
+    }
+}
+
+} // namespace orro

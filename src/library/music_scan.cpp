@@ -1,0 +1,260 @@
+// The music folder scan: lists the folder once, sorts the names by their bytes, and makes one record per
+// ".mp3" name through the MP3 metadata reader.
+#include "library/music_scan.hpp"
+
+#include "library/mp3_tags.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdint>
+#include <dirent.h>
+#include <exception>
+#include <filesystem>
+#include <mutex>
+#include <sys/stat.h>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+namespace orro {
+namespace {
+
+const std::string UNKNOWN = "Unknown";
+
+// The ".mp3" entries of a folder: every name in one block, one after the other, and each entry's place in it
+// with its d_type. One allocation for all the names, and a sort that moves 16-byte entries.
+struct Listing {
+    struct Entry {
+        std::size_t offset;
+        std::uint32_t size;
+        unsigned char type;
+    };
+    std::string names;
+    std::vector<Entry> entries;
+
+    std::string_view name(const Entry& e) const { return { names.data() + e.offset, e.size }; }
+};
+
+class DirHandle {
+public:
+    explicit DirHandle(const std::string& path)
+        : dir_(::opendir(path.c_str()))
+    {
+        if (!dir_)
+            throw std::filesystem::filesystem_error(
+                "cannot list the music folder", path, std::error_code(errno, std::system_category()));
+    }
+    ~DirHandle() { ::closedir(dir_); }
+    DirHandle(const DirHandle&) = delete;
+    DirHandle& operator=(const DirHandle&) = delete;
+    DIR* get() const { return dir_; }
+
+private:
+    DIR* dir_;
+};
+
+Listing list_mp3_entries(const std::string& path)
+{
+    const DirHandle dir(path);
+    Listing listing;
+    for (;;) {
+        errno = 0;
+        const dirent* e = ::readdir(dir.get());
+        if (!e) {
+            if (errno != 0)
+                throw std::filesystem::filesystem_error(
+                    "cannot list the music folder", path, std::error_code(errno, std::system_category()));
+            break;
+        }
+        const std::string_view name(e->d_name);
+        if (!has_mp3_suffix(name))
+            continue;
+        listing.entries.push_back(
+            { listing.names.size(), static_cast<std::uint32_t>(name.size()), e->d_type });
+        listing.names.append(name);
+    }
+    return listing;
+}
+
+// A regular file, or a link to one, is read; anything else (a folder, a FIFO that would block an open, a
+// device, a dangling link) is not opened. Only entries whose type the listing leaves open are examined.
+EntryKind entry_kind(const std::string& path, unsigned char type)
+{
+    if (type == DT_REG)
+        return EntryKind::RegularFile;
+    if (type != DT_LNK && type != DT_UNKNOWN)
+        return EntryKind::Other;
+    struct stat st { };
+    if (::stat(path.c_str(), &st) != 0)
+        return EntryKind::Other;
+    return S_ISREG(st.st_mode) ? EntryKind::RegularFile : EntryKind::Other;
+}
+
+} // namespace
+
+bool has_mp3_suffix(std::string_view name)
+{
+    if (name.size() < 4)
+        return false;
+    const std::string_view end = name.substr(name.size() - 4);
+    return end[0] == '.' && (end[1] == 'm' || end[1] == 'M') && (end[2] == 'p' || end[2] == 'P')
+        && end[3] == '3';
+}
+
+std::string file_stem(std::string_view name)
+{
+    const std::string_view before = name.substr(0, name.size() >= 4 ? name.size() - 4 : 0);
+    if (before.find_first_not_of('.') == std::string_view::npos)
+        return std::string(name);
+    return std::string(before);
+}
+
+std::string join_path(std::string_view folder, std::string_view name)
+{
+    std::string path(folder);
+    if (path.empty() || path.back() != '/')
+        path += '/';
+    path += name;
+    return path;
+}
+
+SharedText TextPool::intern(std::string text)
+{
+    if (text.empty())
+        return {};
+    Shard& shard = shards_[std::hash<std::string_view> {}(text) % SHARDS];
+    const std::lock_guard lock(shard.mutex);
+    const auto it = shard.texts.find(std::string_view(text));
+    if (it != shard.texts.end())
+        return it->second;
+    SharedText shared(std::move(text));
+    // The key views the shared text's own characters, which never move.
+    shard.texts.emplace(std::string_view(shared.str()), shared);
+    return shared;
+}
+
+namespace {
+
+// The record for the entry `name` of the folder whose paths begin with `prefix`; `path` is the two joined.
+ScannedTrack scan_entry(
+    const SharedText& prefix, std::string_view name, const std::string& path, EntryKind kind, TextPool& names)
+{
+    ScannedTrack out;
+    out.track.file = TrackPath(prefix, name);
+    if (kind == EntryKind::RegularFile) {
+        try {
+            Mp3Metadata meta = read_mp3_metadata(path);
+            const auto present_without_value = [](const TextValues& v) { return v && v->empty(); };
+            if (meta.has_audio && !present_without_value(meta.title) && !present_without_value(meta.album)
+                && !present_without_value(meta.artist)) {
+                out.track.title = meta.title ? std::move(meta.title->front()) : file_stem(name);
+                out.track.length = meta.length;
+                out.track.album
+                    = meta.album ? names.intern(std::move(meta.album->front())) : names.intern(UNKNOWN);
+                out.track.artist
+                    = meta.artist ? names.intern(std::move(meta.artist->front())) : names.intern(UNKNOWN);
+                return out;
+            }
+        } catch (const std::exception&) {
+            // An unreadable file gets the fallback record below, like one without audio.
+        }
+    }
+    out.fallback = true;
+    out.track.title = file_stem(name);
+    out.track.length = 0.0;
+    out.track.album = names.intern(UNKNOWN);
+    out.track.artist = names.intern(UNKNOWN);
+    return out;
+}
+
+} // namespace
+
+ScannedTrack scan_file(std::string_view folder, const std::string& name, EntryKind kind, TextPool& names)
+{
+    const SharedText prefix = names.intern(join_path(folder, ""));
+    return scan_entry(prefix, name, join_path(prefix.str(), name), kind, names);
+}
+
+namespace {
+
+// The ".mp3" entries of the folder in the order of their names.
+Listing mp3_entries(const std::string& music_dir)
+{
+    Listing listing = list_mp3_entries(music_dir);
+    // Texts compare as unsigned bytes: code point order for UTF-8 names.
+    std::sort(listing.entries.begin(), listing.entries.end(),
+        [&](const Listing::Entry& a, const Listing::Entry& b) { return listing.name(a) < listing.name(b); });
+    return listing;
+}
+
+// Makes the record of every entry and hands record i to store(i, record). With more than one thread, a small
+// pool reads the files: each takes the next name in order, so the disk sees the files nearly in name order,
+// and each record goes to its own slot, so the result is the same whatever thread read which file. The
+// calling thread reads as one of them and returns when all are done.
+template <typename Store>
+void scan_entries(const std::string& music_dir, const Listing& listing, unsigned threads, Store&& store)
+{
+    const std::vector<Listing::Entry>& entries = listing.entries;
+    TextPool names;
+    // Every path begins with the folder and its "/": one copy, shared by all the records.
+    const SharedText prefix = names.intern(join_path(music_dir, ""));
+    std::atomic<std::size_t> next { 0 };
+    std::mutex failure_mutex;
+    std::exception_ptr failure;
+    const auto work = [&] {
+        try {
+            std::string path;
+            for (std::size_t i = next++; i < entries.size(); i = next++) {
+                const std::string_view name = listing.name(entries[i]);
+                path.assign(prefix.str()).append(name);
+                const EntryKind kind = entry_kind(path, entries[i].type);
+                store(i, scan_entry(prefix, name, path, kind, names));
+            }
+        } catch (...) {
+            // Only a failure outside the file's data (no memory) gets here; the scan fails as a whole.
+            const std::lock_guard lock(failure_mutex);
+            if (!failure)
+                failure = std::current_exception();
+            next = entries.size();
+        }
+    };
+
+    std::vector<std::thread> pool;
+    const std::size_t helpers = std::min<std::size_t>(threads > 0 ? threads - 1 : 0, entries.size() / 2);
+    pool.reserve(helpers);
+    for (std::size_t t = 0; t < helpers; ++t) {
+        try {
+            pool.emplace_back(work);
+        } catch (const std::system_error&) {
+            break; // no more threads: the ones running, and this one, do the rest
+        }
+    }
+    work();
+    for (std::thread& t : pool)
+        t.join();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+} // namespace
+
+std::vector<ScannedTrack> scan_music_dir_detailed(const std::string& music_dir, unsigned threads)
+{
+    const Listing listing = mp3_entries(music_dir);
+    std::vector<ScannedTrack> out(listing.entries.size());
+    scan_entries(
+        music_dir, listing, threads, [&](std::size_t i, ScannedTrack&& s) { out[i] = std::move(s); });
+    return out;
+}
+
+std::vector<Track> scan_music_dir(const std::string& music_dir, unsigned threads)
+{
+    const Listing listing = mp3_entries(music_dir);
+    std::vector<Track> tracks(listing.entries.size());
+    scan_entries(music_dir, listing, threads,
+        [&](std::size_t i, ScannedTrack&& s) { tracks[i] = std::move(s.track); });
+    return tracks;
+}
+
+} // namespace orro

@@ -1,0 +1,75 @@
+// library/: the music library: the track record (track.hpp), the tag reader (mp3_tags.hpp: file access,
+// ID3v2 and MPEG timing) and the folder scan (this header). It includes only base/, never SDL or a screen.
+//
+// The music folder scan: the folder's MP3 files turned into the track list, in the order of their sorted
+// names; with its pieces (the name rules, the record of one file) and a scan that also tells which records
+// fell back (for orro-scan's summary).
+#pragma once
+
+#include "library/track.hpp"
+
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace orro {
+
+// How many threads read the files of the scan (the calling one among them). Measured on a 2-core machine
+// (scripts/bench_scan.sh): reading with 4 threads takes about half the time of reading with one, warm or
+// cold, since the opens, reads and tag parsing of one file overlap the waits of another; more threads gained
+// nothing.
+inline constexpr unsigned SCAN_THREADS = 4;
+
+// Whether a name ends in ".mp3" in any mix of case.
+bool has_mp3_suffix(std::string_view name);
+
+// The name without its ".mp3" ending; a name made only of dots before that ending is its own stem.
+std::string file_stem(std::string_view name);
+
+// The folder path, a "/" (unless the path already ends with one) and the name.
+std::string join_path(std::string_view folder, std::string_view name);
+
+// The kind of a folder entry as far as the scan cares: only a regular file (or a link to one) is opened.
+enum class EntryKind { RegularFile, Other };
+
+// One copy of each text, shared by every record that holds it: the album and artist names of a library repeat
+// across its tracks. Safe to use from several threads at once: the texts are spread by their hash over
+// SHARDS tables, each with its own lock, so that the scan's threads seldom wait for one another.
+class TextPool {
+public:
+    SharedText intern(std::string text);
+
+private:
+    static constexpr std::size_t SHARDS = 16;
+    struct Shard {
+        std::mutex mutex;
+        std::unordered_map<std::string_view, SharedText> texts;
+    };
+    Shard shards_[SHARDS];
+};
+
+// The record of one file of the folder, and whether it is the fallback record (length 0, the stem as title,
+// "Unknown" album and artist) because the file could not be read as tagged MPEG audio.
+struct ScannedTrack {
+    Track track;
+    bool fallback = false;
+};
+
+// The record for the entry `name` of `folder`, its album and artist taken from the pool. Never throws for bad
+// file contents.
+ScannedTrack scan_file(std::string_view folder, const std::string& name, EntryKind kind, TextPool& names);
+
+// The whole scan, in the order of the sorted names, the files read by `threads` threads (the calling one
+// among them; 1 reads them all on the calling thread). The records are the same for every number of threads.
+// Raises std::filesystem::filesystem_error when the folder cannot be listed.
+std::vector<ScannedTrack> scan_music_dir_detailed(
+    const std::string& music_dir, unsigned threads = SCAN_THREADS);
+
+// Turns the music folder into the track list, in the order of the sorted file names, reading the files with
+// `threads` threads (1: on the calling thread alone). The records are the same for every number of threads.
+// Raises std::filesystem::filesystem_error when the folder cannot be listed.
+std::vector<Track> scan_music_dir(const std::string& music_dir, unsigned threads = SCAN_THREADS);
+
+} // namespace orro

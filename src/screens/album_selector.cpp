@@ -1,0 +1,14 @@
+#include "screens/album_selector.hpp"
+
+namespace orro {
+
+const Grouping AlbumSelector::GROUPING { &Track::album, "Unknown Album",
+    [](TrackList tracks) -> ScreenResult { return result::SelectAlbum { std::move(tracks) }; } };
+
+AlbumSelector::AlbumSelector(const TrackList& tracks, const FontSet& fonts, const Palette& colors,
+    DrawSurface& window, Rect area, int row_height)
+    : GroupSelector(GROUPING, tracks, fonts, colors, window, area, row_height)
+{
+}
+
+} // namespace orro

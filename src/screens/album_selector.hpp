@@ -1,0 +1,23 @@
+// The album screen: the tracks grouped by album, one row per group with its number of tracks; choosing a
+// row opens a song list of that album's tracks.
+#pragma once
+
+#include "screens/group_selector.hpp"
+
+#include <string>
+#include <vector>
+
+namespace orro {
+
+class AlbumSelector final : public GroupSelector {
+public:
+    static const Grouping GROUPING;
+
+    AlbumSelector(const TrackList& tracks, const FontSet& fonts, const Palette& colors, DrawSurface& screen,
+        Rect area = DEFAULT_AREA, int line_height = DEFAULT_LINE_HEIGHT);
+
+    const TrackGroups& albums = groups;
+    const std::vector<SharedText>& album_names = names;
+};
+
+} // namespace orro

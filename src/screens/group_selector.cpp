@@ -1,0 +1,166 @@
+#include "screens/group_selector.hpp"
+
+#include "screens/list_screen.hpp"
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <numeric>
+#include <stdexcept>
+#include <string_view>
+
+namespace orro {
+
+namespace {
+
+std::vector<SharedText> names_of(const TrackGroups& groups)
+{
+    std::vector<SharedText> names;
+    names.reserve(groups.size());
+    for (std::size_t g = 0; g < groups.size(); ++g)
+        names.push_back(groups.name(g));
+    return names;
+}
+
+} // namespace
+
+TrackList TrackGroups::tracks(std::size_t group) const
+{
+    const Group& g = groups_[group];
+    const auto first = members_.begin() + static_cast<std::ptrdiff_t>(g.first);
+    return TrackList(first, first + static_cast<std::ptrdiff_t>(g.count));
+}
+
+TrackList TrackGroups::at(const std::string& name) const
+{
+    const auto it = std::lower_bound(groups_.begin(), groups_.end(), name,
+        [](const Group& g, const std::string& n) { return g.name.str() < n; });
+    if (it == groups_.end() || it->name != name)
+        throw std::out_of_range("no group named " + name);
+    return tracks(static_cast<std::size_t>(it - groups_.begin()));
+}
+
+TrackGroups group_tracks(const TrackList& tracks, const Grouping& grouping)
+{
+    const auto name_of = [&](const Track& t) -> const SharedText& {
+        const SharedText& value = t.*grouping.field;
+        return value.empty() ? grouping.unknown_name : value;
+    };
+    // Each track's group, the groups numbered in the order they first appear and each named by the text of
+    // its first track. They are found by their text in an open-addressing table of group numbers (one block
+    // with at least twice as many slots as tracks, so probes stay short).
+    constexpr std::size_t NONE = SIZE_MAX;
+    std::size_t slots = 16;
+    while (slots < 2 * tracks.size())
+        slots *= 2;
+    std::vector<std::size_t> table(slots, NONE);
+    std::vector<const SharedText*> first_names;
+    std::vector<std::size_t> counts;
+    std::vector<std::size_t> group_of(tracks.size(), NONE);
+    for (std::size_t i = 0; i < tracks.size(); ++i) {
+        if (!tracks[i])
+            continue;
+        const SharedText& name = name_of(*tracks[i]);
+        const std::string& text = name.str();
+        std::size_t slot = std::hash<std::string_view> {}(text) & (slots - 1);
+        while (table[slot] != NONE && !first_names[table[slot]]->same_copy(name)
+            && first_names[table[slot]]->str() != text)
+            slot = (slot + 1) & (slots - 1);
+        if (table[slot] == NONE) {
+            table[slot] = first_names.size();
+            first_names.push_back(&name);
+            counts.push_back(0);
+        }
+        group_of[i] = table[slot];
+        ++counts[table[slot]];
+    }
+    table = {};
+
+    // The groups in the order of their names, each given its run of the shared list; then every track goes to
+    // the next place of its group's run, so each run keeps the list's order.
+    std::vector<std::size_t> order(first_names.size());
+    std::iota(order.begin(), order.end(), std::size_t { 0 });
+    std::sort(order.begin(), order.end(),
+        [&](std::size_t a, std::size_t b) { return first_names[a]->str() < first_names[b]->str(); });
+    std::vector<TrackGroups::Group> groups;
+    groups.reserve(order.size());
+    std::vector<std::size_t> next_place(order.size());
+    std::size_t place = 0;
+    for (const std::size_t g : order) {
+        groups.push_back({ *first_names[g], place, counts[g] });
+        next_place[g] = place;
+        place += counts[g];
+    }
+    std::vector<const Track*> members(place);
+    for (std::size_t i = 0; i < tracks.size(); ++i) {
+        if (group_of[i] != NONE)
+            members[next_place[group_of[i]]++] = tracks[i];
+    }
+    return TrackGroups(std::move(members), std::move(groups));
+}
+
+GroupSelector::GroupSelector(const Grouping& grouping, const TrackList& tracks, const FontSet& fonts,
+    const Palette& colors, DrawSurface& screen_, Rect area, int line_height_)
+    : screen(screen_)
+    , font(fonts.item)
+    , text_color(colors.text_dark)
+    , sel_color(colors.accent)
+    , bg_color(colors.list_background)
+    , rect(area)
+    , line_height(std::max(line_height_, 1))
+    , groups(group_tracks(tracks, grouping))
+    , names(names_of(groups))
+    , list(ListItems(names.size(), [this](std::size_t i) -> const std::string& { return names[i].str(); }),
+          rect, font, line_height, text_color, bg_color, sel_color,
+          [this](const std::string& name) { on_select(name); })
+    , grouping_(grouping)
+{
+}
+
+void GroupSelector::on_select(const std::string& name)
+{
+    // The rows are sorted and every name is there once.
+    const auto it = std::lower_bound(list.items.begin(), list.items.end(), name);
+    if (it != list.items.end() && *it == name)
+        selected_index = static_cast<std::size_t>(it - list.items.begin());
+}
+
+ScreenResult GroupSelector::handle_event(const InputEvent& event)
+{
+    switch (route_list_event(list, selected_index, event)) {
+    case Key::Enter:
+        if (selected_index && *selected_index < names.size())
+            return grouping_.answer(groups.tracks(*selected_index));
+        return {};
+    case Key::Escape:
+        return result::Back {};
+    default:
+        return {};
+    }
+}
+
+void GroupSelector::update()
+{
+    list.update();
+    follow_selection(list, selected_index);
+}
+
+void GroupSelector::draw()
+{
+    const Rect saved_clip = screen.clip();
+    screen.set_clip(std::nullopt);
+    fill(screen, BACKGROUND);
+    screen.set_clip(rect);
+    // A name runs on under the count to the area's edge: rows have no clip of their own.
+    for_each_shown_row(rect, line_height, list.offset_y, names.size(), [&](std::size_t i, int y) {
+        draw_row_mark(screen, list, selected_index, i, { rect.x, y, rect.w, line_height }, sel_color);
+        const DrawSurface& name = texts_.get(font, names[i], text_color);
+        blit(screen, name, { rect.x + NAME_INSET, y + floor_div(line_height - name.height(), 2) });
+        const DrawSurface& count = texts_.get(font, std::to_string(groups.count(i)), text_color);
+        blit(screen, count,
+            { rect.right() - COUNT_FROM_RIGHT, y + floor_div(line_height - count.height(), 2) });
+    });
+    screen.set_clip(saved_clip);
+}
+
+} // namespace orro

@@ -1,0 +1,124 @@
+// The screen that the album and artist screens share: the tracks grouped by one of their texts, one row per
+// group with its number of tracks; choosing a row answers the group's tracks.
+#pragma once
+
+#include "app/screen.hpp"
+#include "library/track.hpp"
+#include "ui_elements/scrollable_list.hpp"
+#include "ui_elements/text_cache.hpp"
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace orro {
+
+// The tracks grouped by name, sorted by name. Texts order their characters as unsigned bytes, so the UTF-8
+// names are in code point order: upper-case letters before lower-case ones, a name before the longer names
+// that begin with it. A group's name is the tracks' own shared text: no copy of it is made. All the groups
+// share one list that holds every grouped track once, group after group, each group's tracks in list order.
+class TrackGroups {
+public:
+    struct Group {
+        SharedText name;
+        std::size_t first = 0; // where the group's tracks begin in the shared list
+        std::size_t count = 0;
+    };
+
+    TrackGroups() = default;
+    TrackGroups(std::vector<const Track*> members, std::vector<Group> groups)
+        : members_(std::move(members))
+        , groups_(std::move(groups))
+    {
+    }
+
+    std::size_t size() const { return groups_.size(); }
+    bool empty() const { return groups_.empty(); }
+    const SharedText& name(std::size_t group) const { return groups_[group].name; }
+    std::size_t count(std::size_t group) const { return groups_[group].count; }
+    // A list of the group's tracks, made when asked for.
+    TrackList tracks(std::size_t group) const;
+    // The tracks of the group of that name; raises std::out_of_range when there is none.
+    TrackList at(const std::string& name) const;
+
+    // Walks the groups in name order as (name, tracks) pairs, each list made as it is reached.
+    class const_iterator {
+    public:
+        const_iterator(const TrackGroups* groups, std::size_t i)
+            : groups_(groups)
+            , i_(i)
+        {
+        }
+        std::pair<SharedText, TrackList> operator*() const
+        {
+            return { groups_->name(i_), groups_->tracks(i_) };
+        }
+        const_iterator& operator++() { return ++i_, *this; }
+        bool operator==(const const_iterator& other) const { return i_ == other.i_; }
+
+    private:
+        const TrackGroups* groups_;
+        std::size_t i_;
+    };
+    const_iterator begin() const { return { this, 0 }; }
+    const_iterator end() const { return { this, groups_.size() }; }
+
+private:
+    std::vector<const Track*> members_;
+    std::vector<Group> groups_;
+};
+
+// What one kind of group screen takes from a track, calls a group without a name, and answers.
+struct Grouping {
+    SharedText Track::*field;
+    SharedText unknown_name;
+    ScreenResult (*answer)(TrackList tracks);
+};
+
+// Each track, in list order, joins the group named by its field; an empty field gives the unknown name.
+// Names are compared as exact texts.
+TrackGroups group_tracks(const TrackList& tracks, const Grouping& grouping);
+
+class GroupSelector : public Screen {
+public:
+    static constexpr Rect DEFAULT_AREA { 16, 16, 448, 288 };
+    static constexpr int DEFAULT_LINE_HEIGHT = 40;
+    static constexpr Color BACKGROUND { 255, 255, 255 };
+    static constexpr int NAME_INSET = 8;
+    static constexpr int COUNT_FROM_RIGHT = 40;
+
+    GroupSelector(const Grouping& grouping, const TrackList& tracks, const FontSet& fonts,
+        const Palette& colors, DrawSurface& screen, Rect area, int line_height);
+    GroupSelector(const GroupSelector&) = delete;
+    GroupSelector& operator=(const GroupSelector&) = delete;
+
+    // The list's callback: selects the row of that name.
+    void on_select(const std::string& name);
+
+    // Answers nothing, BACK (Escape) or the selected group's tracks (Enter).
+    ScreenResult handle_event(const InputEvent& event) override;
+    // Hover, and once the screen has a selection, keeps the list on it and the view showing it.
+    void update() override;
+    void draw() override;
+
+    DrawSurface& screen;
+    const Font& font;
+    Color text_color; // the palette's text colour for white
+    Color sel_color;
+    Color bg_color;
+    Rect rect;
+    int line_height;
+    TrackGroups groups;
+    std::vector<SharedText> names; // sorted; one row per name
+    ScrollableList list;
+    std::optional<std::size_t> selected_index;
+
+private:
+    Grouping grouping_;
+    TextCache texts_;
+};
+
+} // namespace orro

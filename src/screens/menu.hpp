@@ -1,0 +1,34 @@
+// The main menu: the hub from which the user goes to the songs, albums, artists or back to the player.
+#pragma once
+
+#include "app/screen.hpp"
+#include "ui_elements/scrollable_list.hpp"
+
+#include <array>
+#include <string>
+
+namespace orro {
+
+class MainMenu final : public Screen {
+public:
+    static inline const std::array<std::string, 4> OPTIONS { "Songs", "Albums", "Artists", "Now Playing" };
+    static constexpr int LINE_HEIGHT = 40;
+    static constexpr Color BACKGROUND { 255, 255, 255 };
+
+    MainMenu(const FontSet& fonts, const Palette& colors, DrawSurface& screen);
+    MainMenu(const MainMenu&) = delete;
+    MainMenu& operator=(const MainMenu&) = delete;
+
+    // Enter answers the selected entry's text; everything else (the keypad Enter key too) answers nothing.
+    ScreenResult handle_event(const InputEvent& event) override;
+    void update() override;
+    void draw() override;
+
+    DrawSurface& screen;
+    const Font& font_item;
+    Color C_TEXT; // the palette's text colour for white
+    Color C_ACCENT;
+    ScrollableList list;
+};
+
+} // namespace orro

@@ -1,0 +1,349 @@
+#include "screens/player.hpp"
+
+#include "base/console.hpp"
+#include "config/config.hpp"
+#include "config/config_keys.hpp"
+#include "gfx/playback.hpp"
+#include "library/mp3_tags.hpp"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <span>
+
+namespace orro {
+
+namespace {
+
+constexpr Color COVER_PLACEHOLDER { 200, 200, 200 };
+constexpr Color COVER_OUTLINE { 10, 10, 10 };
+constexpr Color BAR_TRACK { 200, 200, 200 };
+constexpr Rect COVER_AREA { 30, 40, PlayerScreen::COVER_SIZE, PlayerScreen::COVER_SIZE };
+constexpr Rect BAR { 48, 250, 384, 8 };
+constexpr Point TIME_TEXT { 48, 262 };
+constexpr int TEXT_X = 222 + 20; // the text column starts 20 pixels right of the cover
+constexpr int TEXT_MARGIN = 20; // and ends 20 pixels before the window's right edge
+
+// The width of the text column; a text wider than this slides.
+int available_width(const DrawSurface& screen)
+{
+    return screen.width() - TEXT_X - TEXT_MARGIN;
+}
+
+std::string describe_image(const DrawSurface& image)
+{
+    return "<image " + std::to_string(image.width()) + "x" + std::to_string(image.height()) + " ARGB>";
+}
+
+// A text that cannot be rendered (a font library failure) is left out rather than ending the frame.
+DrawSurface render_or_empty(const Font& font, const std::string& text, Color color)
+{
+    try {
+        return font.render(text, color);
+    } catch (const std::exception&) {
+        return DrawSurface(0, font.height());
+    }
+}
+
+// A fractional text position becomes the pixel column at or left of it.
+int to_column(double x)
+{
+    return static_cast<int>(std::floor(x));
+}
+
+} // namespace
+
+PlayerScreen::PlayerScreen(TrackList tracks_, std::size_t current_idx, const FontSet& fonts,
+    const Palette& colors, DrawSurface& screen_)
+    : tracks(std::move(tracks_))
+    , screen(screen_)
+    , font_title(fonts.title)
+    , font_item(fonts.item)
+    , font_small(fonts.small)
+    , C_BG(colors.background)
+    , C_TEXT(colors.text)
+    , C_ACCENT(colors.accent)
+    , height_(Settings(config(), Reader::MusicScreens).integer("screen.height"))
+{
+    assert(!tracks.empty() && current_idx < tracks.size());
+    // Without an audio output the player still shows and steps through tracks; every load then fails with
+    // its own line and the play icon shows.
+    PlaybackEngine& engine = playback();
+    if (!engine.is_initialised()) {
+        try {
+            engine.initialise();
+        } catch (const std::exception& e) {
+            print_line(std::string("No audio output: ") + e.what() + "; playing silently");
+        }
+    }
+
+    const std::filesystem::path dir = ICON_DIR;
+    ic_prev = load_icon((dir / "previous.png").string());
+    ic_play = load_icon((dir / "play.png").string());
+    ic_pause = load_icon((dir / "pause.png").string());
+    ic_next = load_icon((dir / "next.png").string());
+
+    std::error_code ec;
+    const std::filesystem::path cwd = std::filesystem::current_path(ec);
+    print_line(describe_image(ic_prev) + " " + describe_image(ic_play) + " " + describe_image(ic_next));
+    print_line(ec ? std::string("?") : cwd.string());
+    print_line(ICON_DIR);
+    print_line((dir / "previous.png").string());
+
+    _reset_scroll();
+    playing = false;
+    load_track(current_idx);
+}
+
+DrawSurface PlayerScreen::load_icon(const std::string& path)
+{
+    try {
+        return smooth_scale(load_image(path), ICON_SIZE, ICON_SIZE);
+    } catch (...) {
+        DrawSurface square(ICON_SIZE, ICON_SIZE);
+        fill(square, ICON_FALLBACK);
+        return square;
+    }
+}
+
+void PlayerScreen::_reset_scroll()
+{
+    title_offset = 0.0;
+    artist_offset = 0.0;
+    scroll_direction = 1;
+    last_scroll_time = clock().wall_time();
+    scroll_paused_until = 0.0;
+}
+
+void PlayerScreen::load_track(std::size_t index)
+{
+    current = index;
+    const Track& track = current_track();
+    const std::string path = track.file.str();
+
+    try {
+        PlaybackEngine& engine = playback();
+        engine.load(path, track.length);
+        engine.play();
+        playing = true;
+    } catch (const std::exception& e) {
+        print_line("Error loading track " + path + ": " + e.what());
+        playing = false;
+    }
+
+    _reset_scroll();
+    art.reset();
+    artist.reset();
+    album_art_ready.reset();
+
+    _read_cover_and_artist(path);
+    if (art)
+        _prepare_cover();
+}
+
+void PlayerScreen::_read_cover_and_artist(const std::string& path)
+{
+    // Silent on failure, and in order: a picture that cannot be decoded also loses the artist.
+    try {
+        CoverAndArtist tag = read_cover_and_artist(path);
+        if (!tag.has_tag)
+            return;
+        if (tag.picture) {
+            // Decoded reduced to about the cover's size. A picture that a limit refuses is not a broken one:
+            // the grey square shows and the artist is still read.
+            try {
+                art = load_picture(std::span<const std::uint8_t>(*tag.picture), { COVER_SIZE, COVER_SIZE });
+            } catch (const ImageRefused&) {
+            }
+        }
+        if (tag.artist)
+            artist = std::move(*tag.artist); // cut to MAX_TEXT_CHARS by the reader
+    } catch (...) {
+    }
+}
+
+DrawSurface make_rounded_cover(const DrawSurface& art)
+{
+    constexpr int size = PlayerScreen::COVER_SIZE;
+    // Stretched, not cropped, to the cover square; the mask's transparent corners cut the picture's.
+    DrawSurface cover = smooth_scale(art, size, size);
+    DrawSurface mask(size, size);
+    draw_rect(mask, { 255, 255, 255, 255 }, { 0, 0, size, size }, 0, PlayerScreen::COVER_RADIUS);
+    blit_minimum(cover, mask, { 0, 0 });
+    return cover;
+}
+
+void PlayerScreen::_prepare_cover()
+{
+    try {
+        album_art_ready = make_rounded_cover(*art);
+    } catch (const std::exception& e) {
+        print_line(std::string("Failed to render rounded album art: ") + e.what());
+        album_art_ready.reset();
+    }
+}
+
+void PlayerScreen::prev_track()
+{
+    const std::size_t n = tracks.size();
+    load_track((current + n - 1) % n);
+}
+
+void PlayerScreen::next_track()
+{
+    load_track((current + 1) % tracks.size());
+}
+
+void PlayerScreen::toggle_play()
+{
+    // Only the flag decides: after a failed load Space "resumes" an engine that has nothing to play.
+    if (playing)
+        playback().pause();
+    else
+        playback().resume();
+    playing = !playing;
+}
+
+ScreenResult PlayerScreen::handle_event(const InputEvent& event)
+{
+    if (event.kind == InputEvent::Kind::KeyPress) {
+        switch (event.key) {
+        case Key::Space:
+        case Key::Enter:
+            toggle_play();
+            break;
+        case Key::Left:
+            prev_track();
+            break;
+        case Key::Right:
+            next_track();
+            break;
+        case Key::Escape:
+            return result::Back {};
+        default:
+            break;
+        }
+        return {};
+    }
+    if (event.is_press(1)) {
+        if (prev_rect(height_).contains(event.pos))
+            prev_track();
+        else if (play_rect(height_).contains(event.pos))
+            toggle_play();
+        else if (next_rect(height_).contains(event.pos))
+            next_track();
+    }
+    return {};
+}
+
+void PlayerScreen::_slide(double& offset, int text_width, int available, double now, double dt)
+{
+    if (text_width <= available || now < scroll_paused_until)
+        return;
+    const double overflow = text_width - available;
+    offset += scroll_direction * dt * SCROLL_SPEED;
+    // Strict tests: an offset exactly at an end does not turn.
+    if (offset < -overflow) {
+        offset = -overflow;
+        scroll_direction = -scroll_direction;
+        scroll_paused_until = now + SCROLL_PAUSE;
+    } else if (offset > 0.0) {
+        offset = 0.0;
+        scroll_direction = -scroll_direction;
+        scroll_paused_until = now + SCROLL_PAUSE;
+    }
+}
+
+void PlayerScreen::update_scroll()
+{
+    const double now = clock().wall_time();
+    const double dt = now - last_scroll_time;
+    last_scroll_time = now;
+    const int available = available_width(screen);
+    // Title and artist share one direction and one rest: whichever reaches an end turns both.
+    _slide(title_offset, _rendered(title_text_, font_title, current_track().title, C_TEXT).width, available,
+        now, dt);
+    if (artist && !artist->empty())
+        _slide(artist_offset, _rendered(artist_text_, font_item, *artist, C_TEXT).width, available, now, dt);
+}
+
+const PlayerScreen::RenderedText& PlayerScreen::_rendered(
+    RenderedText& slot, const Font& font, const std::string& text, Color color)
+{
+    if (slot.font == &font && slot.color == color && slot.text == text && slot.image.valid())
+        return slot;
+    slot.font = &font;
+    slot.color = color;
+    slot.text = text;
+    slot.width = font.text_width(text);
+    slot.image = render_or_empty(font, text, color);
+    return slot;
+}
+
+void PlayerScreen::draw()
+{
+    draw_at(playback().position_ms() / 1000.0);
+}
+
+void PlayerScreen::draw_at(double position_seconds)
+{
+    const int w = screen.width();
+    screen.set_clip(std::nullopt);
+    fill(screen, C_BG);
+
+    draw_rect(screen, COVER_PLACEHOLDER, COVER_AREA, 0, COVER_RADIUS);
+    if (album_art_ready)
+        blit(screen, *album_art_ready, { COVER_AREA.x, COVER_AREA.y });
+    draw_rect(screen, COVER_OUTLINE, COVER_AREA, 2, COVER_RADIUS);
+
+    const int clip_width = w - TEXT_X - TEXT_MARGIN;
+    int y = 40;
+    const DrawSurface& title = _rendered(title_text_, font_title, current_track().title, C_TEXT).image;
+    screen.set_clip(Rect { TEXT_X, y, clip_width, title.height() });
+    blit(screen, title, { to_column(TEXT_X + title_offset), y });
+    screen.set_clip(std::nullopt);
+    y += title.height() + 2;
+
+    if (artist && !artist->empty()) {
+        const DrawSurface& line = _rendered(artist_text_, font_item, *artist, C_TEXT).image;
+        screen.set_clip(Rect { TEXT_X, y, clip_width, line.height() });
+        blit(screen, line, { to_column(TEXT_X + artist_offset), y });
+        screen.set_clip(std::nullopt);
+    }
+
+    const Rect prev = prev_rect(height_), mid = play_rect(height_), next = next_rect(height_);
+    blit(screen, ic_prev, { prev.x, prev.y });
+    blit(screen, playing ? ic_pause : ic_play, { mid.x, mid.y });
+    blit(screen, ic_next, { next.x, next.y });
+
+    const double p = position_seconds;
+    const double length = current_track().length;
+    const double total = std::isfinite(length) ? length : 0.0;
+    double fraction = total > 0.0 ? p / total : 0.0;
+    fraction = std::min(fraction, 1.0);
+    // A negative fraction gives a negative width, which draws nothing.
+    const int fill_width = fraction > 0.0 ? static_cast<int>(BAR.w * fraction) : 0;
+    draw_rect(screen, BAR_TRACK, BAR, 0, 4);
+    draw_rect(screen, C_ACCENT, { BAR.x, BAR.y, fill_width, BAR.h }, 0, 4);
+
+    blit(screen, _rendered(time_text_, font_small, fmt_time(p) + "/" + fmt_time(total), C_TEXT).image,
+        TIME_TEXT);
+}
+
+std::string PlayerScreen::fmt_time(double secs)
+{
+    if (!std::isfinite(secs))
+        secs = 0.0;
+    // Minutes round toward minus infinity, seconds are the remainder in [0, 60), cut to whole seconds.
+    const double minutes = std::floor(secs / 60.0);
+    const double rest = secs - minutes * 60.0;
+    const int seconds = std::min(static_cast<int>(std::max(rest, 0.0)), 59);
+    char buffer[400]; // room for the minutes of any finite double
+    std::snprintf(buffer, sizeof buffer, "%.0f:%02d", minutes + 0.0, seconds); // + 0.0: no "-0"
+    return buffer;
+}
+
+} // namespace orro

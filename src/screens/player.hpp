@@ -1,0 +1,113 @@
+// The player screen: plays the chosen track of a song list, steps through that list, and shows the cover,
+// the title and artist (sliding when too wide), the transport icons and the progress bar.
+#pragma once
+
+#include "app/screen.hpp"
+
+#include <cstddef>
+#include <optional>
+#include <string>
+
+namespace orro {
+
+// The cover as the player shows it: the picture stretched to COVER_SIZE square, its corners cut round by a
+// mask (minimum blend). Throws when the picture cannot be scaled (for example an empty one).
+[[nodiscard]] DrawSurface make_rounded_cover(const DrawSurface& art);
+
+class PlayerScreen final : public Screen {
+public:
+    static constexpr int ICON_SIZE = 36; // width and height of each transport icon and of its hit square
+    static constexpr double SCROLL_SPEED = 50.0; // pixels per second
+    static constexpr double SCROLL_PAUSE = 1.0; // seconds of rest at either end of a slide
+
+    // Starts the engine when it is not running yet, loads the icons, writes the four diagnostic lines and
+    // loads and starts the track at `current_idx` (a valid index into a non-empty list).
+    PlayerScreen(TrackList tracks, std::size_t current_idx, const FontSet& fonts, const Palette& colors,
+        DrawSurface& screen);
+
+    // Space and Enter pause or resume, Left and Right step through the list, a left press on an icon acts
+    // like its key; Escape answers "BACK".
+    ScreenResult handle_event(const InputEvent& event) override;
+    void update() override { update_scroll(); }
+    void draw() override;
+
+    // A 36 by 36 icon with alpha from an image file; a translucent red square when the file cannot serve.
+    static DrawSurface load_icon(const std::string& path);
+    // Makes the track at `index` current: starts it, and reads its cover picture and artist.
+    void load_track(std::size_t index);
+    void prev_track();
+    void next_track();
+    void toggle_play();
+    // Slides an over-wide title and artist back and forth by the wall clock.
+    void update_scroll();
+    // Draws the screen as if the engine stood at `position_seconds` (draw() reads the engine).
+    void draw_at(double position_seconds);
+
+    // "m:ss" for a time in seconds: minutes without a leading zero, seconds cut, not rounded.
+    static std::string fmt_time(double secs);
+
+    // The folder of the transport icons, relative to the working directory.
+    static constexpr const char* ICON_DIR = "assets/controlls";
+    static constexpr Color ICON_FALLBACK { 255, 0, 0, 160 };
+    static constexpr int COVER_SIZE = 192;
+    static constexpr int COVER_RADIUS = 8;
+
+    // The hit squares and drawing places of the three icons for a configured height.
+    static Rect prev_rect(int height) { return { 265, height - 130, ICON_SIZE, ICON_SIZE }; }
+    static Rect play_rect(int height) { return { 265 + ICON_SIZE + 20, height - 130, ICON_SIZE, ICON_SIZE }; }
+    static Rect next_rect(int height)
+    {
+        return { 265 + 2 * (ICON_SIZE + 20), height - 130, ICON_SIZE, ICON_SIZE };
+    }
+
+    const Track& current_track() const { return *tracks[current]; }
+
+    TrackList tracks; // shared with the song list it came from; never changed
+    DrawSurface& screen;
+    const Font& font_title;
+    const Font& font_item;
+    const Font& font_small;
+    Color C_BG;
+    Color C_TEXT;
+    Color C_ACCENT;
+    DrawSurface ic_prev;
+    DrawSurface ic_play;
+    DrawSurface ic_pause;
+    DrawSurface ic_next;
+    std::size_t current = 0;
+    bool playing = false;
+    std::optional<DrawSurface> art; // the decoded cover at its own size
+    std::optional<std::string> artist; // from the file's tag at load time
+    std::optional<DrawSurface> album_art_ready; // 192 by 192 with rounded corners
+    double title_offset = 0.0;
+    double artist_offset = 0.0;
+    int scroll_direction = 1;
+    double last_scroll_time = 0.0;
+    double scroll_paused_until = 0.0;
+
+private:
+    // A text as last rendered, kept between frames: rendering a long title costs far more than copying it.
+    struct RenderedText {
+        const Font* font = nullptr;
+        Color color {};
+        std::string text;
+        int width = 0; // as the font measures it, which decides the slide
+        DrawSurface image;
+    };
+    // The text's image and width, rendered again only when the text, the font or the colour changed.
+    static const RenderedText& _rendered(
+        RenderedText& slot, const Font& font, const std::string& text, Color color);
+
+    void _reset_scroll();
+    void _read_cover_and_artist(const std::string& path);
+    void _prepare_cover();
+    // Moves one over-wide text by the shared direction; turns both at an end.
+    void _slide(double& offset, int text_width, int available, double now, double dt);
+
+    int height_ = 320; // the configured screen.height: places the icon row
+    RenderedText title_text_;
+    RenderedText artist_text_;
+    RenderedText time_text_;
+};
+
+} // namespace orro

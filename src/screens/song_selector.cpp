@@ -1,0 +1,126 @@
+#include "screens/song_selector.hpp"
+
+#include "gfx/platform.hpp"
+#include "screens/list_screen.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <string_view>
+
+namespace orro {
+
+namespace {
+
+constexpr int TEXT_INSET = 5;
+
+const std::string NO_TITLE;
+
+} // namespace
+
+std::string format_duration(double seconds)
+{
+    // A length from outside data may be anything; past a billion minutes it is nonsense anyway.
+    long long whole = 0;
+    if (std::isfinite(seconds) && seconds > 0)
+        whole = static_cast<long long>(std::min(seconds, 6e10));
+    char text[32];
+    std::snprintf(text, sizeof text, "%02lld:%02lld", whole / 60, whole % 60);
+    return text;
+}
+
+SongSelector::SongSelector(TrackList tracks_, const FontSet& fonts, const Palette& colors,
+    DrawSurface& screen_, Rect area, int line_height_)
+    : screen(screen_)
+    , font(fonts.item)
+    , text_color(colors.text)
+    , sel_color(colors.accent)
+    , bg_color(colors.list_background)
+    , rect(area)
+    , line_height(std::max(line_height_, 1))
+    , tracks(std::move(tracks_))
+    // The rows read the titles of the tracks themselves: no copy of a title per row, and the widget's items
+    // are this same view.
+    , items(tracks.size(),
+          [this](std::size_t i) -> const std::string& { return tracks[i] ? tracks[i]->title : NO_TITLE; })
+    , list(items, rect, font, line_height, text_color, bg_color, sel_color,
+          [this](const std::string& text) { on_select(text); })
+{
+    title_hashes_.reserve(items.size());
+    for (const std::string& title : items)
+        title_hashes_.push_back(title_hash(title));
+}
+
+std::uint32_t SongSelector::title_hash(std::string_view title)
+{
+    return static_cast<std::uint32_t>(std::hash<std::string_view> {}(title));
+}
+
+void SongSelector::on_select(const std::string& text)
+{
+    // The first row with this text: a walk over the small hashes, not over the tracks' records, so that Enter
+    // on the last of 100,000 rows is still answered within its frame.
+    const std::uint32_t hash = title_hash(text);
+    for (std::size_t i = 0; i < title_hashes_.size(); ++i) {
+        if (title_hashes_[i] == hash && list.items[i] == text) {
+            selected_index = i;
+            return;
+        }
+    }
+}
+
+ScreenResult SongSelector::handle_event(const InputEvent& event)
+{
+    switch (route_list_event(list, selected_index, event)) {
+    case Key::Enter:
+        if (selected_index && *selected_index < tracks.size())
+            return result::PlaySong { *selected_index };
+        return {};
+    case Key::Escape:
+        return result::Back {};
+    default:
+        return {};
+    }
+}
+
+void SongSelector::update()
+{
+    list.update();
+    follow_selection(list, selected_index);
+}
+
+void SongSelector::draw()
+{
+    const Rect saved_clip = screen.clip();
+    screen.set_clip(rect);
+    const std::uint64_t ticks = clock().ticks();
+    for_each_shown_row(rect, line_height, list.offset_y, tracks.size(), [&](std::size_t i, int y) {
+        draw_row(i, y, ticks);
+        screen.set_clip(rect);
+    });
+    screen.set_clip(saved_clip);
+}
+
+void SongSelector::draw_row(std::size_t i, int y, std::uint64_t ticks)
+{
+    draw_row_mark(screen, list, selected_index, i, { rect.x, y, rect.w, line_height }, sel_color);
+
+    const Track* track = tracks[i];
+    const DrawSurface& duration = texts_.get(font, format_duration(track ? track->length : 0.0), text_color);
+    const int duration_w = duration.width();
+    blit(screen, duration,
+        { rect.right() - duration_w - TEXT_INSET, y + floor_div(line_height - duration.height(), 2) });
+
+    const Rect column { rect.x + TEXT_INSET, y, rect.w - duration_w - 3 * TEXT_INSET, line_height };
+    screen.set_clip(column.intersection(rect));
+    const DrawSurface& title = texts_.get(font, items[i], text_color);
+    int shift = 0;
+    if (title.width() > column.w) {
+        const auto cycle = static_cast<std::uint64_t>(title.width()) + CRAWL_GAP;
+        shift = static_cast<int>((ticks / CRAWL_STEP_MS) % cycle);
+    }
+    blit(screen, title, { rect.x + TEXT_INSET - shift, y + floor_div(line_height - title.height(), 2) });
+}
+
+} // namespace orro

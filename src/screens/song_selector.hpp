@@ -1,0 +1,68 @@
+// The song list screen.
+#pragma once
+
+#include "app/screen.hpp"
+#include "library/track.hpp"
+#include "ui_elements/scrollable_list.hpp"
+#include "ui_elements/text_cache.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orro {
+
+// A playing time as minutes and seconds, each at least two digits: 187.4 s is "03:07", 6000 s is "100:00".
+// Fractions are cut off; a negative or non-finite time shows as "00:00".
+std::string format_duration(double seconds);
+
+// The song list: every track of a list as a row with its title and duration. The list widget does the input,
+// hover and scrolling; the screen draws its own rows, with a title that crawls sideways when it does not fit.
+class SongSelector final : public Screen {
+public:
+    static constexpr Rect DEFAULT_AREA { 16, 16, 448, 288 };
+    static constexpr int DEFAULT_LINE_HEIGHT = 40;
+    // The title crawl: one pixel every CRAWL_STEP_MS milliseconds, then CRAWL_GAP steps of empty column.
+    static constexpr unsigned CRAWL_STEP_MS = 150;
+    static constexpr int CRAWL_GAP = 20;
+
+    SongSelector(TrackList tracks, const FontSet& fonts, const Palette& colors, DrawSurface& screen,
+        Rect area = DEFAULT_AREA, int line_height = DEFAULT_LINE_HEIGHT);
+    SongSelector(const SongSelector&) = delete;
+    SongSelector& operator=(const SongSelector&) = delete;
+
+    // The list's callback: selects the first track whose title is the chosen text.
+    void on_select(const std::string& text);
+
+    // Answers nothing, BACK (Escape) or PLAY_SONG with an index into `tracks` (Enter).
+    ScreenResult handle_event(const InputEvent& event) override;
+    // Hover, and once the screen has a selection, keeps the list on it and the view showing it.
+    void update() override;
+    void draw() override;
+
+    DrawSurface& screen;
+    const Font& font;
+    Color text_color;
+    Color sel_color;
+    Color bg_color;
+    Rect rect;
+    int line_height;
+    TrackList tracks;
+    ListItems items; // the titles of `tracks`, read through
+    ScrollableList list;
+    std::optional<std::size_t> selected_index;
+
+private:
+    void draw_row(std::size_t i, int y, std::uint64_t ticks);
+    static std::uint32_t title_hash(std::string_view title);
+
+    // A hash of each row's title, in row order: what on_select walks to find a title's first row.
+    std::vector<std::uint32_t> title_hashes_;
+
+    TextCache texts_;
+};
+
+} // namespace orro

@@ -1,0 +1,323 @@
+// The frame loop's state table, driven with fake screens that record what reaches them and answer what the
+// test tells them to.
+#include "app/main.hpp"
+#include "support/test_support.hpp"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace orro {
+namespace {
+
+using test::key;
+
+// A screen that logs its events, updates, draws and destruction, and answers key presses from a table.
+class FakeScreen final : public Screen {
+public:
+    FakeScreen(std::string name, std::vector<std::string>& log, std::map<Key, ScreenResult> answers = {})
+        : name_(std::move(name))
+        , log_(log)
+        , answers_(std::move(answers))
+    {
+    }
+    ~FakeScreen() override { log_.push_back(name_ + " dropped"); }
+
+    ScreenResult handle_event(const InputEvent& event) override
+    {
+        log_.push_back(name_ + " got " + describe(event));
+        if (event.kind == InputEvent::Kind::KeyPress)
+            if (auto it = answers_.find(event.key); it != answers_.end())
+                return it->second;
+        return {};
+    }
+    void update() override { log_.push_back(name_ + " update"); }
+    void draw() override { log_.push_back(name_ + " draw"); }
+
+    static std::string describe(const InputEvent& e)
+    {
+        switch (e.kind) {
+        case InputEvent::Kind::KeyPress:
+            switch (e.key) {
+            case Key::Escape:
+                return "Escape";
+            case Key::Enter:
+                return "Enter";
+            case Key::Space:
+                return "Space";
+            case Key::Up:
+                return "Up";
+            case Key::Down:
+                return "Down";
+            case Key::Left:
+                return "Left";
+            case Key::Right:
+                return "Right";
+            default:
+                return "key";
+            }
+        case InputEvent::Kind::ButtonPress:
+            return "press";
+        case InputEvent::Kind::Wheel:
+            return "wheel";
+        default:
+            return "event";
+        }
+    }
+
+private:
+    std::string name_;
+    std::vector<std::string>& log_;
+    std::map<Key, ScreenResult> answers_;
+};
+
+// Tracks of a made-up scan: 0 and 2 on one album, 1 and 3 by one artist.
+struct Library {
+    std::vector<Track> tracks { { "a", "0.mp3", 1, "X", "P" }, { "b", "1.mp3", 2, "Y", "Q" },
+        { "c", "2.mp3", 3, "X", "R" }, { "d", "3.mp3", 4, "Z", "Q" } };
+    TrackList all() const { return { &tracks[0], &tracks[1], &tracks[2], &tracks[3] }; }
+    TrackList album() const { return { &tracks[0], &tracks[2] }; }
+    TrackList artist() const { return { &tracks[1], &tracks[3] }; }
+};
+
+std::string names(const TrackList& tracks)
+{
+    std::string s;
+    for (const Track* t : tracks)
+        s += t->title;
+    return s;
+}
+
+// Screens answer: song lists PLAY_SONG 1 on Enter, the album screen its album on Enter, the artist screen its
+// artist on Enter; every screen but the menu BACK on Space. Each screen is numbered in the order it was made.
+class FakeScreens final : public ScreenFactory {
+public:
+    FakeScreens(std::vector<std::string>& log, const Library& lib)
+        : log_(log)
+        , lib_(lib)
+    {
+    }
+
+    std::unique_ptr<Screen> make_menu() override
+    {
+        return make("menu",
+            { { Key::Enter, result::MenuEntry { "Songs" } }, { Key::Up, result::MenuEntry { "Albums" } },
+                { Key::Down, result::MenuEntry { "Artists" } },
+                { Key::Right, result::MenuEntry { "Now Playing" } },
+                { Key::Left, result::MenuEntry { "Elsewhere" } }, { Key::Space, result::PlaySong { 0 } } });
+    }
+    std::unique_ptr<Screen> make_songs(const TrackList& tracks) override
+    {
+        return make("songs(" + names(tracks) + ")",
+            { { Key::Enter, result::PlaySong { 1 } }, { Key::Space, result::Back {} },
+                { Key::Up, result::SelectAlbum { lib_.album() } },
+                { Key::Right, result::MenuEntry { "Albums" } } });
+    }
+    std::unique_ptr<Screen> make_albums(const TrackList& tracks) override
+    {
+        return make("albums(" + names(tracks) + ")",
+            { { Key::Enter, result::SelectAlbum { lib_.album() } }, { Key::Space, result::Back {} },
+                { Key::Down, result::SelectArtist { lib_.artist() } }, { Key::Up, result::PlaySong { 0 } } });
+    }
+    std::unique_ptr<Screen> make_artists(const TrackList& tracks) override
+    {
+        return make("artists(" + names(tracks) + ")",
+            { { Key::Enter, result::SelectArtist { lib_.artist() } }, { Key::Space, result::Back {} },
+                { Key::Up, result::SelectAlbum { lib_.album() } } });
+    }
+    std::unique_ptr<Screen> make_player(const TrackList& tracks, std::size_t index) override
+    {
+        return make("player(" + names(tracks) + " " + std::to_string(index) + ")",
+            { { Key::Space, result::Back {} }, { Key::Enter, result::PlaySong { 0 } } });
+    }
+
+private:
+    std::unique_ptr<Screen> make(const std::string& what, std::map<Key, ScreenResult> answers)
+    {
+        const std::string name = what + "#" + std::to_string(++made_);
+        log_.push_back("made " + name);
+        return std::make_unique<FakeScreen>(name, log_, std::move(answers));
+    }
+
+    std::vector<std::string>& log_;
+    const Library& lib_;
+    int made_ = 0;
+};
+
+class AppTest : public ::testing::Test {
+protected:
+    std::vector<std::string> log;
+    Library lib;
+    FakeScreens factory { log, lib };
+    App app { factory, factory.make_menu(), lib.all() };
+
+    // How many screens have been built so far.
+    long made() const
+    {
+        return std::count_if(
+            log.begin(), log.end(), [](const std::string& l) { return l.starts_with("made"); });
+    }
+
+    // Sends events and returns what the log gained meanwhile.
+    std::vector<std::string> send(std::initializer_list<InputEvent> events)
+    {
+        const std::size_t from = log.size();
+        for (const InputEvent& e : events)
+            EXPECT_TRUE(app.handle_event(e)) << "the loop ended";
+        return { log.begin() + static_cast<std::ptrdiff_t>(from), log.end() };
+    }
+};
+
+using Lines = std::vector<std::string>;
+
+TEST_F(AppTest, StartsAtTheMenuWithTheListsOverAllTracks)
+{
+    EXPECT_EQ(
+        log, (Lines { "made menu#1", "made songs(abcd)#2", "made albums(abcd)#3", "made artists(abcd)#4" }));
+    EXPECT_EQ(app.state(), AppState::MENU);
+    EXPECT_FALSE(app.has_player());
+}
+
+TEST_F(AppTest, MenuEntriesSwitchTheState)
+{
+    struct Case {
+        Key key;
+        AppState state;
+    } cases[]
+        = { { Key::Enter, AppState::SONGS }, { Key::Up, AppState::ALBUMS }, { Key::Down, AppState::ARTISTS },
+              { Key::Right, AppState::MENU }, { Key::Left, AppState::MENU }, { Key::Space, AppState::MENU } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(FakeScreen::describe(key(c.key)));
+        send({ key(c.key) });
+        EXPECT_EQ(app.state(), c.state);
+        if (app.state() != AppState::MENU)
+            send({ key(Key::Escape) });
+    }
+    EXPECT_FALSE(app.has_player()) << "\"Now Playing\" with no player does nothing";
+}
+
+TEST_F(AppTest, SecondEventOfAFrameGoesToTheNewScreen)
+{
+    EXPECT_EQ(send({ key(Key::Enter), key(Key::Down), key(Key::Space), key(Key::Up) }),
+        (Lines { "menu#1 got Enter", "songs(abcd)#2 got Down", "songs(abcd)#2 got Space", "menu#1 got Up" }));
+    EXPECT_EQ(app.state(), AppState::ALBUMS);
+}
+
+TEST_F(AppTest, EscapeQuitsAtTheMenuAndReturnsToItElsewhere)
+{
+    // From each state, Escape goes back to the menu, which gets the same Escape.
+    send({ key(Key::Enter), key(Key::Enter) }); // a song plays
+    ASSERT_EQ(app.state(), AppState::PLAYER);
+    for (const Key k : { Key::Right, Key::Enter, Key::Up, Key::Down }) {
+        send({ key(k) });
+        ASSERT_NE(app.state(), AppState::MENU);
+        const Lines got = send({ key(Key::Escape) });
+        EXPECT_EQ(got, (Lines { "menu#1 got Escape" })) << "state " << FakeScreen::describe(key(k));
+        EXPECT_EQ(app.state(), AppState::MENU);
+    }
+    const std::size_t before = log.size();
+    EXPECT_FALSE(app.handle_event(key(Key::Escape)));
+    EXPECT_EQ(log.size(), before) << "the quitting Escape reaches no screen";
+}
+
+TEST_F(AppTest, WindowCloseQuitsInEveryState)
+{
+    for (const Key k : { Key::Left, Key::Enter, Key::Up, Key::Down }) {
+        std::vector<std::string> own_log;
+        FakeScreens own(own_log, lib);
+        App fresh(own, own.make_menu(), lib.all());
+        fresh.handle_event(key(k));
+        const std::size_t before = own_log.size();
+        EXPECT_FALSE(fresh.handle_event(InputEvent::quit()));
+        EXPECT_EQ(own_log.size(), before);
+    }
+}
+
+TEST_F(AppTest, BackReturnsToTheMenuAndOtherAnswersChangeNothing)
+{
+    struct Case {
+        Key enter; // the menu key that leads to the state
+        Key answer_key;
+        AppState after;
+    } cases[] = {
+        { Key::Enter, Key::Space, AppState::MENU }, // songs: BACK
+        { Key::Enter, Key::Up, AppState::SONGS }, // songs: SELECT_ALBUM is not for it
+        { Key::Enter, Key::Right, AppState::SONGS }, // songs: a menu entry is not for it
+        { Key::Up, Key::Space, AppState::MENU }, // albums: BACK
+        { Key::Up, Key::Down, AppState::ALBUMS }, // albums: SELECT_ARTIST is not for it
+        { Key::Up, Key::Up, AppState::ALBUMS }, // albums: PLAY_SONG is not for it
+        { Key::Down, Key::Space, AppState::MENU }, // artists: BACK
+        { Key::Down, Key::Up, AppState::ARTISTS }, // artists: SELECT_ALBUM is not for it
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message()
+            << FakeScreen::describe(key(c.enter)) << " then " << FakeScreen::describe(key(c.answer_key)));
+        const long made_before = made();
+        send({ key(c.enter), key(c.answer_key) });
+        EXPECT_EQ(app.state(), c.after);
+        EXPECT_EQ(made(), made_before) << "no screen is built";
+        if (app.state() != AppState::MENU)
+            send({ key(Key::Escape) });
+    }
+    EXPECT_EQ(names(app.song_list_tracks()), "abcd");
+}
+
+TEST_F(AppTest, ChosenAlbumReplacesTheSongListWhichStaysBehindSongs)
+{
+    EXPECT_EQ(send({ key(Key::Up), key(Key::Enter) }),
+        (Lines { "menu#1 got Up", "albums(abcd)#3 got Enter", "made songs(ac)#5", "songs(abcd)#2 dropped" }));
+    EXPECT_EQ(app.state(), AppState::SONGS);
+    EXPECT_EQ(names(app.song_list_tracks()), "ac");
+    // Back at the menu, "Songs" shows the album's list, and the album screen is the one from the start.
+    EXPECT_EQ(send({ key(Key::Escape), key(Key::Enter), key(Key::Down), key(Key::Escape), key(Key::Up),
+                  key(Key::Space) }),
+        (Lines { "menu#1 got Escape", "menu#1 got Enter", "songs(ac)#5 got Down", "menu#1 got Escape",
+            "menu#1 got Up", "albums(abcd)#3 got Space" }));
+    // An artist chosen next replaces it again.
+    EXPECT_EQ(send({ key(Key::Down), key(Key::Enter) }),
+        (Lines {
+            "menu#1 got Down", "artists(abcd)#4 got Enter", "made songs(bd)#6", "songs(ac)#5 dropped" }));
+    EXPECT_EQ(names(app.song_list_tracks()), "bd");
+}
+
+TEST_F(AppTest, PlaySongBuildsAPlayerOverTheCurrentSongList)
+{
+    send({ key(Key::Up), key(Key::Enter) }); // the album's list: a, c
+    EXPECT_EQ(send({ key(Key::Enter) }), (Lines { "songs(ac)#5 got Enter", "made player(ac 1)#6" }));
+    EXPECT_EQ(app.state(), AppState::PLAYER);
+    EXPECT_TRUE(app.has_player());
+    // Leaving the player keeps it; "Now Playing" returns to the same one.
+    EXPECT_EQ(send({ key(Key::Space), key(Key::Right), key(Key::Down) }),
+        (Lines { "player(ac 1)#6 got Space", "menu#1 got Right", "player(ac 1)#6 got Down" }));
+    EXPECT_EQ(app.state(), AppState::PLAYER);
+    // A PLAY_SONG answered by the player itself is not for it.
+    send({ key(Key::Enter) });
+    EXPECT_EQ(log.back(), "player(ac 1)#6 got Enter");
+    // The next song: the old player goes before the new one is made.
+    EXPECT_EQ(send({ key(Key::Escape), key(Key::Enter), key(Key::Enter) }),
+        (Lines { "menu#1 got Escape", "menu#1 got Enter", "songs(ac)#5 got Enter", "player(ac 1)#6 dropped",
+            "made player(ac 1)#7" }));
+}
+
+TEST_F(AppTest, UpdateAndDrawGoToTheCurrentScreenAfterTheBackground)
+{
+    DrawSurface window(48, 32);
+    window.set_clip(Rect { 0, 0, 4, 4 });
+    const Color bg { 28, 32, 40 };
+    const std::size_t from = log.size();
+    app.update();
+    app.draw(window, bg);
+    send({ key(Key::Enter) });
+    app.update();
+    app.draw(window, bg);
+    EXPECT_EQ(Lines(log.begin() + static_cast<std::ptrdiff_t>(from), log.end()),
+        (Lines { "menu#1 update", "menu#1 draw", "menu#1 got Enter", "songs(abcd)#2 update",
+            "songs(abcd)#2 draw" }));
+    test::expect_pixels(window, { { 0, 0, bg }, { 47, 31, bg } }, "app_background");
+}
+
+} // namespace
+} // namespace orro

@@ -1,0 +1,312 @@
+// The key table: every reader's defaults and ranges come from it, out-of-range values and paths with a NUL
+// are refused naming the key and the range, and the README's configuration reference agrees with it.
+#include "config/config_keys.hpp"
+#include "support/test_support.hpp"
+#include "support/widget_config.hpp"
+#include "ui_elements/ui_elements.hpp"
+
+#include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
+#include <map>
+#include <sstream>
+
+namespace orro {
+namespace {
+
+using test::error_of;
+using test::parse_test_config;
+using test::ScopedConfig;
+using test::with_value;
+
+TEST(KeyTable, EveryReadGivesItsDefaultOrReportsTheRequiredKey)
+{
+    const ConfigDict empty;
+    const ConfigDict shipped = load_config("orro.yaml");
+    for (const KeySpec& spec : config_keys()) {
+        for (const KeyRead& read : spec.reads) {
+            SCOPED_TRACE(std::string(spec.path) + " by " + std::string(reader_label(read.reader)));
+            // The shipped file holds every key, each within its range for every reader.
+            EXPECT_NO_THROW(Settings(shipped, read.reader).check(spec));
+            const Settings s(empty, read.reader);
+            if (read.def.kind == KeyDefault::Kind::Required) {
+                EXPECT_EQ(error_of([&] { s.check(spec); }),
+                    "missing required configuration key '" + std::string(spec.path) + "'");
+                continue;
+            }
+            if (spec.form == KeyForm::Integer) {
+                EXPECT_EQ(s.integer(spec.path), read.def.integer);
+                EXPECT_GE(read.def.integer, spec.min);
+                EXPECT_LE(read.def.integer, spec.max);
+            } else if (spec.form == KeyForm::Colour && read.def.kind == KeyDefault::Kind::Colour) {
+                EXPECT_EQ(s.colour(spec.path), read.def.colour);
+            } else if (spec.form == KeyForm::Colour) {
+                EXPECT_EQ(s.colour(spec.path, Color { 1, 2, 3 }), (Color { 1, 2, 3 }));
+            } else if (spec.form == KeyForm::Boolean) {
+                EXPECT_EQ(s.boolean(spec.path), read.def.integer != 0);
+            } else if (spec.form != KeyForm::Section) {
+                EXPECT_EQ(s.text(spec.path), read.def.text);
+            }
+        }
+    }
+    // A read the table does not list is a programming mistake, not a configuration error.
+    EXPECT_THROW((void)Settings(empty, Reader::Slider).integer("screen.width"), std::logic_error);
+    EXPECT_THROW((void)Settings(empty, Reader::MusicScreens).colour("screen.width"), std::logic_error);
+}
+
+TEST(KeyTable, ValuesOutOfRangeNameTheKeyAndTheRange)
+{
+    struct Case {
+        const char* key;
+        Reader reader;
+        ConfigValue value;
+        std::string message; // empty: accepted
+    };
+    const Case cases[] = {
+        { "indicator.radius", Reader::TabPages, std::int64_t { 2147483647 },
+            "configuration key 'indicator.radius' must be an integer from 0 to 8192, found the integer "
+            "2147483647" },
+        { "indicator.radius", Reader::TabPages, 8192, "" },
+        { "indicator.radius", Reader::TabPages, 0, "" }, // empty falls back: the default
+        { "indicator.spacing", Reader::TabPages, -1,
+            "'indicator.spacing' must be an integer from 0 to 8192" },
+        { "tab.height", Reader::Tab, std::int64_t { 2147483647 },
+            "'tab.height' must be an integer from 0 to 8192" },
+        { "tab.height", Reader::Tab, 0, "" },
+        { "tab.margin", Reader::MessageBox, 9000, "'tab.margin' must be an integer from 0 to 8192" },
+        { "screen.width", Reader::MusicScreens, 16384, "'screen.width' must be an integer from 1 to 8192" },
+        { "screen.width", Reader::MusicScreens, 8192, "" },
+        { "screen.height", Reader::MusicScreens, 0, "'screen.height' must be an integer from 1 to 8192" },
+        { "screen.height", Reader::TabPages, 0, "" }, // empty falls back
+        { "font.size", Reader::Button, 2000, "'font.size' must be an integer from 1 to 512" },
+        { "font.size", Reader::AppIcon, 512, "" },
+        { "font.size", Reader::SearchBox, -3, "'font.size' must be an integer from 1 to 512" },
+        { "radius.button", Reader::Button, -1, "'radius.button' must be an integer from 0 to 8192" },
+        { "radius.slider_knob", Reader::Slider, 100000000, "'radius.slider_knob' must be an integer from 0" },
+        { "warning_duration", Reader::WarningBanner, -1, "'warning_duration' must be an integer from 0 to" },
+        { "warning_duration", Reader::WarningBanner, std::int64_t { 3'000'000'000 }, "to 2147483647" },
+        { "warning_duration", Reader::WarningBanner, 0, "" },
+        // A wrong form is reported as before.
+        { "radius.tab", Reader::Tab, "8", "'radius.tab' must be an integer, found the text \"8\"" },
+    };
+    for (const Case& c : cases) {
+        std::ostringstream name;
+        name << c.key << " = " << c.value;
+        SCOPED_TRACE(name.str());
+        const ConfigDict dict = with_value({}, c.key, c.value);
+        const Settings s(dict, c.reader);
+        if (c.message.empty()) {
+            EXPECT_NO_THROW((void)s.integer(c.key));
+        } else {
+            const std::string message = error_of([&] { (void)s.integer(c.key); });
+            EXPECT_NE(message.find(c.message), std::string::npos) << message;
+        }
+    }
+}
+
+TEST(KeyTable, OutOfRangeValuesAreRaisedWhenTheKeyIsRead)
+{
+    test::ensure_platform();
+    // The toolkit: when the widget is built or drawn.
+    {
+        const ScopedConfig cfg(
+            with_value(parse_test_config(), "indicator.radius", std::int64_t { 2147483647 }));
+        TabManager tabs({ "a", "b" });
+        DrawSurface s(100, 100);
+        EXPECT_NE(error_of([&] { tabs.draw(s); }).find("'indicator.radius'"), std::string::npos);
+    }
+    {
+        const ScopedConfig cfg(with_value(parse_test_config(), "tab.height", std::int64_t { 2147483647 }));
+        EXPECT_NE(error_of([] { Tab("a", 0); }).find("'tab.height' must be an integer from 0 to 8192"),
+            std::string::npos);
+    }
+    {
+        const ScopedConfig cfg(with_value(parse_test_config(), "font.size", 2000));
+        EXPECT_NE(error_of([] {
+            Button("b", { 0, 0, 10, 10 }, nullptr);
+        }).find("'font.size'"),
+            std::string::npos);
+    }
+    // The music screens: all their keys at start-up, also the ones read later (the player's screen height).
+    const ConfigDict too_high = with_value({}, "screen.height", 20000);
+    EXPECT_NE(error_of([&] { Settings(too_high, Reader::MusicScreens).check_all(); }).find("'screen.height'"),
+        std::string::npos);
+    const ConfigDict shipped = load_config("orro.yaml");
+    EXPECT_NO_THROW(Settings(shipped, Reader::MusicScreens).check_all());
+}
+
+TEST(KeyTable, TextsThatNamePathsMayHoldNoNul)
+{
+    const std::string with_nul("./Mu\0sic", 8);
+    struct Case {
+        const char* key;
+        Reader reader;
+    };
+    const Case cases[] = { { "music_dir", Reader::MusicScreens }, { "music_dir", Reader::Scan },
+        { "font.paths.semibold", Reader::MusicScreens }, { "font.paths.regular", Reader::MusicScreens },
+        { "font.paths.small", Reader::MusicScreens }, { "font.name", Reader::Button },
+        { "font.name", Reader::AppIconHover } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        const ConfigDict dict = with_value({}, c.key, with_nul);
+        const std::string message = error_of([&] { (void)Settings(dict, c.reader).text(c.key); });
+        EXPECT_NE(message.find("configuration key '" + std::string(c.key) + "' must be a"), std::string::npos)
+            << message;
+        EXPECT_NE(message.find("without a NUL character, found a text with a NUL character at byte 5"),
+            std::string::npos)
+            << message;
+    }
+    // The YAML escape is how a NUL gets into a text; the whole start-up check refuses it.
+    const ConfigDict parsed(parse_config_text("music_dir: \"/tmp/a\\0b\"\n", "t"));
+    EXPECT_NE(error_of([&] { Settings(parsed, Reader::MusicScreens).check_all(); }).find("'music_dir'"),
+        std::string::npos);
+}
+
+// ---- The README's configuration reference ----------------------------------------------------------------
+
+std::string colour_text(Color c)
+{
+    std::string s = "(" + std::to_string(c.r) + ", " + std::to_string(c.g) + ", " + std::to_string(c.b);
+    if (c.a != 255)
+        s += ", " + std::to_string(c.a);
+    return s + ")";
+}
+
+std::string default_text(const KeySpec& spec, const KeyRead& read, const ConfigDict& shipped)
+{
+    std::string s;
+    switch (read.def.kind) {
+    case KeyDefault::Kind::Required:
+        s = "required";
+        if (spec.form == KeyForm::Integer)
+            s += " [" + std::to_string(shipped.require_int(spec.path)) + "]";
+        else if (spec.form == KeyForm::Colour)
+            s += " [" + colour_text(shipped.require_color(spec.path)) + "]";
+        break;
+    case KeyDefault::Kind::Integer:
+        s = std::to_string(read.def.integer);
+        break;
+    case KeyDefault::Kind::Colour:
+        s = colour_text(read.def.colour);
+        break;
+    case KeyDefault::Kind::Text:
+        s = "`" + std::string(read.def.text) + "`";
+        break;
+    case KeyDefault::Kind::Boolean:
+        s = read.def.integer != 0 ? "true" : "false";
+        break;
+    case KeyDefault::Kind::EmptyMapping:
+        s = "empty";
+        break;
+    case KeyDefault::Kind::Given:
+        s = std::string(read.def.text);
+        break;
+    }
+    if (read.empty == Empty::FallsBack)
+        s += " *(empty)*";
+    return s;
+}
+
+// "480" when every reader has the same default; else "music screens, Yes/No box: 480; banner: required".
+std::string defaults_cell(const KeySpec& spec, const ConfigDict& shipped)
+{
+    std::vector<std::pair<std::string, std::vector<std::string>>> groups;
+    for (const KeyRead& read : spec.reads) {
+        const std::string text = default_text(spec, read, shipped);
+        const std::string label(reader_label(read.reader));
+        auto it = std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.first == text; });
+        if (it == groups.end()) {
+            groups.push_back({ text, { label } });
+        } else if (std::find(it->second.begin(), it->second.end(), label) == it->second.end()) {
+            it->second.push_back(label);
+        }
+    }
+    if (groups.size() == 1)
+        return groups.front().first;
+    std::string cell;
+    for (const auto& [text, labels] : groups) {
+        if (!cell.empty())
+            cell += "; ";
+        for (std::size_t i = 0; i < labels.size(); ++i)
+            cell += (i != 0 ? ", " : "") + labels[i];
+        cell += ": " + text;
+    }
+    return cell;
+}
+
+std::string range_cell(const KeySpec& spec)
+{
+    switch (spec.form) {
+    case KeyForm::Integer:
+        return std::to_string(spec.min) + " to " + std::to_string(spec.max);
+    case KeyForm::Colour:
+        return "each 0 to 255";
+    case KeyForm::Path:
+    case KeyForm::FontFamily:
+        return "no NUL character";
+    case KeyForm::Boolean:
+        return "true or false";
+    case KeyForm::Text:
+    case KeyForm::Section:
+        return "-";
+    }
+    return "?";
+}
+
+std::vector<std::string> cells(const std::string& row)
+{
+    std::vector<std::string> out;
+    std::size_t start = 1;
+    for (;;) {
+        const std::size_t bar = row.find(" |", start);
+        if (bar == std::string::npos)
+            break;
+        std::string cell = row.substr(start, bar - start);
+        while (!cell.empty() && cell.front() == ' ')
+            cell.erase(cell.begin());
+        out.push_back(cell);
+        start = bar + 2;
+    }
+    return out;
+}
+
+TEST(KeyTable, ReadmeReferenceAgreesWithTheTable)
+{
+    std::ifstream readme("README.md");
+    ASSERT_TRUE(readme) << "the tests run from the project root";
+    const ConfigDict shipped = load_config("orro.yaml");
+    std::map<std::string, std::vector<std::string>> rows;
+    std::vector<std::string> order;
+    bool in_section = false;
+    for (std::string line; std::getline(readme, line);) {
+        if (line.starts_with("## "))
+            in_section = line == "## Configuration reference";
+        if (!in_section || !line.starts_with("| `"))
+            continue;
+        const std::vector<std::string> c = cells(line);
+        ASSERT_GE(c.size(), 5u) << line;
+        const std::string key = c[0].substr(1, c[0].size() - 2);
+        rows[key] = c;
+        order.push_back(key);
+    }
+    std::vector<std::string> expected_order;
+    for (const KeySpec& spec : config_keys()) {
+        const std::string key(spec.path);
+        expected_order.push_back(key);
+        SCOPED_TRACE(key);
+        const auto it = rows.find(key);
+        const std::string expected = "| `" + key + "` | " + std::string(spec.form_text) + " | "
+            + range_cell(spec) + " | " + defaults_cell(spec, shipped) + " | ";
+        if (it == rows.end()) {
+            ADD_FAILURE() << "the README has no row for the key; it should begin:\n" << expected;
+            continue;
+        }
+        const std::string found = "| " + it->second[0] + " | " + it->second[1] + " | " + it->second[2] + " | "
+            + it->second[3] + " | ";
+        EXPECT_EQ(found, expected);
+    }
+    EXPECT_EQ(order, expected_order) << "the README lists the keys of the table, in its order, and no others";
+}
+
+} // namespace
+} // namespace orro

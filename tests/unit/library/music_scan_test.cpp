@@ -1,0 +1,243 @@
+// The music folder scan over real folders of fixture files.
+#include "library/music_scan.hpp"
+#include "screens/song_selector.hpp"
+#include "support/mp3_fixtures.hpp"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace orro;
+using namespace orro::fixtures;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+StreamParams two_seconds()
+{
+    StreamParams s;
+    s.frames = 77; // 2.011 s at 44.1 kHz
+    s.header = StreamHeader::Info;
+    s.lame = true;
+    return s;
+}
+
+ByteVec audio()
+{
+    return mpeg_stream(two_seconds());
+}
+double audio_seconds()
+{
+    return stream_seconds(two_seconds());
+}
+
+ByteVec with_tag(std::vector<Id3Frame> frames)
+{
+    TagParams t;
+    t.frames = std::move(frames);
+    return concat({ id3v2_tag(t), audio() });
+}
+
+class MusicScanTest : public ::testing::Test {
+protected:
+    void put(const std::string& name, const ByteVec& bytes) { write_file(dir / name, bytes); }
+    std::string folder() const { return dir.path().string(); }
+
+    TempDir dir;
+};
+
+std::vector<std::string> titles(const std::vector<Track>& tracks)
+{
+    std::vector<std::string> out;
+    for (const Track& t : tracks)
+        out.push_back(t.title);
+    return out;
+}
+
+TEST(MusicScanNames, SuffixStemAndPath)
+{
+    struct Case {
+        const char* name;
+        bool mp3;
+        const char* stem;
+    };
+    const Case cases[] = {
+        { "song.mp3", true, "song" },
+        { "a.b.MP3", true, "a.b" },
+        { "c.Mp3", true, "c" },
+        { "d.mP3", true, "d" },
+        { ".mp3", true, ".mp3" },
+        { "..mp3", true, "..mp3" },
+        { "...MP3", true, "...MP3" },
+        { "x..mp3", true, "x." },
+        { " .mp3", true, " " },
+        { "notes.txt", false, "" },
+        { "song.mp3.txt", false, "" },
+        { "song.mp4", false, "" },
+        { "song.mp", false, "" },
+        { "mp3", false, "" },
+        { "song_mp3", false, "" },
+        { "Ünïcode ☃.mp3", true, "Ünïcode ☃" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(has_mp3_suffix(c.name), c.mp3);
+        if (c.mp3) {
+            EXPECT_EQ(file_stem(c.name), c.stem);
+        }
+    }
+    EXPECT_EQ(join_path("music", "a.mp3"), "music/a.mp3");
+    EXPECT_EQ(join_path("music/", "a.mp3"), "music/a.mp3");
+    EXPECT_EQ(join_path("/", "a.mp3"), "/a.mp3");
+    EXPECT_EQ(join_path("./Music", "a.mp3"), "./Music/a.mp3");
+}
+
+TEST_F(MusicScanTest, OrderAndSuffixes)
+{
+    for (const char* name :
+        { "b.mp3", "A.MP3", "a.mp3", "notes.txt", "c.Mp3", "é.mp3", "z.mp3", "Z.mp3", "_.mp3" })
+        put(name, audio());
+    const std::vector<Track> tracks = scan_music_dir(folder());
+    // By code point: upper case before "_", before lower case, before anything beyond ASCII.
+    EXPECT_EQ(titles(tracks), (std::vector<std::string> { "A", "Z", "_", "a", "b", "c", "z", "é" }));
+    ASSERT_EQ(tracks.size(), 8u);
+    EXPECT_EQ(tracks[0].file, folder() + "/A.MP3");
+    EXPECT_EQ(tracks[5].file, folder() + "/c.Mp3");
+}
+
+TEST_F(MusicScanTest, RecordsFromTags)
+{
+    put("01 no tag.mp3", audio());
+    put("02 title only.mp3", with_tag({ text_frame("TIT2", { "Only a title" }) }));
+    put("03 two values.mp3",
+        with_tag({ text_frame("TIT2", { "First", "Second" }), text_frame("TALB", { "Album A", "Album B" }),
+            text_frame("TPE1", { "Ann", "Bob" }, Enc::Utf16) }));
+    put("04 empty values.mp3",
+        with_tag({ text_frame("TIT2", { "" }), text_frame("TALB", { "" }), text_frame("TPE1", { "" }) }));
+    put("05 v2.2.mp3", [] {
+        TagParams t;
+        t.version = 2;
+        t.frames
+            = { text_frame("TT2", { "Old" }, Enc::Latin1), text_frame("TP1", { "Player" }, Enc::Latin1) };
+        return concat({ id3v2_tag(t), audio() });
+    }());
+
+    const std::vector<Track> tracks = scan_music_dir(folder());
+    const double len = audio_seconds();
+    const std::vector<Track> expected = {
+        { "01 no tag", folder() + "/01 no tag.mp3", len, "Unknown", "Unknown" },
+        { "Only a title", folder() + "/02 title only.mp3", len, "Unknown", "Unknown" },
+        { "First", folder() + "/03 two values.mp3", len, "Album A", "Ann" },
+        { "", folder() + "/04 empty values.mp3", len, "", "" },
+        { "Old", folder() + "/05 v2.2.mp3", len, "Unknown", "Player" },
+    };
+    ASSERT_EQ(tracks.size(), expected.size());
+    for (std::size_t i = 0; i < tracks.size(); ++i) {
+        SCOPED_TRACE(expected[i].file);
+        EXPECT_EQ(tracks[i].title, expected[i].title);
+        EXPECT_EQ(tracks[i].file, expected[i].file);
+        EXPECT_NEAR(tracks[i].length, expected[i].length, 1e-9);
+        EXPECT_EQ(tracks[i].album, expected[i].album);
+        EXPECT_EQ(tracks[i].artist, expected[i].artist);
+    }
+}
+
+TEST_F(MusicScanTest, FallbackRecords)
+{
+    const ByteVec full_tag = id3v2_tag(TagParams { 4,
+        { text_frame("TIT2", { "Tagged" }), text_frame("TALB", { "Album" }),
+            text_frame("TPE1", { "Artist" }) } });
+    put(".mp3", bytes_of("a text file, not audio\n"));
+    put("empty.mp3", {});
+    put("tag without audio.mp3", full_tag);
+    put("title with no value.mp3", with_tag({ raw_frame("TIT2", { 3 }), text_frame("TALB", { "Album" }) }));
+    put("album with no value.mp3", with_tag({ text_frame("TIT2", { "T" }), raw_frame("TALB", { 1 }) }));
+    put("artist with no value.mp3", with_tag({ text_frame("TIT2", { "T" }), raw_frame("TPE1", { 0 }) }));
+    fs::create_directory(dir / "live.mp3");
+    fs::create_symlink(dir / "nowhere.mp3", dir / "dangling.mp3");
+    ASSERT_EQ(::mkfifo((dir / "pipe.mp3").c_str(), 0644), 0); // opening it would block the scan
+
+    const std::vector<ScannedTrack> scanned = scan_music_dir_detailed(folder());
+    const std::vector<std::string> stems { ".mp3", "album with no value", "artist with no value", "dangling",
+        "empty", "live", "pipe", "tag without audio", "title with no value" };
+    ASSERT_EQ(scanned.size(), stems.size());
+    for (std::size_t i = 0; i < scanned.size(); ++i) {
+        const Track& t = scanned[i].track;
+        SCOPED_TRACE(t.file);
+        EXPECT_TRUE(scanned[i].fallback);
+        EXPECT_EQ(t.title, stems[i]);
+        EXPECT_EQ(t.length, 0.0);
+        EXPECT_EQ(t.album, "Unknown");
+        EXPECT_EQ(t.artist, "Unknown");
+    }
+}
+
+TEST_F(MusicScanTest, LinksToFilesAreRead)
+{
+    fs::create_directory(dir / "elsewhere");
+    write_file(dir / "elsewhere" / "real.bin", with_tag({ text_frame("TIT2", { "Linked" }) }));
+    fs::create_symlink(dir / "elsewhere" / "real.bin", dir / "link.mp3");
+    const std::vector<Track> tracks = scan_music_dir(folder());
+    ASSERT_EQ(tracks.size(), 1u);
+    EXPECT_EQ(tracks[0].title, "Linked");
+    EXPECT_NEAR(tracks[0].length, audio_seconds(), 1e-9);
+}
+
+TEST_F(MusicScanTest, UnreadableFileFallsBack)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root reads every file";
+    put("locked.mp3", with_tag({ text_frame("TIT2", { "Locked" }) }));
+    fs::permissions(dir / "locked.mp3", fs::perms::none);
+    const std::vector<ScannedTrack> scanned = scan_music_dir_detailed(folder());
+    ASSERT_EQ(scanned.size(), 1u);
+    EXPECT_TRUE(scanned[0].fallback);
+    EXPECT_EQ(scanned[0].track.title, "locked");
+}
+
+TEST_F(MusicScanTest, FolderPathsAsGiven)
+{
+    put("a.mp3", audio());
+    EXPECT_EQ(scan_music_dir(folder() + "/").at(0).file, folder() + "/a.mp3");
+    EXPECT_EQ(scan_music_dir(folder() + "//").at(0).file, folder() + "//a.mp3");
+
+    // A relative folder gives relative file paths.
+    const fs::path cwd = fs::current_path();
+    fs::current_path(dir.path());
+    fs::create_directory("sub");
+    write_file("sub/b.mp3", audio());
+    const std::vector<Track> tracks = scan_music_dir("sub");
+    const std::vector<Track> dotted = scan_music_dir("./sub/");
+    fs::current_path(cwd);
+    ASSERT_EQ(tracks.size(), 1u);
+    EXPECT_EQ(tracks[0].file, "sub/b.mp3");
+    EXPECT_NEAR(tracks[0].length, audio_seconds(), 1e-9);
+    ASSERT_EQ(dotted.size(), 1u);
+    EXPECT_EQ(dotted[0].file, "./sub/b.mp3");
+}
+
+TEST_F(MusicScanTest, EmptyFolderAndFolderWithoutMp3s)
+{
+    EXPECT_TRUE(scan_music_dir(folder()).empty());
+    put("cover.jpg", {});
+    put("notes.mp3.txt", audio());
+    EXPECT_TRUE(scan_music_dir(folder()).empty());
+}
+
+TEST_F(MusicScanTest, FolderThatCannotBeListedRaises)
+{
+    put("file.mp3", audio());
+    EXPECT_THROW(scan_music_dir(folder() + "/missing"), fs::filesystem_error);
+    EXPECT_THROW(scan_music_dir(folder() + "/file.mp3"), fs::filesystem_error);
+    EXPECT_THROW(scan_music_dir(""), fs::filesystem_error);
+    try {
+        scan_music_dir(folder() + "/missing");
+    } catch (const fs::filesystem_error& e) {
+        EXPECT_EQ(e.path1(), folder() + "/missing");
+        EXPECT_EQ(e.code(), std::errc::no_such_file_or_directory);
+    }
+}
+
+} // namespace

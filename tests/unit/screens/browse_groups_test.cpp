@@ -1,0 +1,286 @@
+// The album and artist screens: grouping and order, answers and selections, and the rows drawn on white.
+#include "screens/album_selector.hpp"
+#include "screens/artist_selector.hpp"
+#include "support/screen_support.hpp"
+#include "support/test_support.hpp"
+
+#include <gtest/gtest.h>
+#include <map>
+#include <numeric>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace orro {
+namespace {
+
+using test::key;
+using test::press_at;
+using test::wheel;
+
+constexpr Color WHITE { 255, 255, 255 };
+constexpr Color SEL { 100, 150, 255 };
+constexpr Color TEXT { 210, 210, 210 };
+constexpr Rect AREA { 16, 16, 448, 288 };
+
+Track track(std::string file, std::string album, std::string artist)
+{
+    return { "Title of " + file, std::move(file), 100.0, std::move(album), std::move(artist) };
+}
+
+// Zoo, alpha, Beta, an empty album and the scan's "Unknown"; one album name shared by two artists, and two
+// that differ only in case.
+std::vector<Track> library()
+{
+    return {
+        track("01.mp3", "Zoo", "Ann"),
+        track("02.mp3", "alpha", "Bob"),
+        track("03.mp3", "Beta", ""),
+        track("04.mp3", "", "Ann"),
+        track("05.mp3", "Unknown", "Unknown"),
+        track("06.mp3", "Zoo", "Cy"),
+        track("07.mp3", "beta", "Bob"),
+        track("08.mp3", "Zoo", "Ann"),
+    };
+}
+
+class GroupTest : public ::testing::Test {
+protected:
+    DrawSurface window { 480, 320 };
+    const FontSet& fonts = test::default_fonts();
+    Palette palette = test::default_palette();
+    test::TrackStore store { library() };
+};
+
+std::vector<std::string> files(const TrackList& tracks)
+{
+    std::vector<std::string> out;
+    for (const Track* t : tracks)
+        out.push_back(t->file);
+    return out;
+}
+
+TEST_F(GroupTest, AlbumsGroupedInListOrderAndSortedByCodePoint)
+{
+    const AlbumSelector albums(store.list(), fonts, palette, window);
+    EXPECT_EQ(albums.album_names,
+        (std::vector<SharedText> { "Beta", "Unknown", "Unknown Album", "Zoo", "alpha", "beta" }));
+    EXPECT_EQ(albums.list.items, albums.album_names);
+    EXPECT_EQ(files(albums.albums.at("Zoo")), (std::vector<std::string> { "01.mp3", "06.mp3", "08.mp3" }))
+        << "one group across artists, in list order";
+    EXPECT_EQ(files(albums.albums.at("Unknown Album")), (std::vector<std::string> { "04.mp3" }));
+    EXPECT_EQ(files(albums.albums.at("Unknown")), (std::vector<std::string> { "05.mp3" }));
+    std::size_t total = 0;
+    for (const auto& [name, tracks] : albums.albums)
+        total += tracks.size();
+    EXPECT_EQ(total, store.size());
+    EXPECT_EQ(albums.albums.at("Beta")[0], &store[2]) << "groups hold the scan's own records";
+    EXPECT_TRUE(albums.album_names[0].same_copy(store[2].album)) << "a row's name is the records' own text";
+}
+
+TEST_F(GroupTest, ArtistsGroupByArtistWithTheirOwnUnknownName)
+{
+    const ArtistSelector artists(store.list(), fonts, palette, window);
+    EXPECT_EQ(
+        artists.artist_names, (std::vector<SharedText> { "Ann", "Bob", "Cy", "Unknown", "Unknown Artist" }));
+    EXPECT_EQ(files(artists.artists.at("Ann")), (std::vector<std::string> { "01.mp3", "04.mp3", "08.mp3" }));
+    EXPECT_EQ(files(artists.artists.at("Unknown Artist")), (std::vector<std::string> { "03.mp3" }));
+}
+
+TEST(GroupingTest, CodePointOrderOfUnicodeNamesAndPrefixes)
+{
+    const test::TrackStore store({ track("1", "Été", ""), track("2", "Ab", ""), track("3", "A", ""),
+        track("4", "Zebra", ""), track("5", "ábc", ""), track("6", "a", "") });
+    const TrackGroups groups = group_tracks(store.list(), AlbumSelector::GROUPING);
+    std::vector<std::string> names;
+    for (const auto& [name, tracks] : groups)
+        names.push_back(name);
+    EXPECT_EQ(names, (std::vector<std::string> { "A", "Ab", "Zebra", "a", "Été", "ábc" }));
+}
+
+// Many groups, each name held by shared copies (as the scan makes them) and by separate copies, with empty
+// names and missing records among them: every group as a plain map of texts makes it, named by the copy of
+// its first track.
+TEST(GroupingTest, ManyGroupsAgreeWithAMapOfTexts)
+{
+    std::vector<SharedText> pooled;
+    for (int n = 0; n < 300; ++n)
+        pooled.emplace_back("Album " + std::to_string(n * 7919 % 1000));
+    std::vector<Track> records;
+    for (int i = 0; i < 3000; ++i) {
+        const int n = i * 31 % 300;
+        SharedText album = i % 11 == 0 ? SharedText() : i % 3 == 0 ? SharedText(pooled[n].str()) : pooled[n];
+        records.push_back({ "t", "f" + std::to_string(i), 1.0, std::move(album), "a" });
+    }
+    const test::TrackStore store(std::move(records));
+    TrackList list = store.list();
+    for (std::size_t i = 0; i < list.size(); i += 97)
+        list[i] = nullptr;
+
+    std::map<std::string, TrackList> expected;
+    std::map<std::string, const SharedText*> first_copy;
+    for (const Track* t : list) {
+        if (!t)
+            continue;
+        const SharedText& name = t->album.empty() ? AlbumSelector::GROUPING.unknown_name : t->album;
+        expected[name].push_back(t);
+        first_copy.emplace(name, &name);
+    }
+    const TrackGroups groups = group_tracks(list, AlbumSelector::GROUPING);
+    ASSERT_EQ(groups.size(), expected.size());
+    std::size_t g = 0;
+    for (const auto& [name, tracks] : expected) {
+        EXPECT_EQ(groups.name(g), name);
+        EXPECT_TRUE(groups.name(g).same_copy(*first_copy.at(name))) << name;
+        EXPECT_EQ(groups.count(g), tracks.size()) << name;
+        EXPECT_EQ(groups.tracks(g), tracks) << name;
+        EXPECT_EQ(groups.at(name), tracks) << name;
+        ++g;
+    }
+    EXPECT_THROW(groups.at("Album 5000"), std::out_of_range);
+}
+
+TEST_F(GroupTest, AnswersAndSelections)
+{
+    const auto beta = files(AlbumSelector(store.list(), fonts, palette, window).albums.at("Beta"));
+    struct Case {
+        const char* what;
+        std::vector<InputEvent> before; // each answers nothing
+        InputEvent last;
+        std::string album; // the group answered, or "" for no answer
+        std::optional<std::size_t> selected;
+    } cases[] = {
+        { "Enter on a fresh screen", {}, key(Key::Enter), "Beta", 0 },
+        { "first Down", {}, key(Key::Down), "", 1 },
+        { "first Up", {}, key(Key::Up), "", 0 },
+        { "Down three times, Enter", { key(Key::Down), key(Key::Down), key(Key::Down) }, key(Key::Enter),
+            "Zoo", 3 },
+        { "press on a row", {}, press_at(100, 16 + 2 * 40 + 5), "", 2 },
+        { "press then Enter", { press_at(100, 16 + 2 * 40 + 5) }, key(Key::Enter), "Unknown Album", 2 },
+        { "keypad Enter", {}, key(Key::KeypadEnter), "", 0 },
+        { "press below the rows", {}, press_at(100, 16 + 6 * 40 + 5), "", std::nullopt },
+        { "wheel", {}, wheel(-1), "", std::nullopt },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        AlbumSelector albums(store.list(), fonts, palette, window);
+        EXPECT_FALSE(albums.selected_index);
+        for (const InputEvent& e : c.before)
+            EXPECT_EQ(albums.handle_event(e), ScreenResult {});
+        const ScreenResult answer = albums.handle_event(c.last);
+        if (c.album.empty())
+            EXPECT_EQ(answer, ScreenResult {});
+        else
+            EXPECT_EQ(answer, ScreenResult { result::SelectAlbum { albums.albums.at(c.album) } });
+        EXPECT_EQ(albums.selected_index, c.selected);
+    }
+    AlbumSelector albums(store.list(), fonts, palette, window);
+    EXPECT_EQ(albums.handle_event(key(Key::Escape)), ScreenResult { result::Back {} });
+    ArtistSelector artists(store.list(), fonts, palette, window);
+    artists.handle_event(key(Key::Down));
+    EXPECT_EQ(artists.handle_event(key(Key::Enter)),
+        ScreenResult { result::SelectArtist { artists.artists.at("Bob") } });
+    EXPECT_EQ(artists.handle_event(key(Key::Escape)), ScreenResult { result::Back {} });
+}
+
+TEST_F(GroupTest, EmptyListHasNoRowsButAWhiteWindow)
+{
+    AlbumSelector albums({}, fonts, palette, window);
+    EXPECT_TRUE(albums.album_names.empty());
+    EXPECT_EQ(albums.handle_event(key(Key::Down)), ScreenResult {});
+    EXPECT_EQ(albums.selected_index, 0u);
+    EXPECT_EQ(albums.handle_event(key(Key::Enter)), ScreenResult {});
+    fill(window, { 28, 32, 40 });
+    albums.update();
+    albums.draw();
+    EXPECT_FALSE(test::has_marks(window, window.bounds(), WHITE));
+}
+
+TEST_F(GroupTest, UpdateKeepsTheSelectedRowInView)
+{
+    std::vector<Track> many;
+    for (int i = 0; i < 20; ++i)
+        many.push_back(track(std::to_string(i), "Album " + std::string(1, static_cast<char>('A' + i)), ""));
+    const test::TrackStore big(many);
+    AlbumSelector albums(big.list(), fonts, palette, window);
+    albums.handle_event(wheel(-13));
+    albums.update();
+    EXPECT_EQ(albums.list.offset_y, 512) << "no selection yet: the wheel scrolls freely";
+    albums.handle_event(wheel(13));
+    albums.handle_event(press_at(100, 16 + 5 * 40 + 1));
+    for (int expected : { 40, 80, 120, 160, 200, 200 }) {
+        albums.handle_event(wheel(-1));
+        albums.update();
+        EXPECT_EQ(albums.list.offset_y, expected);
+    }
+}
+
+// The rows as they must look: white window, name 8 pixels in, count 40 pixels before the right edge, both cut
+// only at the area.
+DrawSurface expected_rows(const Font& font, const GroupSelector& screen, Rect area, int offset)
+{
+    DrawSurface s(480, 320);
+    fill(s, WHITE);
+    s.set_clip(area);
+    for (std::size_t i = 0; i < screen.names.size(); ++i) {
+        const int y = area.y + static_cast<int>(i) * 40 - offset;
+        const DrawSurface name = font.render(screen.names[i], TEXT);
+        blit(s, name, { area.x + 8, y + (40 - name.height()) / 2 });
+        const DrawSurface count = font.render(std::to_string(screen.groups.at(screen.names[i]).size()), TEXT);
+        blit(s, count, { area.right() - 40, y + (40 - count.height()) / 2 });
+    }
+    s.set_clip(std::nullopt);
+    return s;
+}
+
+TEST_F(GroupTest, RowsOnWhiteWithNameAndCount)
+{
+    ArtistSelector artists(store.list(), fonts, palette, window);
+    fill(window, { 28, 32, 40 });
+    artists.draw();
+    test::expect_same_region(window, expected_rows(fonts.item, artists, AREA, 0), window.bounds(), "artists");
+    // Ann has 3 tracks: the count starts 40 pixels before the edge, not right-aligned.
+    EXPECT_TRUE(test::has_marks(window, { 464 - 40, 16, 20, 40 }, WHITE));
+    EXPECT_FALSE(test::has_marks(window, { 464 - 20, 16, 20, 40 }, WHITE));
+    EXPECT_FALSE(test::has_marks(window, { 16, 16, 8, 200 }, WHITE));
+}
+
+TEST_F(GroupTest, OutlineForTheSelectionFillForTheHover)
+{
+    AlbumSelector albums(store.list(), fonts, palette, window);
+    albums.handle_event(key(Key::Down)); // row 1 selected
+    for (const int hovered_row : { 3, 1 }) {
+        SCOPED_TRACE(::testing::Message() << "pointer over row " << hovered_row);
+        test::ScopedPointer pointer(300, 16 + hovered_row * 40 + 20);
+        albums.update();
+        albums.draw();
+        const int r1 = 16 + 40, r3 = 16 + 120;
+        const Color row3_inside = hovered_row == 3 ? SEL : WHITE;
+        test::expect_pixels(window,
+            { { 16, r1 + 20, SEL }, { 17, r1 + 20, SEL }, { 18, r1 + 20, WHITE }, { 300, r1 + 1, SEL },
+                { 300, r1 + 20, WHITE }, { 300, r1 + 39, SEL }, { 463, r1 + 39, WHITE }, { 16, r1, WHITE },
+                { 300, r3 + 20, row3_inside }, { 463, r3 + 20, row3_inside }, { 464, r3 + 20, WHITE },
+                { 0, 0, WHITE }, { 479, 319, WHITE } },
+            "group_marks");
+    }
+}
+
+TEST_F(GroupTest, LongNameRunsUnderTheCountAndWideCountsAreCutAtTheEdge)
+{
+    std::vector<Track> tracks;
+    const std::string long_name = "An album name much too long for its row that runs on under the count";
+    for (int i = 0; i < 12345; ++i)
+        tracks.push_back(track(std::to_string(i), i == 0 ? long_name : "Big", ""));
+    const test::TrackStore big(std::move(tracks));
+    AlbumSelector albums(big.list(), fonts, palette, window);
+    ASSERT_EQ(albums.album_names, (std::vector<SharedText> { long_name, "Big" }));
+    ASSERT_GT(fonts.item.text_width("12344"), 40);
+    albums.draw();
+    test::expect_same_region(
+        window, expected_rows(fonts.item, albums, AREA, 0), window.bounds(), "groups_cut");
+    EXPECT_TRUE(test::has_marks(window, { 460, 16, 4, 80 }, WHITE)) << "text reaches the area's edge";
+    EXPECT_FALSE(test::has_marks(window, { 464, 0, 16, 320 }, WHITE)) << "and stops there";
+}
+
+} // namespace
+} // namespace orro

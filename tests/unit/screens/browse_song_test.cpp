@@ -1,0 +1,310 @@
+// The song list screen: durations, its two selections and answers, the view following the selection, and its
+// own row drawing (outline or hover fill, the duration at the right, the clipped and crawling title).
+#include "screens/song_selector.hpp"
+#include "support/screen_support.hpp"
+#include "support/test_support.hpp"
+
+#include <cmath>
+#include <gtest/gtest.h>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace orro {
+namespace {
+
+using test::key;
+using test::press_at;
+using test::wheel;
+
+constexpr Color WINDOW { 28, 32, 40 };
+constexpr Color SEL { 100, 150, 255 };
+constexpr Color TEXT { 210, 210, 210 };
+constexpr Rect AREA { 16, 16, 448, 288 };
+const std::string LONG_TITLE = "A title far too long to stand in the column of one row of the song list";
+
+TEST(DurationTest, MinutesAndSecondsWithTwoDigitsAtLeast)
+{
+    struct Case {
+        double seconds;
+        const char* text;
+    } cases[]
+        = { { 0, "00:00" }, { 59.9, "00:59" }, { 60, "01:00" }, { 187.4, "03:07" }, { 3599.99, "59:59" },
+              { 6000, "100:00" }, { 6039.5, "100:39" }, { -3, "00:00" }, { std::nan(""), "00:00" },
+              { std::numeric_limits<double>::infinity(), "00:00" }, { 1e300, "1000000000:00" } };
+    for (const auto& c : cases)
+        EXPECT_EQ(format_duration(c.seconds), c.text) << c.seconds;
+}
+
+std::vector<Track> numbered(int n)
+{
+    std::vector<Track> tracks;
+    for (int i = 0; i < n; ++i)
+        tracks.push_back(
+            { "Song " + std::to_string(i), "/music/" + std::to_string(i) + ".mp3", 60.0 * i, "", "" });
+    return tracks;
+}
+
+class SongTest : public ::testing::Test {
+protected:
+    DrawSurface window { 480, 320 };
+    const FontSet& fonts = test::default_fonts();
+    Palette palette = test::default_palette();
+};
+
+TEST_F(SongTest, AnswersAndSelections)
+{
+    struct Case {
+        const char* what;
+        std::vector<InputEvent> before; // each answers nothing
+        InputEvent last;
+        ScreenResult answer;
+        std::optional<std::size_t> selected; // the screen's own selection afterwards
+    } cases[] = {
+        { "Enter on a fresh screen", {}, key(Key::Enter), result::PlaySong { 0 }, 0 },
+        { "first Down", {}, key(Key::Down), ScreenResult {}, 1 },
+        { "first Up", {}, key(Key::Up), ScreenResult {}, 0 },
+        { "Down twice then Enter", { key(Key::Down), key(Key::Down) }, key(Key::Enter),
+            result::PlaySong { 2 }, 2 },
+        { "press on a row", {}, press_at(100, 16 + 4 * 40 + 3), ScreenResult {}, 4 },
+        { "press then Enter", { press_at(100, 16 + 4 * 40 + 3) }, key(Key::Enter), result::PlaySong { 4 },
+            4 },
+        { "keypad Enter", {}, key(Key::KeypadEnter), ScreenResult {}, 0 },
+        { "keypad Enter after Down", { key(Key::Down) }, key(Key::KeypadEnter), ScreenResult {}, 1 },
+        { "Escape", { key(Key::Down) }, key(Key::Escape), result::Back {}, 1 },
+        { "Space", {}, key(Key::Space), ScreenResult {}, std::nullopt },
+        { "wheel", {}, wheel(-1), ScreenResult {}, std::nullopt },
+        { "press below the area", {}, press_at(100, 310), ScreenResult {}, std::nullopt },
+    };
+    const test::TrackStore store(numbered(12));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SongSelector songs(store.list(), fonts, palette, window);
+        EXPECT_FALSE(songs.selected_index);
+        for (const InputEvent& e : c.before)
+            EXPECT_EQ(songs.handle_event(e), ScreenResult {});
+        EXPECT_EQ(songs.handle_event(c.last), c.answer);
+        EXPECT_EQ(songs.selected_index, c.selected);
+    }
+}
+
+TEST_F(SongTest, EqualTitlesAlwaysPickTheFirst)
+{
+    auto tracks = numbered(12);
+    tracks[3].title = tracks[10].title = "Same";
+    const test::TrackStore store(std::move(tracks));
+    SongSelector songs(store.list(), fonts, palette, window);
+    EXPECT_EQ(songs.items[10], "Same");
+
+    songs.handle_event(wheel(-3)); // row 10 partly in view at the bottom
+    EXPECT_EQ(songs.handle_event(press_at(100, 300)), ScreenResult {});
+    EXPECT_EQ(songs.selected_index, 3u);
+    songs.update();
+    EXPECT_EQ(songs.list.selected_index, 3u);
+    EXPECT_EQ(songs.list.offset_y, 120) << "row 3 pulled into view at the top";
+
+    for (int i = 0; i < 7; ++i)
+        songs.handle_event(key(Key::Down));
+    EXPECT_EQ(songs.selected_index, 10u);
+    EXPECT_EQ(songs.handle_event(key(Key::Enter)), ScreenResult { result::PlaySong { 3 } });
+}
+
+TEST_F(SongTest, UpdateKeepsTheSelectedRowInView)
+{
+    const test::TrackStore store(numbered(20));
+    {
+        SongSelector songs(store.list(), fonts, palette, window);
+        // No selection yet: the wheel scrolls freely, to the end and back.
+        songs.handle_event(wheel(-13));
+        songs.update();
+        EXPECT_EQ(songs.list.offset_y, 512);
+        songs.handle_event(wheel(13));
+        songs.update();
+        EXPECT_EQ(songs.list.offset_y, 0);
+        // Row 0 selected: a wheel step away is taken back.
+        songs.handle_event(key(Key::Up));
+        songs.handle_event(wheel(-1));
+        EXPECT_EQ(songs.list.offset_y, 40);
+        songs.update();
+        EXPECT_EQ(songs.list.offset_y, 0);
+    }
+    SongSelector songs(store.list(), fonts, palette, window);
+    songs.handle_event(press_at(100, 16 + 5 * 40 + 1));
+    ASSERT_EQ(songs.selected_index, 5u);
+    for (int expected : { 40, 80, 120, 160, 200, 200, 200 }) {
+        songs.handle_event(wheel(-1));
+        songs.update();
+        EXPECT_EQ(songs.list.offset_y, expected);
+    }
+    // Moving from row 6 to row 7 scrolls by 32 from the top.
+    SongSelector fresh(store.list(), fonts, palette, window);
+    for (int i = 0; i < 7; ++i) {
+        fresh.handle_event(key(Key::Down));
+        fresh.update();
+        EXPECT_EQ(fresh.list.offset_y, i < 6 ? 0 : 32);
+    }
+}
+
+TEST_F(SongTest, EmptyListDrawsNothingAndAnswersNothing)
+{
+    SongSelector songs({}, fonts, palette, window);
+    EXPECT_EQ(songs.handle_event(key(Key::Down)), ScreenResult {});
+    EXPECT_EQ(songs.selected_index, 0u);
+    EXPECT_EQ(songs.handle_event(key(Key::Enter)), ScreenResult {});
+    EXPECT_EQ(songs.handle_event(press_at(100, 30)), ScreenResult {});
+    fill(window, WINDOW);
+    songs.update();
+    songs.draw();
+    EXPECT_FALSE(test::has_marks(window, window.bounds(), WINDOW));
+}
+
+// The rows as they must look, drawn independently for comparison: for each row its title shift.
+struct RowPlan {
+    std::size_t index;
+    int shift;
+};
+
+DrawSurface expected_rows(const Font& font, const std::vector<Track>& tracks, Rect area, int offset,
+    std::initializer_list<RowPlan> rows)
+{
+    DrawSurface s(480, 320);
+    fill(s, WINDOW);
+    for (const RowPlan& row : rows) {
+        const Track& t = tracks[row.index];
+        const int y = area.y + static_cast<int>(row.index) * 40 - offset;
+        const DrawSurface duration = font.render(format_duration(t.length), TEXT);
+        s.set_clip(area);
+        blit(s, duration, { area.right() - duration.width() - 5, y + (40 - duration.height()) / 2 });
+        const DrawSurface title = font.render(t.title, TEXT);
+        s.set_clip(Rect { area.x + 5, y, area.w - duration.width() - 15, 40 }.intersection(area));
+        blit(s, title, { area.x + 5 - row.shift, y + (40 - title.height()) / 2 });
+    }
+    s.set_clip(std::nullopt);
+    return s;
+}
+
+std::vector<Track> drawing_tracks()
+{
+    auto tracks = numbered(10);
+    tracks[0] = { "Short", "/m/0.mp3", 187.4, "", "" };
+    tracks[1] = { LONG_TITLE, "/m/1.mp3", 6000, "", "" };
+    tracks[2] = { "Third", "/m/2.mp3", 59.9, "", "" };
+    return tracks;
+}
+
+TEST_F(SongTest, OutlineForTheSelectionFillForTheHover)
+{
+    const test::TrackStore store(drawing_tracks());
+    SongSelector songs(store.list(), fonts, palette, window);
+    test::ManualClock clock(0);
+    songs.handle_event(key(Key::Up)); // row 0 selected
+    for (const int hovered_row : { 2, 0 }) {
+        SCOPED_TRACE(::testing::Message() << "pointer over row " << hovered_row);
+        test::ScopedPointer pointer(300, 16 + hovered_row * 40 + 20);
+        songs.update();
+        fill(window, WINDOW);
+        songs.draw();
+        const int r0 = 16, r2 = 16 + 80;
+        const Color row2_inside = hovered_row == 2 ? SEL : WINDOW;
+        test::expect_pixels(window,
+            { { 16, r0 + 20, SEL }, { 17, r0 + 20, SEL }, { 18, r0 + 20, WINDOW }, { 300, r0, SEL },
+                { 300, r0 + 2, WINDOW }, { 300, r0 + 20, WINDOW }, { 463, r0 + 20, SEL }, // outline only
+                { 16, r0, WINDOW }, // round corner
+                { 300, r2 + 20, row2_inside }, { 16, r2 + 20, row2_inside }, { 463, r2 + 39, WINDOW },
+                { 300, 16 + 3 * 40 + 20, WINDOW } },
+            "song_marks");
+    }
+    songs.list.set_enabled(false);
+    fill(window, WINDOW);
+    songs.draw();
+    EXPECT_EQ(window.get_pixel(300, 16 + 20), WINDOW) << "no hover fill while the list is disabled";
+}
+
+TEST_F(SongTest, DurationAtTheRightTitleCutAtItsColumn)
+{
+    const auto tracks = drawing_tracks();
+    const test::TrackStore store(drawing_tracks());
+    SongSelector songs(store.list(), fonts, palette, window);
+    test::ManualClock clock(0);
+    fill(window, WINDOW);
+    songs.draw();
+    const auto expected = expected_rows(fonts.item, tracks, AREA, 0,
+        { { 0, 0 }, { 1, 0 }, { 2, 0 }, { 3, 0 }, { 4, 0 }, { 5, 0 }, { 6, 0 }, { 7, 0 } });
+    test::expect_same_region(window, expected, window.bounds(), "song_rows");
+
+    // Row 1: "100:00" ends 5 pixels before the area's edge, the title stops 5 pixels before it.
+    const int dw = fonts.item.text_width("100:00");
+    const Rect row1 { 16, 56, 448, 40 };
+    EXPECT_TRUE(test::has_marks(window, { row1.right() - 5 - dw, row1.y, dw, 40 }, WINDOW));
+    EXPECT_FALSE(test::has_marks(window, { row1.right() - 5, row1.y, 5, 40 }, WINDOW));
+    EXPECT_FALSE(test::has_marks(window, { row1.right() - 10 - dw, row1.y, 5, 40 }, WINDOW));
+    EXPECT_TRUE(test::has_marks(window, { row1.right() - 20 - dw, row1.y, 10, 40 }, WINDOW));
+    EXPECT_FALSE(test::has_marks(window, { 0, 0, 480, 16 }, WINDOW));
+    EXPECT_FALSE(test::has_marks(window, { 0, 304, 480, 16 }, WINDOW));
+}
+
+TEST_F(SongTest, PartlyShownRowIsCutAtTheAreaEdge)
+{
+    auto tracks = drawing_tracks();
+    tracks[0].title = "Gyjpq ascenders and descenders";
+    const test::TrackStore store(tracks);
+    SongSelector songs(store.list(), fonts, palette, window);
+    test::ManualClock clock(0);
+    for (int i = 0; i < 7; ++i)
+        songs.handle_event(key(Key::Down));
+    songs.update();
+    ASSERT_EQ(songs.list.offset_y, 32);
+    fill(window, WINDOW);
+    songs.draw();
+    auto expected = expected_rows(fonts.item, tracks, AREA, 32,
+        { { 0, 0 }, { 1, 0 }, { 2, 0 }, { 3, 0 }, { 4, 0 }, { 5, 0 }, { 6, 0 }, { 7, 0 } });
+    draw_rect(expected, SEL, { 16, 16 + 7 * 40 - 32, 448, 40 }, 2, 4);
+    test::expect_same_region(window, expected, window.bounds(), "song_scrolled");
+    EXPECT_FALSE(test::has_marks(window, { 0, 0, 480, 16 }, WINDOW)) << "nothing above the area";
+}
+
+TEST_F(SongTest, OverflowingTitleCrawlsOffTheTickCount)
+{
+    const auto tracks = drawing_tracks();
+    const test::TrackStore store(drawing_tracks());
+    SongSelector songs(store.list(), fonts, palette, window);
+    const int width = fonts.item.text_width(LONG_TITLE);
+    const int column = 448 - fonts.item.text_width("100:00") - 15;
+    ASSERT_GT(width, column);
+    const std::uint64_t cycle = static_cast<std::uint64_t>(width + 20) * 150;
+    struct Case {
+        std::uint64_t ticks;
+        int shift;
+    } cases[] = { { 0, 0 }, { 149, 0 }, { 150, 1 }, { 1500, 10 }, { 1649, 10 }, { cycle - 150, width + 19 },
+        { cycle, 0 }, { cycle + 450, 3 }, { 150 * static_cast<std::uint64_t>(width + 5), width + 5 } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "ticks " << c.ticks);
+        test::ManualClock clock(c.ticks);
+        fill(window, WINDOW);
+        songs.draw();
+        const auto expected
+            = expected_rows(fonts.item, tracks, AREA, 0, { { 0, 0 }, { 1, c.shift }, { 2, 0 } });
+        test::expect_same_region(window, expected, { 16, 16, 448, 120 }, "song_crawl");
+        if (c.shift >= width) {
+            EXPECT_FALSE(test::has_marks(window, { 21, 56, column, 40 }, WINDOW))
+                << "the column stands empty";
+        }
+    }
+}
+
+TEST_F(SongTest, TitleExactlyAsWideAsItsColumnStandsStill)
+{
+    const std::vector<Track> tracks { { "Exactly wide", "/m/0.mp3", 187.4, "", "" } };
+    const test::TrackStore store(tracks);
+    const int area_w = fonts.item.text_width("Exactly wide") + fonts.item.text_width("03:07") + 15;
+    const Rect area { 16, 16, area_w, 288 };
+    SongSelector songs(store.list(), fonts, palette, window, area);
+    test::ManualClock clock(1500);
+    fill(window, WINDOW);
+    songs.draw();
+    const auto expected = expected_rows(fonts.item, tracks, area, 0, { { 0, 0 } });
+    test::expect_same_region(window, expected, window.bounds(), "song_exact_width");
+}
+
+} // namespace
+} // namespace orro

@@ -1,0 +1,522 @@
+// The player screen with the real engine (dummy audio), real fonts and an off-screen window: construction
+// and its diagnostics, the event table and hit squares, stepping through the list, pause and resume, the
+// icons and their fallback, the slide at exact clock values, and the drawing of the bar, times and layout.
+#include "config/config.hpp"
+#include "gfx/playback.hpp"
+#include "screens/player.hpp"
+#include "support/audio_fixtures.hpp"
+#include "support/player_fixtures.hpp"
+#include "support/test_support.hpp"
+
+#include <chrono>
+#include <cmath>
+#include <gtest/gtest.h>
+#include <thread>
+
+namespace orro {
+namespace {
+
+using test::key;
+using test::press_at;
+
+TEST(FmtTimeTest, MinutesWithoutLeadingZeroSecondsCut)
+{
+    const struct {
+        double secs;
+        const char* text;
+    } cases[] = {
+        { 0.0, "0:00" },
+        { 7.9, "0:07" },
+        { 59.999, "0:59" },
+        { 60.0, "1:00" },
+        { 65.4, "1:05" },
+        { 187.9, "3:07" },
+        { 205.97, "3:25" },
+        { 600.0, "10:00" },
+        { 3600.0, "60:00" },
+        { 6000.5, "100:00" },
+        { -0.0, "0:00" },
+        { -1.0, "-1:59" }, // minutes round down, seconds take the divisor's sign
+        { std::nan(""), "0:00" },
+        { INFINITY, "0:00" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.secs);
+        EXPECT_EQ(PlayerScreen::fmt_time(c.secs), c.text);
+    }
+}
+
+class PlayerTest : public test::PlayerFixture { };
+
+TEST_F(PlayerTest, ConstructionStartsTheTrackAndWritesFourLinesEachTime)
+{
+    add_tracks(3);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        auto player = make_player(1);
+        const auto lines = output_lines();
+        ASSERT_EQ(lines.size(), 4u) << output;
+        EXPECT_EQ(lines[0], "<image 36x36 ARGB> <image 36x36 ARGB> <image 36x36 ARGB>");
+        EXPECT_EQ(lines[1], std::filesystem::current_path().string());
+        EXPECT_EQ(lines[2], "assets/controlls");
+        EXPECT_EQ(lines[3], "assets/controlls/previous.png");
+        EXPECT_EQ(player->current, 1u);
+        EXPECT_TRUE(player->playing);
+        EXPECT_TRUE(playback().started());
+        EXPECT_EQ(player->title_offset, 0.0);
+        EXPECT_EQ(player->scroll_direction, 1);
+        EXPECT_EQ(player->last_scroll_time, 1024.0);
+        EXPECT_EQ(player->scroll_paused_until, 0.0);
+    }
+}
+
+TEST_F(PlayerTest, EventTableAndHitSquares)
+{
+    add_tracks(3);
+    auto player = make_player(1);
+    struct Step {
+        const char* what;
+        InputEvent event;
+        bool back;
+        std::size_t current;
+        bool playing;
+    };
+    const Step steps[] = {
+        { "space pauses", key(Key::Space, " "), false, 1, false },
+        { "enter resumes", key(Key::Enter), false, 1, true },
+        { "keypad enter does nothing", key(Key::KeypadEnter), false, 1, true },
+        { "left", key(Key::Left), false, 0, true },
+        { "left wraps to the last", key(Key::Left), false, 2, true },
+        { "right wraps to the first", key(Key::Right), false, 0, true },
+        { "right", key(Key::Right), false, 1, true },
+        { "escape answers back", key(Key::Escape), true, 1, true },
+        { "other keys", key(Key::Up), false, 1, true },
+        { "typed text", key(Key::None, "a"), false, 1, true },
+        { "previous square, first pixel", press_at(265, 190), false, 0, true },
+        { "previous square, last pixel", press_at(300, 225), false, 2, true },
+        { "between previous and play", press_at(301, 190), false, 2, true },
+        { "play square, first pixel", press_at(321, 190), false, 2, false },
+        { "play square, last pixel", press_at(356, 225), false, 2, true },
+        { "next square, first pixel", press_at(377, 190), false, 0, true },
+        { "next square, last pixel", press_at(412, 225), false, 1, true },
+        { "right of next", press_at(413, 225), false, 1, true },
+        { "below the row", press_at(377, 226), false, 1, true },
+        { "above the row", press_at(377, 189), false, 1, true },
+        { "right button on previous", press_at(265, 190, 3), false, 1, true },
+        { "release on previous", test::release_at(265, 190), false, 1, true },
+        { "motion over play", test::motion(330, 200), false, 1, true },
+        { "wheel", test::wheel(-1), false, 1, true },
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        const ScreenResult answer = player->handle_event(s.event);
+        EXPECT_EQ(std::holds_alternative<result::Back>(answer), s.back);
+        if (!s.back) {
+            EXPECT_TRUE(std::holds_alternative<std::monostate>(answer));
+        }
+        EXPECT_EQ(player->current, s.current);
+        EXPECT_EQ(player->playing, s.playing);
+    }
+}
+
+TEST_F(PlayerTest, TheIconRowFollowsTheConfiguredHeight)
+{
+    add_tracks(2);
+    test::ScopedConfig cfg(ConfigMapping { { "screen", ConfigMapping { { "height", 400 } } } });
+    auto player = make_player(0);
+    player->handle_event(press_at(265, 190));
+    EXPECT_EQ(player->current, 0u) << "the default row is empty now";
+    player->handle_event(press_at(377, 270));
+    EXPECT_EQ(player->current, 1u);
+    player->handle_event(press_at(321, 305));
+    EXPECT_FALSE(player->playing);
+
+    player->draw_at(0.0);
+    expect_icon(player->ic_next, { 377, 270 }, "height_400_next");
+    expect_icon(player->ic_play, { 321, 270 }, "height_400_play");
+    // The bar and the time text stay where they were.
+    EXPECT_EQ(window.get_pixel(240, 254), (Color { 200, 200, 200, 255 }));
+}
+
+TEST_F(PlayerTest, OneTrackStepsToItselfAndStartsAgain)
+{
+    add_tracks(1, 3.0);
+    auto player = make_player(0);
+    for (const Key k : { Key::Right, Key::Left }) {
+        ASSERT_TRUE(test::eventually([] { return playback().position_ms() >= 200.0; }));
+        player->toggle_play();
+        const double held = playback().position_ms();
+        player->handle_event(key(k));
+        EXPECT_EQ(player->current, 0u);
+        EXPECT_TRUE(player->playing) << "a new load plays";
+        EXPECT_LT(playback().position_ms(), held) << "from the beginning";
+    }
+}
+
+TEST_F(PlayerTest, AFailedLoadShowsTheTrackWithThePlayIconAndSpaceFlipsTheFlag)
+{
+    add_tracks(1);
+    const auto broken = dir / "broken.mp3";
+    test::write_file(broken, "no audio in here\n");
+    add_track("Broken One", broken.string());
+    const auto missing = dir / "missing.mp3";
+    add_track("Missing One", missing.string());
+
+    for (const std::size_t index : { std::size_t { 1 }, std::size_t { 2 } }) {
+        SCOPED_TRACE(records[index].file);
+        auto player = make_player(index);
+        const auto lines = output_lines();
+        ASSERT_EQ(lines.size(), 5u) << output;
+        EXPECT_EQ(lines[4].rfind("Error loading track " + records[index].file.str() + ": ", 0), 0u)
+            << lines[4];
+        EXPECT_GT(lines[4].size(), ("Error loading track " + records[index].file.str() + ": ").size());
+        EXPECT_FALSE(player->playing);
+        EXPECT_FALSE(playback().loaded()) << "nothing plays on under the failed track's title";
+
+        player->draw();
+        expect_icon(player->ic_play, { 321, 190 }, "failed_load_play_icon");
+        EXPECT_TRUE(test::has_marks(window, { 242, 40, 218, 30 }, palette.background)) << "the title shows";
+        expect_bar_fill(0, "failed_load_bar");
+
+        player->handle_event(key(Key::Space, " "));
+        EXPECT_TRUE(player->playing);
+        player->draw();
+        expect_icon(player->ic_pause, { 321, 190 }, "failed_load_pause_icon");
+        player->handle_event(key(Key::Space, " "));
+        EXPECT_FALSE(player->playing);
+    }
+}
+
+TEST_F(PlayerTest, IconsLoadAt36With_AlphaOrFallBackToATranslucentRedSquare)
+{
+    const DrawSurface play = PlayerScreen::load_icon("assets/controlls/play.png");
+    EXPECT_EQ(play.size(), (Point { 36, 36 }));
+    EXPECT_EQ(play.get_pixel(0, 0).a, 0) << "transparent around the shape";
+    EXPECT_EQ(play.get_pixel(18, 18), (Color { 255, 255, 255, 255 }));
+
+    const auto not_png = dir / "not.png";
+    test::write_file(not_png, "plain text");
+    const auto huge = dir / "huge.png";
+    const std::vector<std::uint8_t> header = test::png_header(60000, 60000);
+    test::write_file(huge, std::string(header.begin(), header.end()));
+    const auto truncated = dir / "truncated.png";
+    {
+        DrawSurface s(50, 50);
+        fill(s, { 1, 2, 3, 255 });
+        s.save_png((dir / "whole.png").string());
+        const std::string whole = test::read_file(dir / "whole.png");
+        test::write_file(truncated, whole.substr(0, whole.size() / 2));
+    }
+    for (const auto& path : { dir / "missing.png", not_png, huge, truncated, dir.path() }) {
+        SCOPED_TRACE(path.string());
+        testing::internal::CaptureStdout();
+        const DrawSurface icon = PlayerScreen::load_icon(path.string());
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "no message";
+        ASSERT_EQ(icon.size(), (Point { 36, 36 }));
+        for (const Point p : { Point { 0, 0 }, Point { 35, 35 }, Point { 18, 7 } })
+            EXPECT_EQ(icon.get_pixel(p.x, p.y), (Color { 255, 0, 0, 160 }));
+    }
+}
+
+TEST_F(PlayerTest, WithoutIconFilesEveryIconIsRedAndTheSquaresStillWork)
+{
+    add_tracks(3);
+    std::unique_ptr<PlayerScreen> player;
+    {
+        test::ScopedCwd cwd(dir.path());
+        player = make_player(0);
+    }
+    const auto lines = output_lines();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[1], dir.path().string());
+    for (const DrawSurface* icon :
+        { &player->ic_prev, &player->ic_play, &player->ic_pause, &player->ic_next })
+        EXPECT_EQ(icon->get_pixel(10, 10), (Color { 255, 0, 0, 160 }));
+    player->handle_event(press_at(280, 200));
+    EXPECT_EQ(player->current, 2u);
+    player->handle_event(press_at(330, 200));
+    EXPECT_FALSE(player->playing);
+    player->handle_event(press_at(390, 200));
+    EXPECT_EQ(player->current, 0u);
+    EXPECT_TRUE(player->playing);
+
+    player->draw_at(0.0);
+    // The red square blends over the background.
+    const Color bg = palette.background;
+    const auto blend
+        = [](int red, int under) { return static_cast<std::uint8_t>((red * 160 + under * 95 + 127) / 255); };
+    EXPECT_EQ(window.get_pixel(265, 190), (Color { blend(255, bg.r), blend(0, bg.g), blend(0, bg.b), 255 }));
+}
+
+TEST_F(PlayerTest, WithoutAudioOutputThePlayerShowsAndSaysSoOnce)
+{
+    add_tracks(2);
+    playback().shutdown();
+    {
+        test::ScopedEnv driver("SDL_AUDIODRIVER", "no-such-driver");
+        auto player = make_player(0);
+        const auto lines = output_lines();
+        ASSERT_EQ(lines.size(), 6u) << output;
+        EXPECT_EQ(lines[0].rfind("No audio output: ", 0), 0u) << lines[0];
+        EXPECT_TRUE(lines[0].ends_with("; playing silently")) << lines[0];
+        EXPECT_EQ(lines[5], "Error loading track " + records[0].file.str() + ": no audio output");
+        EXPECT_FALSE(player->playing);
+        testing::internal::CaptureStdout();
+        player->handle_event(key(Key::Right));
+        player->handle_event(key(Key::Space, " "));
+        player->update();
+        player->draw();
+        EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "Error loading track " + records[1].file.str() + ": no audio output\n");
+        EXPECT_TRUE(player->playing);
+        expect_bar_fill(0, "no_audio_bar");
+    }
+    playback().initialise();
+}
+
+// The slide, at exact clock values: steps of 1/16 s move 3.125 pixels, so every offset is exact.
+class SlideTest : public test::PlayerFixture {
+protected:
+    static constexpr double STEP = 1.0 / 16.0;
+
+    // A window just wide enough that the text overflows the column by `overflow` pixels.
+    void size_window_for(const Font& font, const std::string& text, int overflow)
+    {
+        const int width = font.text_width(text);
+        ASSERT_GT(width, overflow + 10);
+        window = DrawSurface(width - overflow + 262, 320);
+    }
+
+    struct State {
+        double title;
+        double artist;
+        int direction;
+    };
+    // Runs `steps` updates, one per STEP of wall time, and records the state after each (index 0: before).
+    std::vector<State> run(PlayerScreen& p, int steps)
+    {
+        std::vector<State> out { { p.title_offset, p.artist_offset, p.scroll_direction } };
+        for (int i = 1; i <= steps; ++i) {
+            clock().set_wall_time(1024.0 + i * STEP);
+            p.update();
+            out.push_back({ p.title_offset, p.artist_offset, p.scroll_direction });
+        }
+        return out;
+    }
+};
+
+TEST_F(SlideTest, ALoneTitleRestsSlidesTurnsAndComesBack)
+{
+    const std::string title = "A title that is far too long for its column";
+    size_window_for(fonts().title, title, 100);
+    add_track(title, silent_file("t.mp3", 2.0));
+    auto player = make_player(0);
+    const auto states = run(*player, 130);
+    const struct {
+        int step;
+        double offset;
+        int direction;
+        const char* what;
+    } expect[] = {
+        { 0, 0.0, 1, "loaded" },
+        { 1, 0.0, -1, "pushed past home: turns at once and rests" },
+        { 16, 0.0, -1, "resting" },
+        { 17, -3.125, -1, "the rest of 1 s is over" },
+        { 32, -50.0, -1, "50 pixels a second" },
+        { 48, -100.0, -1, "exactly at the end: no turn yet" },
+        { 49, -100.0, 1, "past it: clamped, turned" },
+        { 64, -100.0, 1, "resting at the end" },
+        { 65, -96.875, 1, "back" },
+        { 96, 0.0, 1, "exactly home: no turn yet" },
+        { 97, 0.0, -1, "turned at home" },
+        { 113, -3.125, -1, "and again" },
+    };
+    for (const auto& e : expect) {
+        SCOPED_TRACE(::testing::Message() << "step " << e.step << ": " << e.what);
+        EXPECT_EQ(states[static_cast<std::size_t>(e.step)].title, e.offset);
+        EXPECT_EQ(states[static_cast<std::size_t>(e.step)].direction, e.direction);
+    }
+    for (const State& s : states) {
+        EXPECT_LE(s.title, 0.0);
+        EXPECT_GE(s.title, -100.0);
+    }
+}
+
+TEST_F(SlideTest, TitleAndArtistTurnTogetherWhereTheShorterOverflowEnds)
+{
+    const std::string artist = "An artist name of some length";
+    size_window_for(fonts().item, artist, 40);
+    const std::string title = "A title very much longer than the artist, so that it overflows far more";
+    add_track(title, silent_file("t.mp3", 2.0));
+    auto player = make_player(0);
+    ASSERT_GT(fonts().title.text_width(title) - (window.width() - 262), 60);
+    player->artist = artist;
+    const auto states = run(*player, 60);
+
+    // Step 1: the title turns at home; the artist, its rest having just begun, does not move (and so does
+    // not flip the direction back).
+    EXPECT_EQ(states[1].direction, -1);
+    EXPECT_EQ(states[1].artist, 0.0);
+    EXPECT_EQ(states[20].title, states[20].artist) << "moving together";
+    // Step 29: the artist passes -40, clamps and turns both; the title stands a step further on.
+    EXPECT_EQ(states[28].direction, -1);
+    EXPECT_EQ(states[29].artist, -40.0);
+    EXPECT_EQ(states[29].title, -40.625);
+    EXPECT_EQ(states[29].direction, 1);
+    EXPECT_EQ(states[44].title, -40.625) << "both rest";
+    // On the way back the artist reaches home first (step 57) and turns both again.
+    EXPECT_EQ(states[56].direction, 1);
+    EXPECT_EQ(states[57].artist, 0.0);
+    EXPECT_EQ(states[57].title, 0.0);
+    EXPECT_EQ(states[57].direction, -1);
+    for (const State& s : states)
+        EXPECT_GE(s.title, -45.0) << "the title never gets near its own end";
+}
+
+TEST_F(SlideTest, OnlyAnOverflowingTextMoves)
+{
+    const std::string artist = "An artist name of some length";
+    size_window_for(fonts().item, artist, 30);
+    add_track("Short", silent_file("t.mp3", 2.0));
+    auto player = make_player(0);
+    player->artist = artist;
+    const auto states = run(*player, 40);
+    for (const State& s : states)
+        EXPECT_EQ(s.title, 0.0);
+    EXPECT_EQ(states[1].direction, -1) << "the artist turned at home";
+    EXPECT_EQ(states[22].artist, -3.125 * 6);
+    EXPECT_EQ(states[26].artist, -30.0) << "clamped at its end";
+    EXPECT_EQ(states[26].direction, 1);
+
+    // A title exactly as wide as the column never moves, whatever its offset.
+    const std::string exact = "Exactly as wide";
+    window = DrawSurface(fonts().title.text_width(exact) + 262, 320);
+    add_track(exact, silent_file("u.mp3", 2.0));
+    auto second = make_player(1);
+    second->title_offset = -5.0;
+    run(*second, 40);
+    EXPECT_EQ(second->title_offset, -5.0);
+    EXPECT_EQ(second->scroll_direction, 1);
+}
+
+TEST_F(SlideTest, TimeAwayIsAppliedAtOnceAndLoadsResetTheSlide)
+{
+    const std::string title = "A title that is far too long for its column";
+    size_window_for(fonts().title, title, 100);
+    add_track(title, silent_file("t.mp3", 2.0));
+    add_track(title, silent_file("u.mp3", 2.0));
+    auto player = make_player(0);
+    run(*player, 20);
+    EXPECT_EQ(player->title_offset, -3.125 * 4);
+    // Ten seconds on another screen: the first call moves 500 pixels, lands at the end, turns and rests.
+    clock().set_wall_time(1024.0 + 20 * STEP + 10.0);
+    player->update();
+    EXPECT_EQ(player->title_offset, -100.0);
+    EXPECT_EQ(player->scroll_direction, 1);
+    EXPECT_EQ(player->scroll_paused_until, 1024.0 + 20 * STEP + 11.0);
+
+    clock().set_wall_time(1100.0);
+    player->handle_event(key(Key::Right));
+    EXPECT_EQ(player->title_offset, 0.0);
+    EXPECT_EQ(player->artist_offset, 0.0);
+    EXPECT_EQ(player->scroll_direction, 1);
+    EXPECT_EQ(player->scroll_paused_until, 0.0);
+    EXPECT_EQ(player->last_scroll_time, 1100.0);
+}
+
+// Drawing: layout, clip, bar and times.
+class DrawTest : public test::PlayerFixture { };
+
+TEST_F(DrawTest, ProgressFillAndTimeText)
+{
+    const auto path = silent_file("t.mp3", 1.0);
+    const struct {
+        double length;
+        double position;
+        int fill;
+        const char* text;
+    } cases[] = {
+        { 205.97, 65.4, 121, "1:05/3:25" }, // int(384 * 65.4 / 205.97)
+        { 205.97, 0.0, 0, "0:00/3:25" },
+        { 205.97, 205.97, 384, "3:25/3:25" },
+        { 100.0, 250.0, 384, "4:10/1:40" }, // past the end: full, and the time keeps counting
+        { 0.0, 12.0, 0, "0:12/0:00" },
+        { std::nan(""), 12.0, 0, "0:12/0:00" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        records.clear();
+        add_track("Song", path, c.length);
+        auto player = make_player(0);
+        player->draw_at(c.position);
+        expect_bar_fill(c.fill, std::string("bar_") + std::to_string(c.fill));
+        expect_text(fonts().small, c.text, { 48, 262 }, "time_text");
+    }
+}
+
+TEST_F(DrawTest, LayoutWithoutCoverOrArtist)
+{
+    add_track("Song", silent_file("t.mp3", 1.0), 30.0);
+    auto player = make_player(0);
+    player->draw_at(0.0);
+    const Color bg = palette.background;
+    const Color grey { 200, 200, 200, 255 };
+    const Color dark { 10, 10, 10, 255 };
+    test::expect_pixels(window,
+        {
+            { 0, 0, bg },
+            { 30, 40, bg }, // the cover's rounded corner
+            { 30, 130, dark },
+            { 31, 130, dark },
+            { 32, 130, grey }, // 2-pixel outline, placeholder inside
+            { 126, 136, grey },
+            { 221, 130, dark },
+            { 222, 130, bg }, // right edge 222
+            { 126, 40, dark },
+            { 126, 231, dark },
+            { 126, 232, bg },
+        },
+        "layout_no_cover");
+    expect_icon(player->ic_prev, { 265, 190 }, "layout_prev");
+    expect_icon(player->ic_pause, { 321, 190 }, "layout_pause");
+    expect_icon(player->ic_next, { 377, 190 }, "layout_next");
+    expect_text(fonts().title, "Song", { 242, 40 }, "layout_title");
+    // No artist line below the title.
+    const int artist_y = 40 + fonts().title.render("Song", palette.text).height() + 2;
+    EXPECT_FALSE(test::has_marks(window, { 242, artist_y, 218, 30 }, bg));
+
+    player->artist = "";
+    player->draw_at(0.0);
+    EXPECT_FALSE(test::has_marks(window, { 242, artist_y, 218, 30 }, bg)) << "an empty artist draws nothing";
+    player->artist = "Someone";
+    player->draw_at(0.0);
+    expect_text(fonts().item, "Someone", { 242, artist_y }, "layout_artist");
+}
+
+TEST_F(DrawTest, SlidingTextStaysInsideItsColumn)
+{
+    const std::string title = "A title that is far too long for its column, really far too long";
+    add_track(title, silent_file("t.mp3", 1.0));
+    auto player = make_player(0);
+    const int width = fonts().title.text_width(title);
+    const DrawSurface image = fonts().title.render(title, palette.text);
+    const Color bg = palette.background;
+    for (const double offset : { 0.0, -37.5, -(width - 218.0) }) {
+        SCOPED_TRACE(offset);
+        player->title_offset = offset;
+        player->draw_at(0.0);
+        EXPECT_FALSE(test::has_marks(window, { 222, 40, 20, image.height() }, bg)) << "left of the column";
+        EXPECT_FALSE(test::has_marks(window, { 460, 40, 20, image.height() }, bg)) << "right of the column";
+        EXPECT_TRUE(test::has_marks(window, { 242, 40, 218, image.height() }, bg));
+    }
+    // At the left end the text's last column lands on x = 459, the clip's last.
+    player->title_offset = -(width - 218.0);
+    player->draw_at(0.0);
+    DrawSurface expected(480, 320);
+    fill(expected, bg);
+    blit(expected, image, { 242 - (width - 218), 40 });
+    test::expect_region(window, expected, { 242, 40, 218, image.height() }, "title_left_end");
+}
+
+} // namespace
+} // namespace orro
