@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <numeric>
 #include <stdexcept>
 #include <string_view>
@@ -40,7 +41,11 @@ TrackList TrackGroups::at(const std::string& name) const
     return tracks(static_cast<std::size_t>(it - groups_.begin()));
 }
 
-TrackGroups group_tracks(const TrackList& tracks, const Grouping& grouping)
+namespace {
+
+// The grouping, with group numbers and track places of type Index: 32 bits for any list that fits them, so
+// that the working tables of a 100,000-track list take half the room.
+template <typename Index> TrackGroups group_tracks_as(const TrackList& tracks, const Grouping& grouping)
 {
     const auto name_of = [&](const Track& t) -> const SharedText& {
         const SharedText& value = t.*grouping.field;
@@ -49,14 +54,14 @@ TrackGroups group_tracks(const TrackList& tracks, const Grouping& grouping)
     // Each track's group, the groups numbered in the order they first appear and each named by the text of
     // its first track. They are found by their text in an open-addressing table of group numbers (one block
     // with at least twice as many slots as tracks, so probes stay short).
-    constexpr std::size_t NONE = SIZE_MAX;
+    constexpr Index NONE = std::numeric_limits<Index>::max();
     std::size_t slots = 16;
     while (slots < 2 * tracks.size())
         slots *= 2;
-    std::vector<std::size_t> table(slots, NONE);
+    std::vector<Index> table(slots, NONE);
     std::vector<const SharedText*> first_names;
     std::vector<std::size_t> counts;
-    std::vector<std::size_t> group_of(tracks.size(), NONE);
+    std::vector<Index> group_of(tracks.size(), NONE);
     for (std::size_t i = 0; i < tracks.size(); ++i) {
         if (!tracks[i])
             continue;
@@ -67,7 +72,7 @@ TrackGroups group_tracks(const TrackList& tracks, const Grouping& grouping)
             && first_names[table[slot]]->str() != text)
             slot = (slot + 1) & (slots - 1);
         if (table[slot] == NONE) {
-            table[slot] = first_names.size();
+            table[slot] = static_cast<Index>(first_names.size());
             first_names.push_back(&name);
             counts.push_back(0);
         }
@@ -97,6 +102,16 @@ TrackGroups group_tracks(const TrackList& tracks, const Grouping& grouping)
             members[next_place[group_of[i]]++] = tracks[i];
     }
     return TrackGroups(std::move(members), std::move(groups));
+}
+
+} // namespace
+
+TrackGroups group_tracks(const TrackList& tracks, const Grouping& grouping)
+{
+    // Group numbers stay below the number of tracks, and one value is kept for "none".
+    if (tracks.size() < std::numeric_limits<std::uint32_t>::max())
+        return group_tracks_as<std::uint32_t>(tracks, grouping);
+    return group_tracks_as<std::size_t>(tracks, grouping);
 }
 
 GroupSelector::GroupSelector(const Grouping& grouping, const TrackList& tracks, const FontSet& fonts,
