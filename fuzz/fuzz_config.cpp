@@ -147,7 +147,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     read_every_key(dict);
-    guarded([&] { (void)dict.get_section("font.paths", {}, Empty::FallsBack); });
 
     set_config(std::move(dict));
     DrawSurface surface(480, 320);

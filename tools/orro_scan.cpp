@@ -2,6 +2,7 @@
 // users can see what the player will show (titles that fell back to the file name, missing or broken
 // covers) and benchmarks can time the scan.
 #include "base/console.hpp"
+#include "base/utf8.hpp"
 #include "config/config.hpp"
 #include "config/config_keys.hpp"
 #include "gfx/surface.hpp"
@@ -97,37 +98,13 @@ void append_json_string(std::string& out, std::string_view s)
             ++i;
             continue;
         }
-        // The length of the sequence and the range of its second byte (which rules out overlong forms,
-        // surrogates and code points beyond U+10FFFF).
-        std::size_t len = 0;
-        unsigned char lo = 0x80, hi = 0xBF;
-        if (c >= 0xC2 && c <= 0xDF) {
-            len = 2;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            len = 3;
-            lo = c == 0xE0 ? 0xA0 : 0x80;
-            hi = c == 0xED ? 0x9F : 0xBF;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            len = 4;
-            lo = c == 0xF0 ? 0x90 : 0x80;
-            hi = c == 0xF4 ? 0x8F : 0xBF;
-        }
-        std::size_t good = 1;
-        if (len > 0) {
-            while (good < len && i + good < s.size()) {
-                const auto b = static_cast<unsigned char>(s[i + good]);
-                const unsigned char min = good == 1 ? lo : 0x80;
-                const unsigned char max = good == 1 ? hi : 0xBF;
-                if (b < min || b > max)
-                    break;
-                ++good;
-            }
-        }
-        if (len > 0 && good == len)
-            out.append(s.substr(i, len));
-        else
+        if (const auto ch = orro::utf8::decode_char(s.substr(i))) {
+            out.append(s.substr(i, ch->length));
+            i += ch->length;
+        } else {
             out += REPLACEMENT;
-        i += good;
+            i += orro::utf8::ill_formed_length(s.substr(i));
+        }
     }
     out += '"';
 }

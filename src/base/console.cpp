@@ -29,10 +29,7 @@ void write_line(int fd, std::string_view text)
 {
     std::string line = escape_controls(text);
     if (line.size() > MAX_LINE_BYTES - 1) {
-        std::size_t end = MAX_LINE_BYTES - 1;
-        while (end > 0 && (static_cast<unsigned char>(line[end]) & 0xC0u) == 0x80u)
-            --end;
-        line.resize(end);
+        line.resize(utf8::prefix_within(line, MAX_LINE_BYTES - 1));
     }
     line += '\n';
     std::size_t done = 0;
@@ -73,18 +70,19 @@ std::string escape_controls(std::string_view text)
             ++i;
             continue;
         }
-        // A byte of 0x80 or above that does not start a valid character stands alone.
-        const std::size_t len = c < 0x80 ? 1 : utf8::char_length(text.substr(i));
-        if (c >= 0x80 && len == 1) {
+        const auto ch = utf8::decode_char(text.substr(i));
+        if (!ch) {
+            // A byte that does not start a valid character stands alone.
             append_hex(out, c);
             ++i;
-        } else if (len == 2 && c == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0) {
+        } else if (ch->code_point >= 0x80 && ch->code_point < 0xA0) {
+            // A C1 control: its two bytes.
             append_hex(out, c);
             append_hex(out, static_cast<unsigned char>(text[i + 1]));
             i += 2;
         } else {
-            out.append(text.substr(i, len));
-            i += len;
+            out.append(text.substr(i, ch->length));
+            i += ch->length;
         }
     }
     return out;

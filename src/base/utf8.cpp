@@ -1,5 +1,6 @@
 #include "base/utf8.hpp"
 
+#include <cstdint>
 #include <utf8proc.h>
 
 namespace orro::utf8 {
@@ -12,25 +13,127 @@ void append(std::string& out, char32_t cp)
     out.append(reinterpret_cast<const char*>(buf), static_cast<std::size_t>(n));
 }
 
+std::optional<Char> decode_char(std::string_view text)
+{
+    if (text.empty())
+        return std::nullopt;
+    utf8proc_int32_t cp = -1;
+    const utf8proc_ssize_t n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(text.data()),
+        static_cast<utf8proc_ssize_t>(text.size()), &cp);
+    if (n <= 0 || cp < 0)
+        return std::nullopt;
+    return Char { static_cast<char32_t>(cp), static_cast<std::size_t>(n) };
+}
+
+namespace {
+
+std::uint8_t byte_at(std::string_view text, std::size_t i)
+{
+    return static_cast<std::uint8_t>(text[i]);
+}
+
+// The bytes of the character that a lead byte starts (0 for a byte that starts none), and the range of its
+// second byte in a well-formed character: the narrower ranges after 0xE0, 0xED, 0xF0 and 0xF4 rule out
+// overlong forms, surrogates and values beyond U+10FFFF.
+struct Lead {
+    std::size_t length = 0;
+    std::uint8_t low = 0x80;
+    std::uint8_t high = 0xBF;
+};
+
+Lead lead(std::uint8_t b)
+{
+    if (b >= 0xC2 && b <= 0xDF)
+        return { 2 };
+    if (b >= 0xE0 && b <= 0xEF)
+        return { 3, std::uint8_t(b == 0xE0 ? 0xA0 : 0x80), std::uint8_t(b == 0xED ? 0x9F : 0xBF) };
+    if (b >= 0xF0 && b <= 0xF4)
+        return { 4, std::uint8_t(b == 0xF0 ? 0x90 : 0x80), std::uint8_t(b == 0xF4 ? 0x8F : 0xBF) };
+    return {};
+}
+
+bool is_continuation(std::uint8_t b)
+{
+    return (b & 0xC0) == 0x80;
+}
+
+} // namespace
+
+Fault fault(std::string_view text)
+{
+    const Lead l = lead(byte_at(text, 0));
+    if (l.length == 0)
+        return Fault::BadByte;
+    if (l.length > text.size())
+        return Fault::EndsInside;
+    for (std::size_t k = 1; k < l.length; ++k)
+        if (!is_continuation(byte_at(text, k)))
+            return Fault::CutShort;
+    return Fault::Malformed;
+}
+
+std::size_t ill_formed_length(std::string_view text)
+{
+    const Lead l = lead(byte_at(text, 0));
+    std::size_t good = 1;
+    while (good < l.length && good < text.size()) {
+        const std::uint8_t b = byte_at(text, good);
+        if (b < (good == 1 ? l.low : 0x80) || b > (good == 1 ? l.high : 0xBF))
+            break;
+        ++good;
+    }
+    return good;
+}
+
+std::u32string decode(std::string_view text, bool* valid)
+{
+    std::u32string out;
+    out.reserve(text.size());
+    bool ok = true;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (const auto c = decode_char(text.substr(i))) {
+            out.push_back(c->code_point);
+            i += c->length;
+        } else {
+            out.push_back(static_cast<char32_t>(0xDC00u + byte_at(text, i)));
+            ok = false;
+            ++i;
+        }
+    }
+    if (valid)
+        *valid = ok;
+    return out;
+}
+
+std::string encode(std::u32string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (const char32_t c : text) {
+        if (c >= 0xDC80 && c <= 0xDCFF)
+            out.push_back(static_cast<char>(static_cast<unsigned char>(c - 0xDC00)));
+        else if (utf8proc_codepoint_valid(static_cast<utf8proc_int32_t>(c)))
+            append(out, c);
+    }
+    return out;
+}
+
 std::size_t char_length(std::string_view text)
 {
     if (text.empty())
         return 0;
-    utf8proc_int32_t cp = -1;
-    const utf8proc_ssize_t n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(text.data()),
-        static_cast<utf8proc_ssize_t>(text.size()), &cp);
-    return n > 0 && cp >= 0 ? static_cast<std::size_t>(n) : 1;
+    const auto c = decode_char(text);
+    return c ? c->length : 1;
 }
 
 bool is_valid(std::string_view text)
 {
     while (!text.empty()) {
-        utf8proc_int32_t cp = -1;
-        const utf8proc_ssize_t n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(text.data()),
-            static_cast<utf8proc_ssize_t>(text.size()), &cp);
-        if (n <= 0 || cp < 0)
+        const auto c = decode_char(text);
+        if (!c)
             return false;
-        text.remove_prefix(static_cast<std::size_t>(n));
+        text.remove_prefix(c->length);
     }
     return true;
 }
@@ -49,6 +152,18 @@ void cut(std::string& text, std::size_t max_chars)
 {
     if (text.size() > max_chars)
         text.resize(prefix_bytes(text, max_chars));
+}
+
+std::size_t prefix_within(std::string_view text, std::size_t max_bytes)
+{
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        const std::size_t n = char_length(text.substr(pos));
+        if (n > max_bytes - pos)
+            break;
+        pos += n;
+    }
+    return pos;
 }
 
 namespace {

@@ -1,16 +1,48 @@
 // base/: text and console helpers that every other folder may use. It includes nothing of ours, only the
 // standard library and utf8proc.
 //
-// UTF-8 through utf8proc: appending a code point, stepping over one character, cutting a text after a number
-// of characters without splitting one, and the full Unicode lower-case mapping (what command names are sorted
-// by).
+// UTF-8 through utf8proc: decoding and checking a character, telling why bytes are not UTF-8, converting
+// between texts and code points, cutting a text without splitting a character, and the full Unicode
+// lower-case mapping (what command names are sorted by). Every routine of the program that reads or writes
+// UTF-8 goes through here.
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace orro::utf8 {
+
+// The character at the start of a text.
+struct Char {
+    char32_t code_point = 0;
+    std::size_t length = 0; // in bytes, 1 to 4
+};
+
+// The character that the text starts with, or nullopt when the text is empty or does not start with valid
+// UTF-8 (a stray or overlong byte, a surrogate, a value beyond U+10FFFF, a sequence cut short).
+std::optional<Char> decode_char(std::string_view text);
+
+// Why a non-empty text does not start with valid UTF-8 (what decode_char refuses), for messages. Looked at
+// in this order: a byte that starts no character (0x80 to 0xC1, 0xF5 to 0xFF); a text that ends before the
+// character does; a following byte that is not a continuation byte; else a malformed character (an
+// overlong form, a surrogate or a value beyond U+10FFFF).
+enum class Fault { BadByte, EndsInside, CutShort, Malformed };
+Fault fault(std::string_view text);
+
+// The bytes at the start of a text that does not start with valid UTF-8 that one replacement character
+// stands for: the maximal ill-formed subpart (the longest start of a well-formed character), at least 1.
+std::size_t ill_formed_length(std::string_view text);
+
+// The text as code points. A byte that starts no valid character becomes U+DC00 + the byte (the
+// "surrogate escape"), so that encode() gives the bytes back. `valid` (when given) says whether the whole
+// text was valid UTF-8.
+std::u32string decode(std::string_view text, bool* valid = nullptr);
+
+// Code points to UTF-8. Escaped bytes (U+DC80 to U+DCFF) come back as the bytes they stood for; other
+// surrogates and values beyond U+10FFFF are left out.
+std::string encode(std::u32string_view text);
 
 // Appends the code point's UTF-8 bytes. A surrogate or a value beyond U+10FFFF becomes U+FFFD.
 void append(std::string& out, char32_t cp);
@@ -27,6 +59,10 @@ std::size_t prefix_bytes(std::string_view text, std::size_t max_chars);
 
 // Keeps the first `max_chars` characters of the text; a cut never splits a character.
 void cut(std::string& text, std::size_t max_chars);
+
+// The bytes of the longest start of the text that holds at most `max_bytes` bytes and does not split a
+// character (a byte that is not UTF-8 counts as a character of its own).
+std::size_t prefix_within(std::string_view text, std::size_t max_bytes);
 
 // Whether a code point is cased (Lowercase, Uppercase or a title-case letter) or case-ignorable, the two
 // classes that the Final_Sigma condition is stated in.

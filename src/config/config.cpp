@@ -2,6 +2,8 @@
 // expanding ~ and $NAME in texts, and the lookups by key path.
 #include "config/config.hpp"
 
+#include "base/utf8.hpp"
+
 #include <cerrno>
 #include <charconv>
 #include <clocale>
@@ -43,6 +45,25 @@ std::string position(int line, int column)
 
 // ---- Reading the text -------------------------------------------------------------------------------------
 
+// What is wrong with the character that starts `text`, which is not valid UTF-8.
+std::string invalid_utf8(std::string_view text)
+{
+    switch (utf8::fault(text)) {
+    case utf8::Fault::BadByte: {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "0x%02x", static_cast<unsigned char>(text[0]));
+        return std::string("invalid UTF-8 (byte ") + hex + ")";
+    }
+    case utf8::Fault::EndsInside:
+        return "invalid UTF-8 (the text ends inside a character)";
+    case utf8::Fault::CutShort:
+        return "invalid UTF-8 (a character is cut short)";
+    case utf8::Fault::Malformed:
+        break;
+    }
+    return "invalid UTF-8 (a malformed character)";
+}
+
 // YAML streams hold printable Unicode only (tab, line breaks, and no other C0 or C1 control). libfyaml
 // silently drops invalid UTF-8 and cuts a scalar at a NUL byte, so the text is checked before it parses.
 void check_text(std::string_view text, const std::string& origin)
@@ -54,38 +75,12 @@ void check_text(std::string_view text, const std::string& origin)
         throw ConfigError(origin + ": " + position(line, column) + ": " + cause);
     };
     while (i < text.size()) {
-        const auto b0 = static_cast<unsigned char>(text[i]);
-        char32_t cp = 0;
-        std::size_t len = 0;
-        if (b0 < 0x80) {
-            cp = b0;
-            len = 1;
-        } else if (b0 >= 0xC2 && b0 <= 0xDF) {
-            cp = b0 & 0x1Fu;
-            len = 2;
-        } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-            cp = b0 & 0x0Fu;
-            len = 3;
-        } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-            cp = b0 & 0x07u;
-            len = 4;
-        } else {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "0x%02x", b0);
-            fail(std::string("invalid UTF-8 (byte ") + hex + ")");
-        }
-        if (i + len > text.size())
-            fail("invalid UTF-8 (the text ends inside a character)");
-        for (std::size_t k = 1; k < len; ++k) {
-            const auto b = static_cast<unsigned char>(text[i + k]);
-            if ((b & 0xC0u) != 0x80u)
-                fail("invalid UTF-8 (a character is cut short)");
-            cp = (cp << 6) | (b & 0x3Fu);
-        }
-        // Overlong forms, surrogates and code points beyond U+10FFFF.
-        if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF))
-            || (cp >= 0xD800 && cp <= 0xDFFF))
-            fail("invalid UTF-8 (a malformed character)");
+        const std::string_view rest = text.substr(i);
+        const auto c = utf8::decode_char(rest);
+        if (!c)
+            fail(invalid_utf8(rest));
+        const char32_t cp = c->code_point;
+        const std::size_t len = c->length;
         const bool printable = cp == 0x09 || cp == 0x0A || cp == 0x0D || (cp >= 0x20 && cp <= 0x7E)
             || cp == 0x85 || (cp >= 0xA0 && cp <= 0xD7FF) || (cp >= 0xE000 && cp <= 0xFFFD) || cp >= 0x10000;
         if (!printable) {
@@ -779,10 +774,66 @@ ConfigValue expand_tree(const ConfigValue& value, HomeCache& homes, ExpansionBud
 
 // ---- Typed lookups ----------------------------------------------------------------------------------------
 
+// A short description for messages: "the text \"abc\"", "a mapping", ...
+std::string describe(const ConfigValue& value)
+{
+    constexpr std::size_t SHOWN = 40;
+    return std::visit(
+        [](const auto& v) -> std::string {
+            using T = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<T, std::monostate>) {
+                return "null";
+            } else if constexpr (std::is_same_v<T, bool>) {
+                return v ? "the boolean true" : "the boolean false";
+            } else if constexpr (std::is_same_v<T, std::int64_t>) {
+                return "the integer " + std::to_string(v);
+            } else if constexpr (std::is_same_v<T, double>) {
+                char buf[32];
+                const auto res = std::to_chars(buf, buf + sizeof buf, v);
+                return "the real " + std::string(buf, res.ptr);
+            } else if constexpr (std::is_same_v<T, std::string>) {
+                if (v.size() > SHOWN) {
+                    // Cut at a character boundary so that the message stays valid UTF-8.
+                    return "the text \"" + v.substr(0, utf8::prefix_within(v, SHOWN)) + "...\"";
+                }
+                return "the text \"" + v + "\"";
+            } else if constexpr (std::is_same_v<T, ConfigSequence>) {
+                if (v.empty())
+                    return "an empty sequence";
+                return "a sequence of " + std::to_string(v.size()) + (v.size() == 1 ? " item" : " items");
+            } else if constexpr (std::is_same_v<T, ConfigForeign>) {
+                return v.what;
+            } else {
+                return v.empty() ? "an empty mapping" : "a mapping";
+            }
+        },
+        value.storage());
+}
+
+// False, zero, an empty text, sequence or mapping, or null: what an "empty falls back" lookup passes over.
+bool is_empty(const ConfigValue& value)
+{
+    return std::visit(
+        [](const auto& v) -> bool {
+            using T = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<T, std::monostate>)
+                return true;
+            else if constexpr (std::is_same_v<T, bool>)
+                return !v;
+            else if constexpr (std::is_same_v<T, std::int64_t> || std::is_same_v<T, double>)
+                return v == 0;
+            else if constexpr (std::is_same_v<T, ConfigForeign>)
+                return false;
+            else
+                return v.empty();
+        },
+        value.storage());
+}
+
 [[noreturn]] void wrong_form(std::string_view path, std::string_view wanted, const ConfigValue& found)
 {
     throw ConfigError("configuration key '" + std::string(path) + "' must be " + std::string(wanted)
-        + ", found " + found.describe());
+        + ", found " + describe(found));
 }
 
 std::optional<std::int64_t> integral(const ConfigValue& v)
@@ -803,23 +854,6 @@ std::int64_t to_int(const ConfigValue& v, std::string_view path)
     if (const auto i = integral(v))
         return *i;
     wrong_form(path, "an integer", v);
-}
-
-int to_int32(const ConfigValue& v, std::string_view path)
-{
-    const std::int64_t i = to_int(v, path);
-    if (i < std::numeric_limits<int>::min() || i > std::numeric_limits<int>::max())
-        wrong_form(path, "an integer from -2147483648 to 2147483647", v);
-    return static_cast<int>(i);
-}
-
-double to_real(const ConfigValue& v, std::string_view path)
-{
-    if (v.is_int())
-        return static_cast<double>(v.as_int());
-    if (v.is_real())
-        return v.as_real();
-    wrong_form(path, "a number", v);
 }
 
 std::string to_text(const ConfigValue& v, std::string_view path)
@@ -844,7 +878,7 @@ Color to_color(const ConfigValue& v, std::string_view path)
         const auto i = integral(items[k]);
         if (!i || *i < 0 || *i > 255)
             throw ConfigError("configuration key '" + std::string(path) + "' must be " + std::string(WANTED)
-                + ", found " + items[k].describe() + " as item " + std::to_string(k + 1));
+                + ", found " + describe(items[k]) + " as item " + std::to_string(k + 1));
         parts[k] = static_cast<std::uint8_t>(*i);
     }
     return Color { parts[0], parts[1], parts[2], parts[3] };
@@ -860,7 +894,7 @@ bool to_bool(const ConfigValue& v, std::string_view path)
 // The value to use, or nothing when the reader's default applies.
 std::optional<ConfigValue> present(ConfigValue v, Empty empty)
 {
-    if (v.is_null() || (empty == Empty::FallsBack && v.is_empty()))
+    if (v.is_null() || (empty == Empty::FallsBack && is_empty(v)))
         return std::nullopt;
     return v;
 }
@@ -923,6 +957,24 @@ std::string read_file(const std::filesystem::path& path)
     return text;
 }
 
+// The folder that holds the program's files: the executable's own folder, or share/orro/ beside an installed
+// bin/.
+std::filesystem::path program_dir()
+{
+    std::error_code ec;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec)
+        throw ConfigError("cannot find the program's folder: " + ec.message());
+    const std::filesystem::path folder = exe.parent_path();
+    // Installed, the program's files live apart from the executable: bin/orro keeps them in share/orro/.
+    // In a build tree they stand beside it.
+    const std::filesystem::path installed = folder.parent_path() / "share" / "orro";
+    if (!std::filesystem::exists(folder / "orro.yaml", ec)
+        && std::filesystem::exists(installed / "orro.yaml", ec))
+        return installed;
+    return folder;
+}
+
 ConfigDict& global_config()
 {
     static ConfigDict dict;
@@ -932,63 +984,6 @@ ConfigDict& global_config()
 } // namespace
 
 // ---- ConfigValue ------------------------------------------------------------------------------------------
-
-bool ConfigValue::is_empty() const
-{
-    return std::visit(
-        [](const auto& v) -> bool {
-            using T = std::decay_t<decltype(v)>;
-            if constexpr (std::is_same_v<T, std::monostate>)
-                return true;
-            else if constexpr (std::is_same_v<T, bool>)
-                return !v;
-            else if constexpr (std::is_same_v<T, std::int64_t> || std::is_same_v<T, double>)
-                return v == 0;
-            else if constexpr (std::is_same_v<T, ConfigForeign>)
-                return false;
-            else
-                return v.empty();
-        },
-        v_);
-}
-
-std::string ConfigValue::describe() const
-{
-    constexpr std::size_t SHOWN = 40;
-    return std::visit(
-        [](const auto& v) -> std::string {
-            using T = std::decay_t<decltype(v)>;
-            if constexpr (std::is_same_v<T, std::monostate>) {
-                return "null";
-            } else if constexpr (std::is_same_v<T, bool>) {
-                return v ? "the boolean true" : "the boolean false";
-            } else if constexpr (std::is_same_v<T, std::int64_t>) {
-                return "the integer " + std::to_string(v);
-            } else if constexpr (std::is_same_v<T, double>) {
-                char buf[32];
-                const auto res = std::to_chars(buf, buf + sizeof buf, v);
-                return "the real " + std::string(buf, res.ptr);
-            } else if constexpr (std::is_same_v<T, std::string>) {
-                if (v.size() > SHOWN) {
-                    // Cut at a character boundary so that the message stays valid UTF-8.
-                    std::size_t cut = SHOWN;
-                    while (cut > 0 && (static_cast<unsigned char>(v[cut]) & 0xC0u) == 0x80u)
-                        --cut;
-                    return "the text \"" + v.substr(0, cut) + "...\"";
-                }
-                return "the text \"" + v + "\"";
-            } else if constexpr (std::is_same_v<T, ConfigSequence>) {
-                if (v.empty())
-                    return "an empty sequence";
-                return "a sequence of " + std::to_string(v.size()) + (v.size() == 1 ? " item" : " items");
-            } else if constexpr (std::is_same_v<T, ConfigForeign>) {
-                return v.what;
-            } else {
-                return v.empty() ? "an empty mapping" : "a mapping";
-            }
-        },
-        v_);
-}
 
 std::ostream& operator<<(std::ostream& os, const ConfigValue& value)
 {
@@ -1046,41 +1041,6 @@ std::ostream& operator<<(std::ostream& os, const ConfigValue& value)
 
 // ---- ConfigDict -------------------------------------------------------------------------------------------
 
-ConfigValue ConfigDict::get(std::string_view key) const
-{
-    for (const auto& [k, v] : map_)
-        if (k == key)
-            return v;
-    return {};
-}
-
-ConfigDict ConfigDict::section(std::string_view key) const
-{
-    for (const auto& [k, v] : map_)
-        if (k == key)
-            return v.is_mapping() ? ConfigDict(v.as_mapping()) : ConfigDict();
-    return {};
-}
-
-void ConfigDict::set(const std::string& key, ConfigValue value)
-{
-    for (auto& [k, v] : map_) {
-        if (k == key) {
-            v = std::move(value);
-            return;
-        }
-    }
-    map_.emplace_back(key, std::move(value));
-}
-
-bool ConfigDict::contains(std::string_view key) const
-{
-    for (const auto& entry : map_)
-        if (entry.first == key)
-            return true;
-    return false;
-}
-
 ConfigValue ConfigDict::lookup(std::string_view path) const
 {
     const ConfigMapping* mapping = &map_;
@@ -1111,18 +1071,6 @@ std::int64_t ConfigDict::get_int(std::string_view path, std::int64_t def, Empty 
     return v ? to_int(*v, path) : def;
 }
 
-int ConfigDict::get_int32(std::string_view path, int def, Empty empty) const
-{
-    const auto v = present(lookup(path), empty);
-    return v ? to_int32(*v, path) : def;
-}
-
-double ConfigDict::get_real(std::string_view path, double def, Empty empty) const
-{
-    const auto v = present(lookup(path), empty);
-    return v ? to_real(*v, path) : def;
-}
-
 std::string ConfigDict::get_text(std::string_view path, const std::string& def, Empty empty) const
 {
     const auto v = present(lookup(path), empty);
@@ -1141,22 +1089,9 @@ bool ConfigDict::get_bool(std::string_view path, bool def, Empty empty) const
     return v ? to_bool(*v, path) : def;
 }
 
-ConfigDict ConfigDict::get_section(std::string_view path, const ConfigDict& def, Empty empty) const
-{
-    auto v = present(lookup(path), empty);
-    if (!v || !v->is_mapping())
-        return def;
-    return ConfigDict(std::move(v->as_mapping()));
-}
-
 std::int64_t ConfigDict::require_int(std::string_view path) const
 {
     return to_int(required(*this, path), path);
-}
-
-int ConfigDict::require_int32(std::string_view path) const
-{
-    return to_int32(required(*this, path), path);
 }
 
 Color ConfigDict::require_color(std::string_view path) const
@@ -1211,7 +1146,7 @@ ConfigMapping parse_config_text(std::string_view text, const std::string& origin
     if (!root.is_mapping())
         throw ConfigError(origin
             + ": the top level of the configuration must be a mapping of keys to values, found "
-            + root.describe());
+            + describe(root));
     return std::move(root.as_mapping());
 }
 
@@ -1221,22 +1156,6 @@ std::filesystem::path user_config_dir()
     if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg != nullptr && xdg[0] == '/')
         return xdg;
     return join_home(current_home().value_or(std::string()), "/.config");
-}
-
-std::filesystem::path program_dir()
-{
-    std::error_code ec;
-    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec)
-        throw ConfigError("cannot find the program's folder: " + ec.message());
-    const std::filesystem::path folder = exe.parent_path();
-    // Installed, the program's files live apart from the executable: bin/orro keeps them in share/orro/.
-    // In a build tree they stand beside it.
-    const std::filesystem::path installed = folder.parent_path() / "share" / "orro";
-    if (!std::filesystem::exists(folder / "orro.yaml", ec)
-        && std::filesystem::exists(installed / "orro.yaml", ec))
-        return installed;
-    return folder;
 }
 
 ConfigDict load_config(const std::optional<std::filesystem::path>& config_path)

@@ -101,12 +101,6 @@ public:
     const ConfigMapping& as_mapping() const { return std::get<ConfigMapping>(v_); }
     ConfigMapping& as_mapping() { return std::get<ConfigMapping>(v_); }
 
-    // False, zero, an empty text, sequence or mapping, or null: what an "empty falls back" lookup passes
-    // over.
-    bool is_empty() const;
-    // A short description for messages: "the text \"abc\"", "a mapping", ...
-    std::string describe() const;
-
     const Storage& storage() const { return v_; }
     bool operator==(const ConfigValue&) const = default;
 
@@ -122,8 +116,8 @@ enum class Empty {
     FallsBack, // false, zero and empty values give the default too
 };
 
-// A mapping from key to value. Looking up a key never fails: an absent key gives null. A mapping comes back
-// as a fresh copy, so changing it never changes the stored configuration.
+// The configuration's top-level mapping, looked up by key path. A lookup never changes it and comes back as a
+// copy.
 class ConfigDict {
 public:
     ConfigDict() = default;
@@ -132,37 +126,21 @@ public:
     {
     }
 
-    // The value stored under one key name, or null.
-    ConfigValue get(std::string_view key) const;
-    // A section as a new ConfigDict over a copy; an empty one when the key is absent or not a mapping.
-    ConfigDict section(std::string_view key) const;
-    void set(const std::string& key, ConfigValue value);
-    bool contains(std::string_view key) const;
-    std::size_t size() const { return map_.size(); }
-    bool empty() const { return map_.empty(); }
-    ConfigMapping::const_iterator begin() const { return map_.begin(); }
-    ConfigMapping::const_iterator end() const { return map_.end(); }
     const ConfigMapping& mapping() const { return map_; }
 
     // The lookup rule by key path ("music_dir", "screen.width", "font.paths.semibold"): null when a section
     // on the path is absent, null or not a mapping, or when the key itself is absent.
     ConfigValue lookup(std::string_view path) const;
 
-    // Lookups with a default. A value of another form than the reader needs raises ConfigError naming the
-    // key.
+    // Lookups with a default (what the key table's readers use). A value of another form than the reader
+    // needs raises ConfigError naming the key.
     std::int64_t get_int(std::string_view path, std::int64_t def, Empty empty = Empty::Kept) const;
-    int get_int32(std::string_view path, int def, Empty empty = Empty::Kept) const;
-    double get_real(std::string_view path, double def, Empty empty = Empty::Kept) const;
     std::string get_text(std::string_view path, const std::string& def, Empty empty = Empty::Kept) const;
     Color get_color(std::string_view path, Color def, Empty empty = Empty::Kept) const;
     bool get_bool(std::string_view path, bool def, Empty empty = Empty::Kept) const;
-    // A section by path as a ConfigDict; `def` when absent, null, not a mapping (or empty, with FallsBack).
-    ConfigDict get_section(
-        std::string_view path, const ConfigDict& def = {}, Empty empty = Empty::Kept) const;
 
     // Lookups of a required key: ConfigError naming the key when it is absent, null or of another form.
     std::int64_t require_int(std::string_view path) const;
-    int require_int32(std::string_view path) const;
     Color require_color(std::string_view path) const;
     std::string require_text(std::string_view path) const;
     bool require_bool(std::string_view path) const;
@@ -184,12 +162,10 @@ ConfigMapping parse_config_text(std::string_view text, const std::string& origin
 
 // The per-user configuration folder: $XDG_CONFIG_HOME when set and not empty, else ~/.config.
 std::filesystem::path user_config_dir();
-// The folder that holds the program's files: the executable's own folder, or share/orro/ beside an installed
-// bin/.
-std::filesystem::path program_dir();
 
 // Reads, parses and expands the configuration. Without a path: "orro.yaml" in the per-user folder when
-// something of that name exists there, else "orro.yaml" in the program's folder. Raises ConfigError.
+// something of that name exists there, else "orro.yaml" in the program's folder (the executable's own folder,
+// or share/orro/ beside an installed bin/). Raises ConfigError.
 ConfigDict load_config(const std::optional<std::filesystem::path>& config_path = std::nullopt);
 
 // The global configuration object, made once at start-up.

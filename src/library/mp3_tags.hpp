@@ -1,5 +1,7 @@
 // The MP3 metadata reader: the ID3v2 tag at the start of a file (text frames, attached pictures) and the
 // playing time of its MPEG audio stream, read with few system calls and every size checked against the file.
+// Three units implement it: mp3_file.cpp (these entry points, opening and bounded reads), id3v2.cpp (the
+// tag) and mpeg_timing.cpp (the audio stream); their headers are internal to library/.
 #pragma once
 
 #include <cstdint>

@@ -111,7 +111,7 @@ void AppIcon::draw(DrawSurface& surface) const
 std::u32string command_sort_key(const std::string& name)
 {
     // Escaped bytes (U+DC80..U+DCFF) are surrogates, which the mapping leaves alone.
-    return utf8::lower_full(ui::decode_utf8(name));
+    return utf8::lower_full(utf8::decode(name));
 }
 
 std::vector<ShellCommand> AppIcon::get_shell_commands(const std::string& icon_fallback)

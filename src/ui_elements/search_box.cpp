@@ -1,5 +1,6 @@
 #include "ui_elements/search_box.hpp"
 
+#include "base/utf8.hpp"
 #include "config/config.hpp"
 #include "config/config_keys.hpp"
 #include "ui_elements/widget_support.hpp"
@@ -96,7 +97,7 @@ void SearchBox::handle_event(const InputEvent& event)
     // Any other key: what it typed. Normally one character; a text of several (an input method's) goes in
     // whole when every character of it is printable, and invalid UTF-8 is refused.
     bool valid = false;
-    const std::u32string typed = ui::decode_utf8(event.text, &valid);
+    const std::u32string typed = utf8::decode(event.text, &valid);
     if (typed.empty() || !valid || !std::all_of(typed.begin(), typed.end(), is_printable))
         return;
     text.insert(cursor_pos, typed);
@@ -114,13 +115,13 @@ void SearchBox::update()
 
 std::string SearchBox::text_utf8() const
 {
-    return ui::encode_utf8(text);
+    return utf8::encode(text);
 }
 
 int SearchBox::cursor_x() const
 {
     const std::size_t n = std::min(cursor_pos, text.size());
-    const int width = n == 0 ? 0 : font.text_width(ui::encode_utf8(std::u32string_view(text).substr(0, n)));
+    const int width = n == 0 ? 0 : font.text_width(utf8::encode(std::u32string_view(text).substr(0, n)));
     return rect.x + 8 + width;
 }
 

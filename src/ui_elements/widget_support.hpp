@@ -1,5 +1,5 @@
-// Helpers shared by the toolkit widgets: the configured widget font, text images that never fail, centring,
-// and UTF-8 <-> code point conversion.
+// Helpers shared by the toolkit widgets: the configured widget font, text images that never fail and
+// centring.
 #pragma once
 
 #include "config/config_keys.hpp"
@@ -8,7 +8,6 @@
 #include "gfx/text.hpp"
 
 #include <string>
-#include <string_view>
 
 namespace orro::ui {
 
@@ -22,13 +21,5 @@ DrawSurface render_text(const Font& font, const std::string& text, Color color);
 
 // Blits the image so that its centre stands on `center`, rounding down: top-left = centre less half its size.
 void blit_centered(DrawSurface& target, const DrawSurface& image, Point center);
-
-// UTF-8 to code points. A byte that starts no valid sequence becomes U+DC80 + byte (as "surrogate escape"
-// decoders do), so that every byte string has a stable, comparable decoding; `valid`, when given, tells
-// whether the text was valid UTF-8.
-std::u32string decode_utf8(std::string_view text, bool* valid = nullptr);
-// Code points to UTF-8. Escaped bytes (U+DC80 to U+DCFF) come back as the bytes they stood for; other
-// surrogates and values beyond U+10FFFF are dropped.
-std::string encode_utf8(std::u32string_view text);
 
 } // namespace orro::ui

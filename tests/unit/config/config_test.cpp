@@ -4,6 +4,7 @@
 #include "support/test_support.hpp"
 #include "support/widget_config.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
@@ -98,14 +99,10 @@ TEST(ConfigLookup, DefaultsAndEmptyFallsBack)
     for (const auto& c : ints) {
         SCOPED_TRACE(c.path);
         EXPECT_EQ(dict.get_int(c.path, -1, c.empty), c.expected);
-        EXPECT_EQ(dict.get_int32(c.path, -1, c.empty), c.expected);
     }
     EXPECT_EQ(dict.get_text("font.name", "Arial"), "");
     EXPECT_EQ(dict.get_text("font.name", "Arial", Empty::FallsBack), "Arial");
     EXPECT_EQ(dict.get_text("music_dir", "x", Empty::FallsBack), "./Music");
-    EXPECT_EQ(dict.get_real("font.size", 2.5), 0.0);
-    EXPECT_EQ(dict.get_real("font.size", 2.5, Empty::FallsBack), 2.5);
-    EXPECT_EQ(dict.get_real("screen.width", 2.5), 800.0);
     const Color def { 1, 2, 3 };
     EXPECT_EQ(dict.get_color("empty_list", def, Empty::FallsBack), def);
     EXPECT_EQ(dict.get_color("colors.button", def), def);
@@ -113,27 +110,6 @@ TEST(ConfigLookup, DefaultsAndEmptyFallsBack)
     EXPECT_TRUE(dict.get_bool("absent", true));
     EXPECT_TRUE(dict.get_bool("screen.height", true));
     EXPECT_FALSE(dict.get_bool("null_section.flag", false));
-
-    const ConfigDict fallback(ConfigMapping { { "semibold", "default.ttf" } });
-    struct SectionCase {
-        std::string_view path;
-        Empty empty;
-        ConfigDict expected;
-    };
-    const SectionCase sections[] = {
-        { "font.paths", Empty::FallsBack, ConfigDict(ConfigMapping { { "semibold", "a.ttf" } }) },
-        { "empty_map", Empty::Kept, ConfigDict() },
-        { "empty_map", Empty::FallsBack, fallback },
-        { "flag", Empty::Kept, fallback },
-        { "flag", Empty::FallsBack, fallback },
-        { "null_section", Empty::Kept, fallback },
-        { "text_section", Empty::Kept, fallback },
-        { "absent.deeper", Empty::Kept, fallback },
-    };
-    for (const auto& c : sections) {
-        SCOPED_TRACE(c.path);
-        EXPECT_EQ(dict.get_section(c.path, fallback, c.empty), c.expected);
-    }
 }
 
 TEST(ConfigLookup, WrongFormsNameTheKeyAndWhatWasFound)
@@ -152,15 +128,8 @@ TEST(ConfigLookup, WrongFormsNameTheKeyAndWhatWasFound)
             "configuration key 'screen.width' must be an integer, found the boolean true" },
         { "screen: {width: [1]}", [](const ConfigDict& d) { (void)d.require_int("screen.width"); },
             "configuration key 'screen.width' must be an integer, found a sequence of 1 item" },
-        { "screen: {width: 3000000000}", [](const ConfigDict& d) { (void)d.get_int32("screen.width", 480); },
-            "configuration key 'screen.width' must be an integer from -2147483648 to 2147483647, found the "
-            "integer 3000000000" },
-        { "tab: {height: -3000000000}", [](const ConfigDict& d) { (void)d.require_int32("tab.height"); },
-            "found the integer -3000000000" },
         { "s: {r: 1e300}", [](const ConfigDict& d) { (void)d.get_int("s.r", 0); },
             "must be an integer, found the real 1e+300" },
-        { "s: {r: fast}", [](const ConfigDict& d) { (void)d.get_real("s.r", 0); },
-            "configuration key 's.r' must be a number, found the text \"fast\"" },
         { "music_dir: 2024", [](const ConfigDict& d) { (void)d.get_text("music_dir", "./Music"); },
             "configuration key 'music_dir' must be a text (put it in quotes to make it one), found the "
             "integer "
@@ -198,7 +167,7 @@ TEST(ConfigLookup, WrongFormsNameTheKeyAndWhatWasFound)
             "missing required configuration key 'colors.button'" },
         { "colors:", [](const ConfigDict& d) { (void)d.require_int("colors.button"); },
             "missing required configuration key 'colors.button'" },
-        { "radius: 8", [](const ConfigDict& d) { (void)d.require_int32("radius.button"); },
+        { "radius: 8", [](const ConfigDict& d) { (void)d.require_int("radius.button"); },
             "missing required configuration key 'radius.button'" },
         { "x: 1", [](const ConfigDict& d) { (void)d.require_text("font.name"); },
             "missing required configuration key 'font.name'" },
@@ -217,36 +186,19 @@ TEST(ConfigLookup, AcceptedForms)
     EXPECT_EQ(dict.require_color("a"), (Color { 1, 2, 3, 255 }));
     EXPECT_EQ(dict.get_color("b", {}), (Color { 0, 255, 128, 7 }));
     EXPECT_EQ(dict.require_int("n"), 800);
-    EXPECT_EQ(dict.require_int32("big"), 2147483647);
     EXPECT_EQ(dict.get_int("big", 0), 2147483647);
     EXPECT_EQ(dict.require_text("t"), "x");
 }
 
-TEST(ConfigDict, SectionsAreFreshCopies)
+TEST(ConfigDict, LookupsGiveCopies)
 {
-    ConfigDict dict = parse("screen: {width: 480}\nlist: [{a: 1}, 2]\n");
-    ConfigDict screen = dict.section("screen");
-    screen.set("width", 1);
-    screen.set("height", 2);
-    ConfigDict by_path = dict.get_section("screen");
-    by_path.set("width", 3);
-    ConfigValue list = dict.get("list");
+    const ConfigDict dict = parse("screen: {width: 480}\nlist: [{a: 1}, 2]\n");
+    ConfigValue screen = dict.lookup("screen");
+    screen.as_mapping()[0].second = 1;
+    ConfigValue list = dict.lookup("list");
     list.as_sequence()[0].as_mapping()[0].second = 9;
     EXPECT_EQ(dict.lookup("screen.width"), ConfigValue(480));
-    EXPECT_FALSE(dict.section("screen").contains("height"));
-    EXPECT_EQ(dict.get("list"), (ConfigValue(ConfigSequence { ConfigMapping { { "a", 1 } }, 2 })));
-    EXPECT_EQ(screen.mapping(), (ConfigMapping { { "width", 1 }, { "height", 2 } }));
-
-    // Storing sets the key in this dict: an existing key keeps its place, a new one goes last.
-    dict.set("screen", 5);
-    dict.set("new", "x");
-    EXPECT_EQ(dict.mapping(),
-        (ConfigMapping { { "screen", 5 }, { "list", ConfigSequence { ConfigMapping { { "a", 1 } }, 2 } },
-            { "new", "x" } }));
-    EXPECT_TRUE(dict.contains("new"));
-    EXPECT_FALSE(dict.contains("screen.width"));
-    EXPECT_EQ(dict.section("screen"), ConfigDict());
-    EXPECT_EQ(dict.size(), 3u);
+    EXPECT_EQ(dict.lookup("list"), (ConfigValue(ConfigSequence { ConfigMapping { { "a", 1 } }, 2 })));
 }
 
 TEST(ConfigDict, GlobalObject)
@@ -328,9 +280,9 @@ TEST(ConfigSchema, PlainScalarsResolveByTheCoreSchema)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.yaml);
         const ConfigDict dict = parse("v: " + std::string(c.yaml) + "\n");
-        EXPECT_EQ(dict.get("v"), c.expected) << dict.get("v").describe();
+        EXPECT_EQ(dict.lookup("v"), c.expected);
     }
-    const ConfigValue nan = parse("v: .NaN").get("v");
+    const ConfigValue nan = parse("v: .NaN").lookup("v");
     ASSERT_TRUE(nan.is_real());
     EXPECT_TRUE(std::isnan(nan.as_real()));
 }
@@ -355,7 +307,7 @@ TEST(ConfigSchema, SingleQuotedTexts)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.yaml);
-        EXPECT_EQ(parse("v: " + std::string(c.yaml) + "\n").get("v"), c.expected);
+        EXPECT_EQ(parse("v: " + std::string(c.yaml) + "\n").lookup("v"), c.expected);
     }
 }
 
@@ -421,7 +373,7 @@ TEST(ConfigSchema, SingleQuotedAgreesWithLibfyaml)
             continue;
         ++compared;
         SCOPED_TRACE(yaml);
-        EXPECT_EQ(parse(yaml).get("v"), ConfigValue(*expected));
+        EXPECT_EQ(parse(yaml).lookup("v"), ConfigValue(*expected));
     }
     EXPECT_GT(compared, 2000);
 }
@@ -576,9 +528,10 @@ nested: {!bar 2: x, ok: y}
 )",
         "t"));
     EXPECT_EQ(dict.get_int("screen.width", 0), 640);
-    EXPECT_EQ(dict.get("1"), ConfigValue("text key"));
-    EXPECT_EQ(dict.get("nested"), ConfigValue(ConfigMapping { { "ok", "y" } }));
-    EXPECT_FALSE(dict.contains("tagged_key"));
+    EXPECT_EQ(dict.lookup("1"), ConfigValue("text key"));
+    EXPECT_EQ(dict.lookup("nested"), ConfigValue(ConfigMapping { { "ok", "y" } }));
+    EXPECT_TRUE(
+        std::ranges::none_of(dict.mapping(), [](const auto& entry) { return entry.first == "tagged_key"; }));
     struct Case {
         const char* key;
         const char* found;
@@ -592,7 +545,7 @@ nested: {!bar 2: x, ok: y}
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
-        EXPECT_TRUE(dict.get(c.key).is_foreign());
+        EXPECT_TRUE(dict.lookup(c.key).is_foreign());
         const std::string message = error_of([&] { (void)dict.get_int(c.key, 1); });
         EXPECT_NE(message.find("configuration key '" + std::string(c.key) + "' must be an integer"),
             std::string::npos)
@@ -801,7 +754,8 @@ TEST(ConfigFiles, CandidatesUserFolderFirstThenProgramFolder)
 {
     const TempDir dir;
     const ScopedEnv xdg("XDG_CONFIG_HOME", dir.path().string());
-    const std::filesystem::path beside = program_dir() / "orro.yaml";
+    const std::filesystem::path beside
+        = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "orro.yaml";
     ASSERT_TRUE(std::filesystem::is_regular_file(beside)) << "the build copies orro.yaml beside the tests";
 
     // Nothing in the per-user folder: the program's own file.
@@ -891,7 +845,7 @@ TEST(ConfigShipped, DefaultFileHoldsEveryKeyInItsForm)
             EXPECT_FALSE(dict.require_text(k.path).empty());
             break;
         case Form::Int:
-            EXPECT_GT(dict.require_int32(k.path), 0);
+            EXPECT_GT(dict.require_int(k.path), 0);
             break;
         case Form::Colour:
             EXPECT_NO_THROW((void)dict.require_color(k.path));

@@ -5,9 +5,11 @@
 #include "support/screen_support.hpp"
 #include "support/test_support.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace orro {
@@ -166,12 +168,11 @@ TextProbe probe(const DrawSurface& s, Rect r, Color text)
 TEST(WhiteScreenText, ShippedFileDarkWithoutTheKeyLightGrey)
 {
     const ConfigDict shipped = load_config("orro.yaml");
-    ConfigMapping colors;
-    for (const auto& [name, value] : shipped.get_section("colors"))
-        if (name != "text_dark")
-            colors.emplace_back(name, value);
-    ConfigDict without = shipped;
-    without.set("colors", ConfigValue(colors));
+    ConfigMapping without_key = shipped.mapping();
+    for (auto& [key, value] : without_key)
+        if (key == "colors")
+            std::erase_if(value.as_mapping(), [](const auto& entry) { return entry.first == "text_dark"; });
+    const ConfigDict without(std::move(without_key));
 
     const test::TrackStore store({ { "Song", "a.mp3", 60.0, "Album", "Artist" } });
     struct Case {

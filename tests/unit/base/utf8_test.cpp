@@ -1,0 +1,150 @@
+// The UTF-8 routines on valid, invalid and boundary input: what each gives for a stray byte, an overlong
+// form, a surrogate, a value beyond U+10FFFF and a character cut short.
+#include "base/utf8.hpp"
+
+#include <gtest/gtest.h>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace orro {
+namespace {
+
+struct ByteCase {
+    const char* name;
+    std::string_view text;
+    std::optional<char32_t> code_point; // of the first character, when it is valid
+    std::size_t length; // its bytes, or the bytes one replacement character stands for
+    utf8::Fault fault; // when it is not valid
+};
+
+const ByteCase BYTE_CASES[] = {
+    { "ASCII", "A", U'A', 1, {} },
+    { "NUL", std::string_view("\0x", 2), U'\0', 1, {} },
+    { "two bytes", "\xC3\xA9!", U'\u00E9', 2, {} },
+    { "three bytes", "\xE2\x82\xAC", U'\u20AC', 3, {} },
+    { "last before the surrogates", "\xED\x9F\xBF", U'\uD7FF', 3, {} },
+    { "a noncharacter is valid", "\xEF\xBF\xBF", U'\uFFFF', 3, {} },
+    { "four bytes", "\xF0\x9F\x8E\xB5", U'\U0001F3B5', 4, {} },
+    { "the last code point", "\xF4\x8F\xBF\xBF", U'\U0010FFFF', 4, {} },
+    { "a continuation byte alone", "\x80", std::nullopt, 1, utf8::Fault::BadByte },
+    { "overlong lead 0xC0", "\xC0\xAF", std::nullopt, 1, utf8::Fault::BadByte },
+    { "overlong lead 0xC1", "\xC1\xBF", std::nullopt, 1, utf8::Fault::BadByte },
+    { "lead beyond U+10FFFF", "\xF5\x80\x80\x80", std::nullopt, 1, utf8::Fault::BadByte },
+    { "byte 0xFF", "\xFF", std::nullopt, 1, utf8::Fault::BadByte },
+    { "two-byte lead at the end", "\xC3", std::nullopt, 1, utf8::Fault::EndsInside },
+    { "three bytes of four at the end", "\xF0\x9F\x8E", std::nullopt, 3, utf8::Fault::EndsInside },
+    // The end of the text is looked at before the bytes: 'A' is no continuation, yet the text ends first.
+    { "ends before a non-continuation",
+        "\xE2"
+        "A",
+        std::nullopt, 1, utf8::Fault::EndsInside },
+    { "cut short by ASCII", "\xC3(b", std::nullopt, 1, utf8::Fault::CutShort },
+    { "cut short after two of three", "\xE2\x82(", std::nullopt, 2, utf8::Fault::CutShort },
+    { "overlong three bytes", "\xE0\x80\xAF", std::nullopt, 1, utf8::Fault::Malformed },
+    { "surrogate", "\xED\xA0\x80", std::nullopt, 1, utf8::Fault::Malformed },
+    { "overlong four bytes", "\xF0\x8F\xBF\xBF", std::nullopt, 1, utf8::Fault::Malformed },
+    { "beyond U+10FFFF", "\xF4\x90\x80\x80", std::nullopt, 1, utf8::Fault::Malformed },
+};
+
+TEST(Utf8, DecodingAndFaultsOfTheFirstCharacter)
+{
+    for (const ByteCase& c : BYTE_CASES) {
+        SCOPED_TRACE(c.name);
+        const auto decoded = utf8::decode_char(c.text);
+        ASSERT_EQ(decoded.has_value(), c.code_point.has_value());
+        if (decoded) {
+            EXPECT_EQ(decoded->code_point, *c.code_point);
+            EXPECT_EQ(decoded->length, c.length);
+            EXPECT_EQ(utf8::char_length(c.text), c.length);
+        } else {
+            EXPECT_EQ(utf8::fault(c.text), c.fault);
+            EXPECT_EQ(utf8::ill_formed_length(c.text), c.length);
+            EXPECT_EQ(utf8::char_length(c.text), 1u);
+        }
+        EXPECT_EQ(utf8::is_valid(c.text), c.code_point.has_value()); // every valid case is valid throughout
+    }
+    EXPECT_FALSE(utf8::decode_char(""));
+    EXPECT_EQ(utf8::char_length(""), 0u);
+    EXPECT_TRUE(utf8::is_valid(""));
+}
+
+TEST(Utf8, DecodeEscapesStrayBytesAndEncodeGivesThemBack)
+{
+    struct Case {
+        std::string_view text;
+        std::u32string code_points;
+        bool valid;
+    };
+    const Case cases[] = {
+        { "", U"", true },
+        { "a\xC3\xA9\xF0\x9F\x8E\xB5", U"a\u00E9\U0001F3B5", true },
+        // Each byte of an ill-formed part escapes on its own, the continuation bytes too.
+        { "a\xFF"
+          "b",
+            U"a\xDCFF"
+            "b",
+            false },
+        { "\xE2\x82", U"\xDCE2\xDC82", false },
+        { "\xED\xA0\x80", U"\xDCED\xDCA0\xDC80", false },
+        { "\xC0\xAF", U"\xDCC0\xDCAF", false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::string(c.text)));
+        bool valid = !c.valid;
+        EXPECT_EQ(utf8::decode(c.text, &valid), c.code_points);
+        EXPECT_EQ(valid, c.valid);
+        EXPECT_EQ(utf8::encode(c.code_points), c.text);
+    }
+    // A surrogate that stands for no byte and a value beyond Unicode are left out; append gives U+FFFD.
+    EXPECT_EQ(utf8::encode(U"a\xD800\xDC7F"
+                           "b"),
+        "ab");
+    EXPECT_EQ(utf8::encode(std::u32string { U'a', char32_t { 0x110000 } }), "a");
+    std::string out;
+    utf8::append(out, 0xD800);
+    utf8::append(out, 0x110000);
+    utf8::append(out, U'\u00E9');
+    EXPECT_EQ(out, "\xEF\xBF\xBD\xEF\xBF\xBD\xC3\xA9");
+}
+
+TEST(Utf8, CutsNeverSplitACharacter)
+{
+    const std::string text = "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x8E\xB5"; // a, é (2), € (3), U+1F3B5 (4)
+    struct Case {
+        std::size_t limit;
+        std::size_t by_chars; // prefix_bytes
+        std::size_t by_bytes; // prefix_within
+    };
+    const Case cases[] = {
+        { 0, 0, 0 },
+        { 1, 1, 1 },
+        { 2, 3, 1 },
+        { 3, 6, 3 },
+        { 5, 10, 3 },
+        { 6, 10, 6 },
+        { 9, 10, 6 },
+        { 10, 10, 10 },
+        { 100, 10, 10 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.limit);
+        EXPECT_EQ(utf8::prefix_bytes(text, c.limit), c.by_chars);
+        EXPECT_EQ(utf8::prefix_within(text, c.limit), c.by_bytes);
+        std::string cut = text;
+        utf8::cut(cut, c.limit);
+        EXPECT_EQ(cut, text.substr(0, c.by_chars));
+    }
+    // A byte that is not UTF-8 counts as a character of its own.
+    EXPECT_EQ(utf8::prefix_bytes("\xFF\xFF"
+                                 "ab",
+                  3),
+        3u);
+    EXPECT_EQ(utf8::prefix_within("\xFF\xE2\x82"
+                                  "ab",
+                  2),
+        2u);
+}
+
+} // namespace
+} // namespace orro
