@@ -247,9 +247,10 @@ std::vector<orro::Track> taglib_scan(const std::string& dir)
     std::vector<orro::Track> tracks;
     for (const std::string& name : sorted_mp3_names(dir)) {
         orro::Track t;
-        t.file = dir + "/" + name;
+        const std::string path = dir + "/" + name;
+        t.file = path;
         const std::string stem = name.substr(0, name.size() - 4);
-        TagLib::MPEG::File f(t.file.c_str(), true, TagLib::AudioProperties::Average);
+        TagLib::MPEG::File f(path.c_str(), true, TagLib::AudioProperties::Average);
         bool no_value = false;
         if (f.isValid() && f.firstFrameOffset() >= 0 && f.audioProperties()) {
             TagLib::ID3v2::Tag* tag = f.hasID3v2Tag() ? f.ID3v2Tag() : nullptr;
@@ -438,7 +439,7 @@ int memory_report(const std::string& which, const std::string& dir)
     std::size_t strings = 0;
     std::set<const std::string*> names;
     for (const orro::Track& t : tracks) {
-        strings += t.title.capacity() + t.file.capacity();
+        strings += t.title.capacity() + sizeof(std::uint32_t) + t.file.name().size();
         for (const orro::SharedText* n : { &t.album, &t.artist }) {
             if (names.insert(&n->str()).second)
                 strings += n->str().capacity();

@@ -12,6 +12,9 @@
 #include <filesystem>
 #include <future>
 #include <iostream>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <system_error>
 
 namespace orro {
@@ -261,6 +264,12 @@ int run_player()
 
 int run_main()
 {
+#if defined(__GLIBC__)
+    // Large blocks (the scan's listing of the folder, the grouping's working lists) come from the system and
+    // go back to it when freed. Left to itself the allocator raises this threshold after the first such block
+    // is freed, and the later ones then stay resident in the heap for the whole run.
+    ::mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
     // The per-user configuration folder comes first, before anything can fail.
     ignore_sigpipe();
     print_line(user_config_dir().string());

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <dirent.h>
 #include <exception>
 #include <filesystem>
@@ -21,9 +22,18 @@ namespace {
 
 const std::string UNKNOWN = "Unknown";
 
-struct DirEntry {
-    std::string name;
-    unsigned char type; // d_type
+// The ".mp3" entries of a folder: every name in one block, one after the other, and each entry's place in it
+// with its d_type. One allocation for all the names, and a sort that moves 16-byte entries.
+struct Listing {
+    struct Entry {
+        std::size_t offset;
+        std::uint32_t size;
+        unsigned char type;
+    };
+    std::string names;
+    std::vector<Entry> entries;
+
+    std::string_view name(const Entry& e) const { return { names.data() + e.offset, e.size }; }
 };
 
 class DirHandle {
@@ -44,10 +54,10 @@ private:
     DIR* dir_;
 };
 
-std::vector<DirEntry> list_folder(const std::string& path)
+Listing list_mp3_entries(const std::string& path)
 {
     const DirHandle dir(path);
-    std::vector<DirEntry> entries;
+    Listing listing;
     for (;;) {
         errno = 0;
         const dirent* e = ::readdir(dir.get());
@@ -58,11 +68,13 @@ std::vector<DirEntry> list_folder(const std::string& path)
             break;
         }
         const std::string_view name(e->d_name);
-        if (name == "." || name == "..")
+        if (!has_mp3_suffix(name))
             continue;
-        entries.push_back({ std::string(name), e->d_type });
+        listing.entries.push_back(
+            { listing.names.size(), static_cast<std::uint32_t>(name.size()), e->d_type });
+        listing.names.append(name);
     }
-    return entries;
+    return listing;
 }
 
 // A regular file, or a link to one, is read; anything else (a folder, a FIFO that would block an open, a
@@ -111,23 +123,28 @@ SharedText TextPool::intern(std::string text)
 {
     if (text.empty())
         return {};
-    const std::lock_guard lock(mutex_);
-    const auto it = texts_.find(std::string_view(text));
-    if (it != texts_.end())
+    Shard& shard = shards_[std::hash<std::string_view> {}(text) % SHARDS];
+    const std::lock_guard lock(shard.mutex);
+    const auto it = shard.texts.find(std::string_view(text));
+    if (it != shard.texts.end())
         return it->second;
     SharedText shared(std::move(text));
     // The key views the shared text's own characters, which never move.
-    texts_.emplace(std::string_view(shared.str()), shared);
+    shard.texts.emplace(std::string_view(shared.str()), shared);
     return shared;
 }
 
-ScannedTrack scan_file(std::string_view folder, const std::string& name, EntryKind kind, TextPool& names)
+namespace {
+
+// The record for the entry `name` of the folder whose paths begin with `prefix`; `path` is the two joined.
+ScannedTrack scan_entry(
+    const SharedText& prefix, std::string_view name, const std::string& path, EntryKind kind, TextPool& names)
 {
     ScannedTrack out;
-    out.track.file = join_path(folder, name);
+    out.track.file = TrackPath(prefix, name);
     if (kind == EntryKind::RegularFile) {
         try {
-            Mp3Metadata meta = read_mp3_metadata(out.track.file);
+            Mp3Metadata meta = read_mp3_metadata(path);
             const auto present_without_value = [](const TextValues& v) { return v && v->empty(); };
             if (meta.has_audio && !present_without_value(meta.title) && !present_without_value(meta.album)
                 && !present_without_value(meta.artist)) {
@@ -151,17 +168,24 @@ ScannedTrack scan_file(std::string_view folder, const std::string& name, EntryKi
     return out;
 }
 
+} // namespace
+
+ScannedTrack scan_file(std::string_view folder, const std::string& name, EntryKind kind, TextPool& names)
+{
+    const SharedText prefix = names.intern(join_path(folder, ""));
+    return scan_entry(prefix, name, join_path(prefix.str(), name), kind, names);
+}
+
 namespace {
 
 // The ".mp3" entries of the folder in the order of their names.
-std::vector<DirEntry> mp3_entries(const std::string& music_dir)
+Listing mp3_entries(const std::string& music_dir)
 {
-    std::vector<DirEntry> entries = list_folder(music_dir);
-    std::erase_if(entries, [](const DirEntry& e) { return !has_mp3_suffix(e.name); });
-    // std::string compares as unsigned bytes: code point order for UTF-8 names.
-    std::sort(
-        entries.begin(), entries.end(), [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
-    return entries;
+    Listing listing = list_mp3_entries(music_dir);
+    // Texts compare as unsigned bytes: code point order for UTF-8 names.
+    std::sort(listing.entries.begin(), listing.entries.end(),
+        [&](const Listing::Entry& a, const Listing::Entry& b) { return listing.name(a) < listing.name(b); });
+    return listing;
 }
 
 // Makes the record of every entry and hands record i to store(i, record). With more than one thread, a small
@@ -169,19 +193,23 @@ std::vector<DirEntry> mp3_entries(const std::string& music_dir)
 // and each record goes to its own slot, so the result is the same whatever thread read which file. The
 // calling thread reads as one of them and returns when all are done.
 template <typename Store>
-void scan_entries(
-    const std::string& music_dir, const std::vector<DirEntry>& entries, unsigned threads, Store&& store)
+void scan_entries(const std::string& music_dir, const Listing& listing, unsigned threads, Store&& store)
 {
+    const std::vector<Listing::Entry>& entries = listing.entries;
     TextPool names;
+    // Every path begins with the folder and its "/": one copy, shared by all the records.
+    const SharedText prefix = names.intern(join_path(music_dir, ""));
     std::atomic<std::size_t> next { 0 };
     std::mutex failure_mutex;
     std::exception_ptr failure;
     const auto work = [&] {
         try {
+            std::string path;
             for (std::size_t i = next++; i < entries.size(); i = next++) {
-                const DirEntry& e = entries[i];
-                const EntryKind kind = entry_kind(join_path(music_dir, e.name), e.type);
-                store(i, scan_file(music_dir, e.name, kind, names));
+                const std::string_view name = listing.name(entries[i]);
+                path.assign(prefix.str()).append(name);
+                const EntryKind kind = entry_kind(path, entries[i].type);
+                store(i, scan_entry(prefix, name, path, kind, names));
             }
         } catch (...) {
             // Only a failure outside the file's data (no memory) gets here; the scan fails as a whole.
@@ -213,18 +241,18 @@ void scan_entries(
 
 std::vector<ScannedTrack> scan_music_dir_detailed(const std::string& music_dir, unsigned threads)
 {
-    const std::vector<DirEntry> entries = mp3_entries(music_dir);
-    std::vector<ScannedTrack> out(entries.size());
+    const Listing listing = mp3_entries(music_dir);
+    std::vector<ScannedTrack> out(listing.entries.size());
     scan_entries(
-        music_dir, entries, threads, [&](std::size_t i, ScannedTrack&& s) { out[i] = std::move(s); });
+        music_dir, listing, threads, [&](std::size_t i, ScannedTrack&& s) { out[i] = std::move(s); });
     return out;
 }
 
 std::vector<Track> scan_music_dir(const std::string& music_dir, unsigned threads)
 {
-    const std::vector<DirEntry> entries = mp3_entries(music_dir);
-    std::vector<Track> tracks(entries.size());
-    scan_entries(music_dir, entries, threads,
+    const Listing listing = mp3_entries(music_dir);
+    std::vector<Track> tracks(listing.entries.size());
+    scan_entries(music_dir, listing, threads,
         [&](std::size_t i, ScannedTrack&& s) { tracks[i] = std::move(s.track); });
     return tracks;
 }

@@ -35,14 +35,19 @@ std::string join_path(std::string_view folder, std::string_view name);
 enum class EntryKind { RegularFile, Other };
 
 // One copy of each text, shared by every record that holds it: the album and artist names of a library repeat
-// across its tracks. Safe to use from several threads at once.
+// across its tracks. Safe to use from several threads at once: the texts are spread by their hash over
+// SHARDS tables, each with its own lock, so that the scan's threads seldom wait for one another.
 class TextPool {
 public:
     SharedText intern(std::string text);
 
 private:
-    std::mutex mutex_;
-    std::unordered_map<std::string_view, SharedText> texts_;
+    static constexpr std::size_t SHARDS = 16;
+    struct Shard {
+        std::mutex mutex;
+        std::unordered_map<std::string_view, SharedText> texts;
+    };
+    Shard shards_[SHARDS];
 };
 
 // The record of one file of the folder, and whether it is the fallback record (length 0, the stem as title,

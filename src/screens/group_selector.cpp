@@ -3,6 +3,12 @@
 #include "screens/list_screen.hpp"
 
 #include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <numeric>
+#include <stdexcept>
+#include <string_view>
 
 namespace orro {
 
@@ -12,26 +18,100 @@ std::vector<SharedText> names_of(const TrackGroups& groups)
 {
     std::vector<SharedText> names;
     names.reserve(groups.size());
-    for (const auto& [name, tracks] : groups)
-        names.push_back(name);
+    for (std::size_t g = 0; g < groups.size(); ++g)
+        names.push_back(groups.name(g));
     return names;
+}
+
+} // namespace
+
+TrackList TrackGroups::tracks(std::size_t group) const
+{
+    const Group& g = groups_[group];
+    const auto first = members_.begin() + static_cast<std::ptrdiff_t>(g.first);
+    return TrackList(first, first + static_cast<std::ptrdiff_t>(g.count));
+}
+
+TrackList TrackGroups::at(const std::string& name) const
+{
+    const auto it = std::lower_bound(groups_.begin(), groups_.end(), name,
+        [](const Group& g, const std::string& n) { return g.name.str() < n; });
+    if (it == groups_.end() || it->name != name)
+        throw std::out_of_range("no group named " + name);
+    return tracks(static_cast<std::size_t>(it - groups_.begin()));
+}
+
+namespace {
+
+// The grouping, with group numbers and track places of type Index: 32 bits for any list that fits them, so
+// that the working tables of a 100,000-track list take half the room.
+template <typename Index> TrackGroups group_tracks_as(const TrackList& tracks, const Grouping& grouping)
+{
+    const auto name_of = [&](const Track& t) -> const SharedText& {
+        const SharedText& value = t.*grouping.field;
+        return value.empty() ? grouping.unknown_name : value;
+    };
+    // Each track's group, the groups numbered in the order they first appear and each named by the text of
+    // its first track. They are found by their text in an open-addressing table of group numbers (one block
+    // with at least twice as many slots as tracks, so probes stay short).
+    constexpr Index NONE = std::numeric_limits<Index>::max();
+    std::size_t slots = 16;
+    while (slots < 2 * tracks.size())
+        slots *= 2;
+    std::vector<Index> table(slots, NONE);
+    std::vector<const SharedText*> first_names;
+    std::vector<std::size_t> counts;
+    std::vector<Index> group_of(tracks.size(), NONE);
+    for (std::size_t i = 0; i < tracks.size(); ++i) {
+        if (!tracks[i])
+            continue;
+        const SharedText& name = name_of(*tracks[i]);
+        const std::string& text = name.str();
+        std::size_t slot = std::hash<std::string_view> {}(text) & (slots - 1);
+        while (table[slot] != NONE && !first_names[table[slot]]->same_copy(name)
+            && first_names[table[slot]]->str() != text)
+            slot = (slot + 1) & (slots - 1);
+        if (table[slot] == NONE) {
+            table[slot] = static_cast<Index>(first_names.size());
+            first_names.push_back(&name);
+            counts.push_back(0);
+        }
+        group_of[i] = table[slot];
+        ++counts[table[slot]];
+    }
+    table = {};
+
+    // The groups in the order of their names, each given its run of the shared list; then every track goes to
+    // the next place of its group's run, so each run keeps the list's order.
+    std::vector<std::size_t> order(first_names.size());
+    std::iota(order.begin(), order.end(), std::size_t { 0 });
+    std::sort(order.begin(), order.end(),
+        [&](std::size_t a, std::size_t b) { return first_names[a]->str() < first_names[b]->str(); });
+    std::vector<TrackGroups::Group> groups;
+    groups.reserve(order.size());
+    std::vector<std::size_t> next_place(order.size());
+    std::size_t place = 0;
+    for (const std::size_t g : order) {
+        groups.push_back({ *first_names[g], place, counts[g] });
+        next_place[g] = place;
+        place += counts[g];
+    }
+    std::vector<const Track*> members(place);
+    for (std::size_t i = 0; i < tracks.size(); ++i) {
+        if (group_of[i] != NONE)
+            members[next_place[group_of[i]]++] = tracks[i];
+    }
+    return TrackGroups(std::move(members), std::move(groups));
 }
 
 } // namespace
 
 TrackGroups group_tracks(const TrackList& tracks, const Grouping& grouping)
 {
-    TrackGroups groups;
-    for (const Track* t : tracks) {
-        if (!t)
-            continue;
-        const SharedText& value = t->*grouping.field;
-        groups[value.empty() ? grouping.unknown_name : value].push_back(t);
-    }
-    // The lists stay as long as the screen: none keeps the spare room of its growth.
-    for (auto& [name, members] : groups)
-        members.shrink_to_fit();
-    return groups;
+    // Group numbers stay below the number of tracks, and one value is kept for "none".
+    if (tracks.size() < std::numeric_limits<std::uint32_t>::max())
+        return group_tracks_as<std::uint32_t>(tracks, grouping);
+    return group_tracks_as<std::size_t>(tracks, grouping);
 }
 
 GroupSelector::GroupSelector(const Grouping& grouping, const TrackList& tracks, const FontSet& fonts,
@@ -63,7 +143,7 @@ void GroupSelector::on_select(const std::string& name)
 ScreenResult GroupSelector::handle_event(const InputEvent& event)
 {
     return answer_list_event(list, selected_index, event, names.size(),
-        [this](std::size_t i) { return grouping_.answer(groups.at(names[i])); });
+        [this](std::size_t i) { return grouping_.answer(groups.tracks(i)); });
 }
 
 void GroupSelector::update()
@@ -83,7 +163,7 @@ void GroupSelector::draw()
         draw_row_mark(screen, list, selected_index, i, { rect.x, y, rect.w, line_height }, sel_color);
         const DrawSurface& name = texts_.get(font, names[i], text_color);
         blit(screen, name, { rect.x + NAME_INSET, y + floor_div(line_height - name.height(), 2) });
-        const DrawSurface& count = texts_.get(font, std::to_string(groups.at(names[i]).size()), text_color);
+        const DrawSurface& count = texts_.get(font, std::to_string(groups.count(i)), text_color);
         blit(screen, count,
             { rect.right() - COUNT_FROM_RIGHT, y + floor_div(line_height - count.height(), 2) });
     });

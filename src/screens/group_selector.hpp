@@ -8,17 +8,68 @@
 #include "ui_elements/text_cache.hpp"
 
 #include <cstddef>
-#include <map>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace orro {
 
-// Groups by name. Texts order their characters as unsigned bytes, so the UTF-8 names are in code point order:
-// upper-case letters before lower-case ones, a name before the longer names that begin with it. A group's
-// name is the tracks' own shared text: no copy of it is made.
-using TrackGroups = std::map<SharedText, TrackList>;
+// The tracks grouped by name, sorted by name. Texts order their characters as unsigned bytes, so the UTF-8
+// names are in code point order: upper-case letters before lower-case ones, a name before the longer names
+// that begin with it. A group's name is the tracks' own shared text: no copy of it is made. All the groups
+// share one list that holds every grouped track once, group after group, each group's tracks in list order.
+class TrackGroups {
+public:
+    struct Group {
+        SharedText name;
+        std::size_t first = 0; // where the group's tracks begin in the shared list
+        std::size_t count = 0;
+    };
+
+    TrackGroups() = default;
+    TrackGroups(std::vector<const Track*> members, std::vector<Group> groups)
+        : members_(std::move(members))
+        , groups_(std::move(groups))
+    {
+    }
+
+    std::size_t size() const { return groups_.size(); }
+    bool empty() const { return groups_.empty(); }
+    const SharedText& name(std::size_t group) const { return groups_[group].name; }
+    std::size_t count(std::size_t group) const { return groups_[group].count; }
+    // A list of the group's tracks, made when asked for.
+    TrackList tracks(std::size_t group) const;
+    // The tracks of the group of that name; raises std::out_of_range when there is none.
+    TrackList at(const std::string& name) const;
+
+    // Walks the groups in name order as (name, tracks) pairs, each list made as it is reached.
+    class const_iterator {
+    public:
+        const_iterator(const TrackGroups* groups, std::size_t i)
+            : groups_(groups)
+            , i_(i)
+        {
+        }
+        std::pair<SharedText, TrackList> operator*() const
+        {
+            return { groups_->name(i_), groups_->tracks(i_) };
+        }
+        const_iterator& operator++() { return ++i_, *this; }
+        bool operator==(const const_iterator& other) const { return i_ == other.i_; }
+
+    private:
+        const TrackGroups* groups_;
+        std::size_t i_;
+    };
+    const_iterator begin() const { return { this, 0 }; }
+    const_iterator end() const { return { this, groups_.size() }; }
+
+private:
+    std::vector<const Track*> members_;
+    std::vector<Group> groups_;
+};
 
 // What one kind of group screen takes from a track, calls a group without a name, and answers.
 struct Grouping {

@@ -112,14 +112,15 @@ void PlayerScreen::load_track(std::size_t index)
 {
     current = index;
     const Track& track = current_track();
+    const std::string path = track.file.str();
 
     try {
         PlaybackEngine& engine = playback();
-        engine.load(track.file, track.length);
+        engine.load(path, track.length);
         engine.play();
         playing = true;
     } catch (const std::exception& e) {
-        print_line("Error loading track " + track.file + ": " + e.what());
+        print_line("Error loading track " + path + ": " + e.what());
         playing = false;
     }
 
@@ -128,7 +129,7 @@ void PlayerScreen::load_track(std::size_t index)
     artist.reset();
     album_art_ready.reset();
 
-    _read_cover_and_artist(track.file);
+    _read_cover_and_artist(path);
     if (art)
         _prepare_cover();
 }

@@ -5,7 +5,9 @@
 #include "support/test_support.hpp"
 
 #include <gtest/gtest.h>
+#include <map>
 #include <numeric>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -94,6 +96,48 @@ TEST(GroupingTest, CodePointOrderOfUnicodeNamesAndPrefixes)
     for (const auto& [name, tracks] : groups)
         names.push_back(name);
     EXPECT_EQ(names, (std::vector<std::string> { "A", "Ab", "Zebra", "a", "Été", "ábc" }));
+}
+
+// Many groups, each name held by shared copies (as the scan makes them) and by separate copies, with empty
+// names and missing records among them: every group as a plain map of texts makes it, named by the copy of
+// its first track.
+TEST(GroupingTest, ManyGroupsAgreeWithAMapOfTexts)
+{
+    std::vector<SharedText> pooled;
+    for (std::size_t n = 0; n < 300; ++n)
+        pooled.emplace_back("Album " + std::to_string(n * 7919 % 1000));
+    std::vector<Track> records;
+    for (std::size_t i = 0; i < 3000; ++i) {
+        const std::size_t n = i * 31 % 300;
+        SharedText album = i % 11 == 0 ? SharedText() : i % 3 == 0 ? SharedText(pooled[n].str()) : pooled[n];
+        records.push_back({ "t", "f" + std::to_string(i), 1.0, std::move(album), "a" });
+    }
+    const test::TrackStore store(std::move(records));
+    TrackList list = store.list();
+    for (std::size_t i = 0; i < list.size(); i += 97)
+        list[i] = nullptr;
+
+    std::map<std::string, TrackList> expected;
+    std::map<std::string, const SharedText*> first_copy;
+    for (const Track* t : list) {
+        if (!t)
+            continue;
+        const SharedText& name = t->album.empty() ? AlbumSelector::GROUPING.unknown_name : t->album;
+        expected[name].push_back(t);
+        first_copy.emplace(name, &name);
+    }
+    const TrackGroups groups = group_tracks(list, AlbumSelector::GROUPING);
+    ASSERT_EQ(groups.size(), expected.size());
+    std::size_t g = 0;
+    for (const auto& [name, tracks] : expected) {
+        EXPECT_EQ(groups.name(g), name);
+        EXPECT_TRUE(groups.name(g).same_copy(*first_copy.at(name))) << name;
+        EXPECT_EQ(groups.count(g), tracks.size()) << name;
+        EXPECT_EQ(groups.tracks(g), tracks) << name;
+        EXPECT_EQ(groups.at(name), tracks) << name;
+        ++g;
+    }
+    EXPECT_THROW(groups.at("Album 5000"), std::out_of_range);
 }
 
 TEST_F(GroupTest, AnswersAndSelections)
