@@ -268,8 +268,9 @@ TEST_F(Id3v2Test, CompressedFrames)
 // Every title, album and artist is cut to MAX_TEXT_CHARS characters, never inside one, in any encoding.
 TEST_F(Id3v2Test, TextsAreCutAtTheLimitOnACharacterBoundary)
 {
-    const auto repeat = [](const std::string& unit, std::size_t n) {
-        std::string out;
+    // `unit` n times after `prefix` (one string built in place: GCC 12 at -O3 warns falsely on "a" + string).
+    const auto repeat = [](const std::string& unit, std::size_t n, const std::string& prefix = "") {
+        std::string out = prefix;
         for (std::size_t i = 0; i < n; ++i)
             out += unit;
         return out;
@@ -285,8 +286,8 @@ TEST_F(Id3v2Test, TextsAreCutAtTheLimitOnACharacterBoundary)
         { "exactly the limit", repeat("a", max), Enc::Latin1, repeat("a", max) },
         { "one over, Latin-1", repeat("é", max + 1), Enc::Latin1, repeat("é", max) },
         { "two-byte UTF-8", repeat("é", 3000), Enc::Utf8, repeat("é", max) },
-        { "three-byte UTF-8 after one ASCII", "a" + repeat("日", 2000), Enc::Utf8,
-            "a" + repeat("日", max - 1) },
+        { "three-byte UTF-8 after one ASCII", repeat("日", 2000, "a"), Enc::Utf8,
+            repeat("日", max - 1, "a") },
         { "four-byte characters in UTF-16", repeat("𝄞", 1500), Enc::Utf16, repeat("𝄞", max) },
         { "UTF-16 big-endian", repeat("Ω", 1100), Enc::Utf16BE, repeat("Ω", max) },
         { "a million characters", repeat("z", 1000000), Enc::Utf8, repeat("z", max) },

@@ -103,14 +103,16 @@ TEST(GroupingTest, CodePointOrderOfUnicodeNamesAndPrefixes)
 // its first track.
 TEST(GroupingTest, ManyGroupsAgreeWithAMapOfTexts)
 {
+    // A text and a number, appended in place (GCC 12 at -O3 warns falsely on "text" + std::to_string(n)).
+    const auto numbered = [](std::string text, std::size_t n) { return text.append(std::to_string(n)); };
     std::vector<SharedText> pooled;
     for (std::size_t n = 0; n < 300; ++n)
-        pooled.emplace_back("Album " + std::to_string(n * 7919 % 1000));
+        pooled.emplace_back(numbered("Album ", n * 7919 % 1000));
     std::vector<Track> records;
     for (std::size_t i = 0; i < 3000; ++i) {
         const std::size_t n = i * 31 % 300;
         SharedText album = i % 11 == 0 ? SharedText() : i % 3 == 0 ? SharedText(pooled[n].str()) : pooled[n];
-        records.push_back({ "t", "f" + std::to_string(i), 1.0, std::move(album), "a" });
+        records.push_back({ "t", numbered("f", i), 1.0, std::move(album), "a" });
     }
     const test::TrackStore store(std::move(records));
     TrackList list = store.list();
