@@ -34,10 +34,10 @@ template <typename F> void guarded(F&& f)
 
 void read_every_key(const ConfigDict& dict)
 {
-    for (const KeySpec& spec : config_keys()) {
-        for (const KeyRead& read : spec.reads) {
+    for (const KeySpec& key_spec : config_keys()) {
+        for (const KeyRead& read : key_spec.reads) {
             const Settings s(dict, read.reader);
-            guarded([&] { s.check(spec); });
+            guarded([&] { s.check(key_spec); });
         }
     }
 }

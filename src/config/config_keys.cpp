@@ -116,9 +116,9 @@ std::vector<KeySpec> make_table()
     };
 }
 
-[[noreturn]] void out_of_range(const KeySpec& spec, const std::string& found)
+[[noreturn]] void out_of_range(const KeySpec& key_spec, const std::string& found)
 {
-    throw ConfigError("configuration key '" + std::string(spec.path) + "' must be " + range_text(spec)
+    throw ConfigError("configuration key '" + std::string(key_spec.path) + "' must be " + range_text(key_spec)
         + ", found " + found);
 }
 
@@ -163,17 +163,17 @@ const std::vector<KeySpec>& config_keys()
 
 const KeySpec* find_key(std::string_view path)
 {
-    for (const KeySpec& spec : config_keys())
-        if (spec.path == path)
-            return &spec;
+    for (const KeySpec& key_spec : config_keys())
+        if (key_spec.path == path)
+            return &key_spec;
     return nullptr;
 }
 
-std::string range_text(const KeySpec& spec)
+std::string range_text(const KeySpec& key_spec)
 {
-    switch (spec.form) {
+    switch (key_spec.form) {
     case KeyForm::Integer:
-        return "an integer from " + std::to_string(spec.min) + " to " + std::to_string(spec.max);
+        return "an integer from " + std::to_string(key_spec.min) + " to " + std::to_string(key_spec.max);
     case KeyForm::Colour:
         return "a colour [red, green, blue] or [red, green, blue, alpha] of integers from 0 to 255";
     case KeyForm::Text:
@@ -190,17 +190,17 @@ std::string range_text(const KeySpec& spec)
     return "?";
 }
 
-const KeyRead& Settings::read_of(std::string_view path, KeyForm form, const KeySpec*& spec) const
+const KeyRead& Settings::read_of(std::string_view path, KeyForm form, const KeySpec*& key_spec) const
 {
-    spec = find_key(path);
+    key_spec = find_key(path);
     const bool text_form = form == KeyForm::Text || form == KeyForm::Path || form == KeyForm::FontFamily;
-    const bool form_fits = spec != nullptr
-        && (spec->form == form
+    const bool form_fits = key_spec != nullptr
+        && (key_spec->form == form
             || (text_form
-                && (spec->form == KeyForm::Text || spec->form == KeyForm::Path
-                    || spec->form == KeyForm::FontFamily)));
+                && (key_spec->form == KeyForm::Text || key_spec->form == KeyForm::Path
+                    || key_spec->form == KeyForm::FontFamily)));
     if (form_fits)
-        for (const KeyRead& read : spec->reads)
+        for (const KeyRead& read : key_spec->reads)
             if (read.reader == reader_)
                 return read;
     throw std::logic_error("the key table lists no read of '" + std::string(path) + "' in this form by the "
@@ -209,20 +209,20 @@ const KeyRead& Settings::read_of(std::string_view path, KeyForm form, const KeyS
 
 int Settings::integer(std::string_view path) const
 {
-    const KeySpec* spec = nullptr;
-    const KeyRead& read = read_of(path, KeyForm::Integer, spec);
+    const KeySpec* key_spec = nullptr;
+    const KeyRead& read = read_of(path, KeyForm::Integer, key_spec);
     const std::int64_t v = read.def.kind == KeyDefault::Kind::Required
         ? cfg_.require_int(path)
         : cfg_.get_int(path, read.def.integer, read.empty);
-    if (v < spec->min || v > spec->max)
-        out_of_range(*spec, "the integer " + std::to_string(v));
+    if (v < key_spec->min || v > key_spec->max)
+        out_of_range(*key_spec, "the integer " + std::to_string(v));
     return static_cast<int>(v);
 }
 
 Color Settings::colour(std::string_view path) const
 {
-    const KeySpec* spec = nullptr;
-    const KeyRead& read = read_of(path, KeyForm::Colour, spec);
+    const KeySpec* key_spec = nullptr;
+    const KeyRead& read = read_of(path, KeyForm::Colour, key_spec);
     if (read.def.kind == KeyDefault::Kind::Given)
         throw std::logic_error("the default of '" + std::string(path) + "' is given by its reader");
     return read.def.kind == KeyDefault::Kind::Required ? cfg_.require_color(path)
@@ -231,8 +231,8 @@ Color Settings::colour(std::string_view path) const
 
 Color Settings::colour(std::string_view path, Color given) const
 {
-    const KeySpec* spec = nullptr;
-    const KeyRead& read = read_of(path, KeyForm::Colour, spec);
+    const KeySpec* key_spec = nullptr;
+    const KeyRead& read = read_of(path, KeyForm::Colour, key_spec);
     if (read.def.kind != KeyDefault::Kind::Given)
         throw std::logic_error("the default of '" + std::string(path) + "' comes from the key table");
     return cfg_.get_color(path, given, read.empty);
@@ -240,49 +240,49 @@ Color Settings::colour(std::string_view path, Color given) const
 
 std::string Settings::text(std::string_view path) const
 {
-    const KeySpec* spec = nullptr;
-    const KeyRead& read = read_of(path, KeyForm::Text, spec);
+    const KeySpec* key_spec = nullptr;
+    const KeyRead& read = read_of(path, KeyForm::Text, key_spec);
     std::string v = read.def.kind == KeyDefault::Kind::Required
         ? cfg_.require_text(path)
         : cfg_.get_text(path, std::string(read.def.text), read.empty);
     // A path or family name goes to the system as a C string, which would end at a NUL: another file or
     // folder than the one written would be used.
-    if ((spec->form == KeyForm::Path || spec->form == KeyForm::FontFamily)
+    if ((key_spec->form == KeyForm::Path || key_spec->form == KeyForm::FontFamily)
         && v.find('\0') != std::string::npos)
-        out_of_range(*spec, "a text with a NUL character at byte " + std::to_string(v.find('\0') + 1));
+        out_of_range(*key_spec, "a text with a NUL character at byte " + std::to_string(v.find('\0') + 1));
     return v;
 }
 
 bool Settings::boolean(std::string_view path) const
 {
-    const KeySpec* spec = nullptr;
-    const KeyRead& read = read_of(path, KeyForm::Boolean, spec);
+    const KeySpec* key_spec = nullptr;
+    const KeyRead& read = read_of(path, KeyForm::Boolean, key_spec);
     return read.def.kind == KeyDefault::Kind::Required
         ? cfg_.require_bool(path)
         : cfg_.get_bool(path, read.def.integer != 0, read.empty);
 }
 
-void Settings::check(const KeySpec& spec) const
+void Settings::check(const KeySpec& key_spec) const
 {
     const KeySpec* found = nullptr;
-    const KeyRead& read = read_of(spec.path, spec.form, found);
-    switch (spec.form) {
+    const KeyRead& read = read_of(key_spec.path, key_spec.form, found);
+    switch (key_spec.form) {
     case KeyForm::Integer:
-        (void)integer(spec.path);
+        (void)integer(key_spec.path);
         break;
     case KeyForm::Colour:
         if (read.def.kind == KeyDefault::Kind::Given)
-            (void)colour(spec.path, Color {});
+            (void)colour(key_spec.path, Color {});
         else
-            (void)colour(spec.path);
+            (void)colour(key_spec.path);
         break;
     case KeyForm::Text:
     case KeyForm::Path:
     case KeyForm::FontFamily:
-        (void)text(spec.path);
+        (void)text(key_spec.path);
         break;
     case KeyForm::Boolean:
-        (void)boolean(spec.path);
+        (void)boolean(key_spec.path);
         break;
     case KeyForm::Section:
         // A section that is not a mapping gives each key under it its default: nothing to judge.
@@ -292,10 +292,10 @@ void Settings::check(const KeySpec& spec) const
 
 void Settings::check_all() const
 {
-    for (const KeySpec& spec : config_keys()) {
-        for (const KeyRead& read : spec.reads) {
+    for (const KeySpec& key_spec : config_keys()) {
+        for (const KeyRead& read : key_spec.reads) {
             if (read.reader == reader_)
-                check(spec);
+                check(key_spec);
         }
     }
 }

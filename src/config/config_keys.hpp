@@ -95,7 +95,7 @@ const std::vector<KeySpec>& config_keys();
 // The row of a key, or null.
 const KeySpec* find_key(std::string_view path);
 // The values a key takes, as messages and the README say it: "an integer from 0 to 8192", ...
-std::string range_text(const KeySpec& spec);
+std::string range_text(const KeySpec& key_spec);
 
 // The lookups of one reader, with the defaults, empty rule and ranges of the table. A value of a wrong form
 // or out of its range raises ConfigError naming the key and what it must be; so does an absent required key.
@@ -119,13 +119,13 @@ public:
 
     // Reads one key of the table as this reader does, whatever its form (a key whose default the reader
     // gives against a stand-in), for the error a wrong value raises.
-    void check(const KeySpec& spec) const;
+    void check(const KeySpec& key_spec) const;
     // Checks every key the table lists for this reader, so that a wrong value is reported now rather than
     // when it is first used.
     void check_all() const;
 
 private:
-    const KeyRead& read_of(std::string_view path, KeyForm form, const KeySpec*& spec) const;
+    const KeyRead& read_of(std::string_view path, KeyForm form, const KeySpec*& key_spec) const;
 
     const ConfigDict& cfg_;
     Reader reader_;

@@ -23,29 +23,29 @@ TEST(KeyTable, EveryReadGivesItsDefaultOrReportsTheRequiredKey)
 {
     const ConfigDict empty;
     const ConfigDict shipped = load_config("orro.yaml");
-    for (const KeySpec& spec : config_keys()) {
-        for (const KeyRead& read : spec.reads) {
-            SCOPED_TRACE(std::string(spec.path) + " by " + std::string(reader_label(read.reader)));
+    for (const KeySpec& key_spec : config_keys()) {
+        for (const KeyRead& read : key_spec.reads) {
+            SCOPED_TRACE(std::string(key_spec.path) + " by " + std::string(reader_label(read.reader)));
             // The shipped file holds every key, each within its range for every reader.
-            EXPECT_NO_THROW(Settings(shipped, read.reader).check(spec));
+            EXPECT_NO_THROW(Settings(shipped, read.reader).check(key_spec));
             const Settings s(empty, read.reader);
             if (read.def.kind == KeyDefault::Kind::Required) {
-                EXPECT_EQ(error_of([&] { s.check(spec); }),
-                    "missing required configuration key '" + std::string(spec.path) + "'");
+                EXPECT_EQ(error_of([&] { s.check(key_spec); }),
+                    "missing required configuration key '" + std::string(key_spec.path) + "'");
                 continue;
             }
-            if (spec.form == KeyForm::Integer) {
-                EXPECT_EQ(s.integer(spec.path), read.def.integer);
-                EXPECT_GE(read.def.integer, spec.min);
-                EXPECT_LE(read.def.integer, spec.max);
-            } else if (spec.form == KeyForm::Colour && read.def.kind == KeyDefault::Kind::Colour) {
-                EXPECT_EQ(s.colour(spec.path), read.def.colour);
-            } else if (spec.form == KeyForm::Colour) {
-                EXPECT_EQ(s.colour(spec.path, Color { 1, 2, 3 }), (Color { 1, 2, 3 }));
-            } else if (spec.form == KeyForm::Boolean) {
-                EXPECT_EQ(s.boolean(spec.path), read.def.integer != 0);
-            } else if (spec.form != KeyForm::Section) {
-                EXPECT_EQ(s.text(spec.path), read.def.text);
+            if (key_spec.form == KeyForm::Integer) {
+                EXPECT_EQ(s.integer(key_spec.path), read.def.integer);
+                EXPECT_GE(read.def.integer, key_spec.min);
+                EXPECT_LE(read.def.integer, key_spec.max);
+            } else if (key_spec.form == KeyForm::Colour && read.def.kind == KeyDefault::Kind::Colour) {
+                EXPECT_EQ(s.colour(key_spec.path), read.def.colour);
+            } else if (key_spec.form == KeyForm::Colour) {
+                EXPECT_EQ(s.colour(key_spec.path, Color { 1, 2, 3 }), (Color { 1, 2, 3 }));
+            } else if (key_spec.form == KeyForm::Boolean) {
+                EXPECT_EQ(s.boolean(key_spec.path), read.def.integer != 0);
+            } else if (key_spec.form != KeyForm::Section) {
+                EXPECT_EQ(s.text(key_spec.path), read.def.text);
             }
         }
     }
@@ -172,16 +172,16 @@ std::string colour_text(Color c)
     return s + ")";
 }
 
-std::string default_text(const KeySpec& spec, const KeyRead& read, const ConfigDict& shipped)
+std::string default_text(const KeySpec& key_spec, const KeyRead& read, const ConfigDict& shipped)
 {
     std::string s;
     switch (read.def.kind) {
     case KeyDefault::Kind::Required:
         s = "required";
-        if (spec.form == KeyForm::Integer)
-            s += " [" + std::to_string(shipped.require_int(spec.path)) + "]";
-        else if (spec.form == KeyForm::Colour)
-            s += " [" + colour_text(shipped.require_color(spec.path)) + "]";
+        if (key_spec.form == KeyForm::Integer)
+            s += " [" + std::to_string(shipped.require_int(key_spec.path)) + "]";
+        else if (key_spec.form == KeyForm::Colour)
+            s += " [" + colour_text(shipped.require_color(key_spec.path)) + "]";
         break;
     case KeyDefault::Kind::Integer:
         s = std::to_string(read.def.integer);
@@ -208,11 +208,11 @@ std::string default_text(const KeySpec& spec, const KeyRead& read, const ConfigD
 }
 
 // "480" when every reader has the same default; else "music screens, Yes/No box: 480; banner: required".
-std::string defaults_cell(const KeySpec& spec, const ConfigDict& shipped)
+std::string defaults_cell(const KeySpec& key_spec, const ConfigDict& shipped)
 {
     std::vector<std::pair<std::string, std::vector<std::string>>> groups;
-    for (const KeyRead& read : spec.reads) {
-        const std::string text = default_text(spec, read, shipped);
+    for (const KeyRead& read : key_spec.reads) {
+        const std::string text = default_text(key_spec, read, shipped);
         const std::string label(reader_label(read.reader));
         auto it = std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.first == text; });
         if (it == groups.end()) {
@@ -234,11 +234,11 @@ std::string defaults_cell(const KeySpec& spec, const ConfigDict& shipped)
     return cell;
 }
 
-std::string range_cell(const KeySpec& spec)
+std::string range_cell(const KeySpec& key_spec)
 {
-    switch (spec.form) {
+    switch (key_spec.form) {
     case KeyForm::Integer:
-        return std::to_string(spec.min) + " to " + std::to_string(spec.max);
+        return std::to_string(key_spec.min) + " to " + std::to_string(key_spec.max);
     case KeyForm::Colour:
         return "each 0 to 255";
     case KeyForm::Path:
@@ -290,13 +290,13 @@ TEST(KeyTable, ReadmeReferenceAgreesWithTheTable)
         order.push_back(key);
     }
     std::vector<std::string> expected_order;
-    for (const KeySpec& spec : config_keys()) {
-        const std::string key(spec.path);
+    for (const KeySpec& key_spec : config_keys()) {
+        const std::string key(key_spec.path);
         expected_order.push_back(key);
         SCOPED_TRACE(key);
         const auto it = rows.find(key);
-        const std::string expected = "| `" + key + "` | " + std::string(spec.form_text) + " | "
-            + range_cell(spec) + " | " + defaults_cell(spec, shipped) + " | ";
+        const std::string expected = "| `" + key + "` | " + std::string(key_spec.form_text) + " | "
+            + range_cell(key_spec) + " | " + defaults_cell(key_spec, shipped) + " | ";
         if (it == rows.end()) {
             ADD_FAILURE() << "the README has no row for the key; it should begin:\n" << expected;
             continue;
