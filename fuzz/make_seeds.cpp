@@ -44,6 +44,20 @@ int main(int argc, char** argv)
     write_file(out / "cover" / "scans.jpg", jpeg_picture(16, 16, ramp_rows(16, 16), JpegKind::ScanBomb, 50));
     write_file(out / "cover" / "plain.png", png_picture(40, 24, ramp));
     write_file(out / "cover" / "interlaced.png", png_picture(40, 24, ramp, true));
+    // GIFs for our own LZW reader, and the formats SDL_image reads: BMP (24-bit and paletted) and QOI.
+    const auto gif_colours = [](int count) {
+        std::vector<std::array<std::uint8_t, 3>> c;
+        for (int i = 0; i < count; ++i)
+            c.push_back({ std::uint8_t(i * 40), std::uint8_t(255 - i * 30), std::uint8_t(i * 90) });
+        return c;
+    };
+    const auto gif_index = [](int x, int y) { return std::uint8_t((x / 3 + y) % 6); };
+    write_file(out / "cover" / "plain.gif", gif_picture({ 24, 16, gif_colours(6), gif_index }));
+    write_file(
+        out / "cover" / "interlaced.gif", gif_picture({ 24, 16, gif_colours(6), gif_index, true, 3, true }));
+    write_file(out / "cover" / "rgb.bmp", bmp_picture(8, 4, 24));
+    write_file(out / "cover" / "palette.bmp", bmp_picture(8, 4, 8));
+    write_file(out / "cover" / "small.qoi", qoi_picture(6, 4));
 
     StreamParams plain;
     plain.frames = 8;

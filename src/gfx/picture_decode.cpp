@@ -2,12 +2,15 @@
 
 #include <SDL.h>
 #include <algorithm>
+#include <array>
 #include <csetjmp>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // clang-format off
@@ -43,7 +46,11 @@ public:
         }
         out_w_ = (width + fx_ - 1) / fx_;
         out_h_ = (height + fy_ - 1) / fy_;
-        sums_.assign(std::size_t { out_w_ } * out_h_ * 4, 0);
+        // Boxes of one pixel are the pixels themselves: they go straight into the picture.
+        if (fx_ == 1 && fy_ == 1)
+            whole_.emplace(static_cast<int>(width), static_cast<int>(height));
+        else
+            sums_.assign(std::size_t { out_w_ } * out_h_ * 4, 0);
     }
 
     // Adds `n` pixels of source row `y`, four bytes each (R, G, B, A); pixel i lies at column x0 + i * dx.
@@ -51,6 +58,14 @@ public:
     {
         if (y >= height_)
             return;
+        if (whole_) {
+            auto* dst = static_cast<std::uint32_t*>(whole_->sdl()->pixels)
+                + std::size_t { y } * static_cast<std::size_t>(whole_->sdl()->pitch) / 4;
+            for (std::uint64_t x = x0; n > 0 && x < width_; --n, x += dx, rgba += 4)
+                dst[x] = (std::uint32_t { rgba[3] } << 24) | (std::uint32_t { rgba[0] } << 16)
+                    | (std::uint32_t { rgba[1] } << 8) | rgba[2];
+            return;
+        }
         std::uint32_t* row = sums_.data() + std::size_t { y / fy_ } * out_w_ * 4;
         if (dx == 1) {
             std::uint32_t cell = x0 / fx_;
@@ -79,8 +94,10 @@ public:
     }
 
     // The reduced picture as ARGB, each pixel the rounded mean of its box.
-    DrawSurface finish() const
+    DrawSurface finish()
     {
+        if (whole_)
+            return std::move(*whole_);
         DrawSurface out(static_cast<int>(out_w_), static_cast<int>(out_h_));
         for (std::uint32_t cy = 0; cy < out_h_; ++cy) {
             const std::uint64_t rows = std::min<std::uint64_t>(fy_, height_ - std::uint64_t { cy } * fy_);
@@ -100,6 +117,7 @@ public:
 private:
     std::uint32_t width_, height_, fx_, fy_, out_w_ = 0, out_h_ = 0;
     std::vector<std::uint32_t> sums_;
+    std::optional<DrawSurface> whole_;
 };
 
 std::string size_text(std::uint64_t w, std::uint64_t h)
@@ -361,6 +379,216 @@ bool run_png(PngJob& job)
     return true;
 }
 
+// ---- GIF ----
+
+std::uint32_t le16(const std::uint8_t* p)
+{
+    return (std::uint32_t { p[1] } << 8) | p[0];
+}
+
+constexpr int LZW_MAX_CODES = 4096; // codes of at most 12 bits
+
+// The image's data blocks read as one stream of codes, least significant bit first. The stream ends at the
+// empty block that closes the data, or where the bytes end.
+class GifCodes {
+public:
+    GifCodes(std::span<const std::uint8_t> bytes, std::size_t at)
+        : b_(bytes)
+        , pos_(at)
+    {
+    }
+
+    // The next code of `width` bits (at most 13), or -1 at the end of the data.
+    int next(int width)
+    {
+        while (held_ < width) {
+            if (block_left_ == 0) {
+                if (ended_ || pos_ >= b_.size() || b_[pos_] == 0) {
+                    ended_ = true;
+                    return -1;
+                }
+                block_left_ = b_[pos_++];
+            }
+            if (pos_ >= b_.size()) {
+                ended_ = true;
+                return -1;
+            }
+            bits_ |= std::uint32_t { b_[pos_++] } << held_;
+            held_ += 8;
+            --block_left_;
+        }
+        const auto code = static_cast<int>(bits_ & ((1u << width) - 1));
+        bits_ >>= width;
+        held_ -= width;
+        return code;
+    }
+
+private:
+    std::span<const std::uint8_t> b_;
+    std::size_t pos_;
+    std::size_t block_left_ = 0;
+    std::uint32_t bits_ = 0;
+    int held_ = 0;
+    bool ended_ = false;
+};
+
+// The rows of a GIF's image in the order its pixels arrive: top to bottom, or the four passes of an
+// interlaced image (every 8th row from 0, every 8th from 4, every 4th from 2, every 2nd from 1).
+class GifRows {
+public:
+    GifRows(std::uint32_t height, bool interlaced)
+        : height_(height)
+        , interlaced_(interlaced)
+    {
+    }
+    bool done() const { return y_ >= height_; }
+    std::uint32_t row() const { return y_; }
+    void advance()
+    {
+        if (!interlaced_) {
+            ++y_;
+            return;
+        }
+        static constexpr std::uint32_t START[4] = { 0, 4, 2, 1 };
+        static constexpr std::uint32_t STEP[4] = { 8, 8, 4, 2 };
+        y_ += STEP[pass_];
+        while (y_ >= height_ && pass_ < 3)
+            y_ = START[++pass_];
+    }
+
+private:
+    std::uint32_t height_;
+    bool interlaced_;
+    int pass_ = 0;
+    std::uint32_t y_ = 0;
+};
+
+// Decodes the LZW data of `image` as colour indices, handed a row at a time to `row_done`, until every row
+// has come or the data ends or breaks off (a code the table does not hold yet). Each code's string is walked
+// back through its prefixes, each of which is a smaller code, so a walk is at most 4096 steps and the table
+// holds no cycle whatever the data. Codes over 8 bits wide (code sizes 9 to 12, outside the standard) keep
+// the low 8 bits of a literal as its index.
+class GifPixels {
+public:
+    GifPixels(const GifImage& image, std::vector<std::uint8_t>& row)
+        : clear_(1 << image.code_size)
+        , min_width_(image.code_size + 1)
+        , rows_(image.size.height, image.interlaced)
+        , row_(row)
+    {
+    }
+
+    template <typename RowDone> void decode(GifCodes& codes, RowDone&& row_done)
+    {
+        const int end = clear_ + 1;
+        int width = min_width_;
+        int next = clear_ + 2;
+        int prev = -1;
+        std::uint8_t prev_first = 0; // the first index of prev's string
+        while (!rows_.done()) {
+            const int code = codes.next(width);
+            if (code < 0 || code == end)
+                return;
+            if (code == clear_) {
+                width = min_width_;
+                next = clear_ + 2;
+                prev = -1;
+                continue;
+            }
+            if (prev < 0) {
+                if (code > clear_)
+                    return; // a string before the table has any
+                prev_first = static_cast<std::uint8_t>(code);
+                put(prev_first, row_done);
+                prev = code;
+                continue;
+            }
+            std::uint8_t first = 0;
+            if (code < next)
+                first = put_string(code, row_done);
+            else if (code == next && next < LZW_MAX_CODES) {
+                put_string(prev, row_done); // the new entry: prev's string and its own first index
+                first = prev_first;
+                put(first, row_done);
+            } else
+                return; // a code the table does not hold
+            if (next < LZW_MAX_CODES) {
+                prefix_[static_cast<std::size_t>(next)] = static_cast<std::uint16_t>(prev);
+                suffix_[static_cast<std::size_t>(next)] = first;
+                ++next;
+                if (next >= (1 << width) && width < 12)
+                    ++width;
+            }
+            prev = code;
+            prev_first = first;
+        }
+    }
+
+    // Fills what the data left out with index 0 and hands the rest of the rows over.
+    template <typename RowDone> void finish(RowDone&& row_done)
+    {
+        if (rows_.done())
+            return;
+        std::fill(row_.begin() + static_cast<std::ptrdiff_t>(x_), row_.end(), std::uint8_t { 0 });
+        row_done(rows_.row());
+        rows_.advance();
+        std::fill(row_.begin(), row_.end(), std::uint8_t { 0 });
+        for (; !rows_.done(); rows_.advance())
+            row_done(rows_.row());
+    }
+
+private:
+    template <typename RowDone> void put(std::uint8_t index, RowDone& row_done)
+    {
+        if (rows_.done())
+            return;
+        row_[x_] = index;
+        if (++x_ == row_.size()) {
+            row_done(rows_.row());
+            rows_.advance();
+            x_ = 0;
+        }
+    }
+
+    // Puts the string of `code` and gives its first index.
+    template <typename RowDone> std::uint8_t put_string(int code, RowDone& row_done)
+    {
+        std::size_t n = 0;
+        while (code >= clear_) {
+            stack_[n++] = suffix_[static_cast<std::size_t>(code)];
+            code = prefix_[static_cast<std::size_t>(code)];
+        }
+        const auto first = static_cast<std::uint8_t>(code);
+        put(first, row_done);
+        while (n > 0)
+            put(stack_[--n], row_done);
+        return first;
+    }
+
+    int clear_;
+    int min_width_;
+    GifRows rows_;
+    std::vector<std::uint8_t>& row_;
+    std::size_t x_ = 0;
+    std::array<std::uint16_t, LZW_MAX_CODES> prefix_ {};
+    std::array<std::uint8_t, LZW_MAX_CODES> suffix_ {};
+    std::array<std::uint8_t, LZW_MAX_CODES> stack_ {};
+};
+
+// The image's colours as RGBA. Indices past its table are white, and the transparent index has alpha 0.
+std::array<std::uint8_t, 256 * 4> gif_palette(std::span<const std::uint8_t> b, const GifImage& image)
+{
+    std::array<std::uint8_t, 256 * 4> rgba;
+    rgba.fill(255);
+    for (unsigned i = 0; i < image.colours.count; ++i)
+        for (unsigned c = 0; c < 3; ++c)
+            rgba[i * 4 + c]
+                = image.colours.present ? b[image.colours.offset + i * 3 + c] : std::uint8_t { 0 };
+    if (image.transparent >= 0)
+        rgba[static_cast<std::size_t>(image.transparent) * 4 + 3] = 0;
+    return rgba;
+}
+
 } // namespace
 
 DrawSurface decode_jpeg(std::span<const std::uint8_t> bytes, Point target)
@@ -380,6 +608,92 @@ DrawSurface decode_png(std::span<const std::uint8_t> bytes, Point target)
     if (!run_png(job))
         throw GfxError("broken PNG: " + job.message);
     return job.reducer->finish();
+}
+
+std::optional<GifLayout> gif_layout(std::span<const std::uint8_t> b)
+{
+    if (b.size() < 13)
+        return std::nullopt;
+    GifLayout layout { { le16(&b[6]), le16(&b[8]) }, std::nullopt };
+    std::size_t pos = 13;
+    const auto read_n = [&](std::size_t n) {
+        if (b.size() - pos < n)
+            return false;
+        pos += n;
+        return true;
+    };
+    // One data block: its length, or -1 when it cannot be read.
+    const auto data_block = [&]() -> int {
+        if (pos >= b.size())
+            return -1;
+        const std::uint8_t count = b[pos++];
+        return count == 0 || read_n(count) ? count : -1;
+    };
+    // A colour table's flags hold its size: 2 << (flags & 7) colours.
+    const auto table = [&](std::uint8_t flags) {
+        GifColours colours { pos, (flags & 0x80) != 0, 2u << (flags & 7) };
+        return !colours.present || read_n(std::size_t { 3 } * colours.count) ? std::optional(colours)
+                                                                             : std::nullopt;
+    };
+    const std::optional<GifColours> global = table(b[10]);
+    if (!global)
+        return layout;
+    int transparent = -1;
+    while (pos < b.size()) {
+        const std::uint8_t c = b[pos++];
+        if (c == ';')
+            break;
+        if (c == '!') {
+            if (pos >= b.size())
+                break;
+            if (b[pos++] == 0xF9) { // graphic control: its first block's flags and transparent index
+                const std::size_t block = pos;
+                if (data_block() >= 4 && (b[block + 1] & 1))
+                    transparent = b[block + 4];
+            }
+            while (data_block() > 0) { }
+            continue;
+        }
+        if (c != ',')
+            continue;
+        const std::size_t descriptor = pos;
+        if (!read_n(9))
+            break;
+        const std::uint8_t flags = b[descriptor + 8];
+        const std::optional<GifColours> local = table(flags);
+        if (!local || pos >= b.size())
+            break;
+        const std::uint8_t code_size = b[pos++];
+        const ImageSize size { le16(&b[descriptor + 4]), le16(&b[descriptor + 6]) };
+        if (code_size <= 12 && size.width > 0 && size.height > 0) {
+            layout.image = GifImage { size, (flags & 0x40) != 0, code_size, local->present ? *local : *global,
+                transparent, pos };
+            break;
+        }
+    }
+    return layout;
+}
+
+DrawSurface decode_gif(std::span<const std::uint8_t> bytes, Point target)
+{
+    const auto layout = gif_layout(bytes);
+    if (!layout || !layout->image)
+        throw GfxError("broken GIF: no image in it");
+    const GifImage& image = *layout->image;
+    const auto palette = gif_palette(bytes, image);
+    BoxReducer reducer(image.size.width, image.size.height, target);
+    std::vector<std::uint8_t> row(image.size.width);
+    std::vector<std::uint8_t> rgba(row.size() * 4);
+    const auto row_done = [&](std::uint32_t y) {
+        for (std::size_t x = 0; x < row.size(); ++x)
+            std::memcpy(&rgba[x * 4], &palette[std::size_t { row[x] } * 4], 4);
+        reducer.add(y, 0, 1, rgba.data(), image.size.width);
+    };
+    auto pixels = std::make_unique<GifPixels>(image, row);
+    GifCodes codes(bytes, image.data);
+    pixels->decode(codes, row_done);
+    pixels->finish(row_done);
+    return reducer.finish();
 }
 
 } // namespace orro::detail

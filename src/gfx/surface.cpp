@@ -562,6 +562,11 @@ bool starts_with(std::span<const std::uint8_t> b, std::string_view magic, std::s
     return b.size() >= at + magic.size() && std::memcmp(b.data() + at, magic.data(), magic.size()) == 0;
 }
 
+bool is_gif(std::span<const std::uint8_t> b)
+{
+    return starts_with(b, "GIF87a") || starts_with(b, "GIF89a");
+}
+
 // JPEG: walks the marker segments up to the first start-of-frame, which holds the size.
 std::optional<ImageSize> jpeg_size(std::span<const std::uint8_t> b)
 {
@@ -593,62 +598,13 @@ std::optional<ImageSize> jpeg_size(std::span<const std::uint8_t> b)
     return std::nullopt;
 }
 
-// The size of the image that the GIF decoder will allocate, found by walking the bytes the way it reads them:
-// after the screen descriptor and its colour table it skips extension blocks and, one at a time, any byte
-// that starts no block, and allocates the first image descriptor (its own width and height, which may exceed
-// the screen's) whose code size is valid and whose sides are not zero; an image it cannot start is passed
-// over and the walk goes on from there. A read that runs past the end consumes nothing, as with a buffer in
-// memory. Without such an image the screen's size is the answer (the decoder then allocates nothing).
+// The size of a GIF's picture: its image's own, which may exceed the screen's; the screen's when it has none.
 std::optional<ImageSize> gif_size(std::span<const std::uint8_t> b)
 {
-    if (b.size() < 13)
+    const auto layout = detail::gif_layout(b);
+    if (!layout)
         return std::nullopt;
-    const ImageSize screen { le16(&b[6]), le16(&b[8]) };
-    std::size_t pos = 13;
-    const auto read_n = [&](std::size_t n) {
-        if (b.size() - pos < n)
-            return false;
-        pos += n;
-        return true;
-    };
-    // One data block: its length, or -1 when it cannot be read.
-    const auto data_block = [&]() -> int {
-        if (pos >= b.size())
-            return -1;
-        const std::uint8_t count = b[pos++];
-        return count == 0 || read_n(count) ? count : -1;
-    };
-    const auto colour_table = [](std::uint8_t flags) { return std::size_t { 3 } << ((flags & 7) + 1); };
-    if ((b[10] & 0x80) && !read_n(colour_table(b[10])))
-        return screen;
-    while (pos < b.size()) {
-        const std::uint8_t c = b[pos++];
-        if (c == ';')
-            break;
-        if (c == '!') {
-            if (pos >= b.size())
-                break;
-            if (b[pos++] == 0xF9) // the graphic control block is read once before the loop over blocks
-                data_block();
-            while (data_block() > 0) { }
-            continue;
-        }
-        if (c != ',')
-            continue;
-        const std::size_t descriptor = pos;
-        if (!read_n(9))
-            break;
-        const std::uint8_t flags = b[descriptor + 8];
-        if ((flags & 0x80) && !read_n(colour_table(flags)))
-            break;
-        if (pos >= b.size())
-            break;
-        const std::uint8_t code_size = b[pos++];
-        const ImageSize image { le16(&b[descriptor + 4]), le16(&b[descriptor + 6]) };
-        if (code_size <= 12 && image.width > 0 && image.height > 0)
-            return image;
-    }
-    return screen;
+    return layout->image ? layout->image->size : layout->screen;
 }
 
 std::optional<ImageSize> webp_size(std::span<const std::uint8_t> b)
@@ -686,6 +642,11 @@ DrawSurface decode(std::span<const std::uint8_t> bytes, const char* type)
         throw GfxError("too large");
     check_image_size(bytes);
     ++g_images_decoded;
+    // SDL_image's GIF reader overruns its LZW stack on codes that form a cycle: GIFs are read by our own.
+    if (is_gif(bytes)) {
+        const ImageSize size = *image_size(bytes);
+        return detail::decode_gif(bytes, { static_cast<int>(size.width), static_cast<int>(size.height) });
+    }
     SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
     if (!rw)
         throw GfxError(SDL_GetError());
@@ -716,7 +677,7 @@ std::optional<ImageSize> image_size(std::span<const std::uint8_t> b)
         return ImageSize { be32(&b[16]), be32(&b[20]) };
     if (starts_with(b, "\xFF\xD8"))
         return jpeg_size(b);
-    if (starts_with(b, "GIF87a") || starts_with(b, "GIF89a"))
+    if (is_gif(b))
         return gif_size(b);
     if (starts_with(b, "BM") && b.size() >= 26) {
         if (le32(&b[14]) == 12)
@@ -778,7 +739,9 @@ DrawSurface load_picture(std::span<const std::uint8_t> bytes, Point target)
             throw GfxError("not a picture in a known format (PNG, JPEG, GIF, BMP, QOI, WebP)");
         const std::uint64_t pixels = std::uint64_t { size->width } * size->height;
         const bool png = starts_with(bytes, "\x89PNG\r\n\x1a\n");
+        const bool gif = is_gif(bytes);
         if ((png && (size->width > MAX_PNG_SIDE || size->height > MAX_PNG_SIDE || pixels > MAX_PNG_PIXELS))
+            || (gif && pixels > MAX_GIF_PIXELS)
             || (!png && starts_with(bytes, "\xFF\xD8") && pixels > MAX_JPEG_PIXELS))
             throw ImageRefused("picture too large (" + std::to_string(size->width) + "x"
                 + std::to_string(size->height) + " pixels)");
@@ -789,6 +752,12 @@ DrawSurface load_picture(std::span<const std::uint8_t> bytes, Point target)
         if (png) {
             ++g_images_decoded;
             return detail::decode_png(bytes, target);
+        }
+        if (gif) {
+            if (!detail::gif_layout(bytes)->image)
+                throw GfxError("broken GIF: no image in it");
+            ++g_images_decoded;
+            return detail::decode_gif(bytes, target);
         }
         return decode(bytes, nullptr);
     } catch (const GfxError& e) {

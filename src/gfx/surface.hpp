@@ -102,9 +102,9 @@ void draw_line(DrawSurface& target, Color color, Point start, Point end, int wid
 // A filtered copy of that size (bilinear; large reductions go through a box filter first).
 [[nodiscard]] DrawSurface smooth_scale(const DrawSurface& image, int width, int height);
 
-// Pictures that SDL_image decodes whole (GIF, BMP, QOI, WebP; and any picture through load_image) larger than
-// this are refused before decoding: a cover or an icon never needs more, and a header that claims more is
-// either a mistake or an attempt to exhaust memory.
+// Pictures that are decoded whole (BMP, QOI and WebP by SDL_image; any picture through load_image) larger
+// than this are refused before decoding: a cover or an icon never needs more, and a header that claims more
+// is either a mistake or an attempt to exhaust memory.
 constexpr std::uint32_t MAX_IMAGE_SIDE = 8192;
 constexpr std::uint64_t MAX_IMAGE_PIXELS = 32ull * 1024 * 1024;
 constexpr std::uint64_t MAX_IMAGE_FILE_BYTES = 256ull * 1024 * 1024;
@@ -125,7 +125,7 @@ std::optional<ImageSize> image_size(std::span<const std::uint8_t> bytes);
 [[nodiscard]] DrawSurface load_image(const std::string& path);
 [[nodiscard]] DrawSurface load_image(std::span<const std::byte> bytes);
 [[nodiscard]] DrawSurface load_image(std::span<const std::uint8_t> bytes);
-// The limits of our own JPEG and PNG readers (load_picture), which reduce a picture while decoding it:
+// The limits of our own JPEG, PNG and GIF readers (load_picture), which reduce a picture while decoding it:
 // - a JPEG of up to MAX_JPEG_PIXELS (16384 x 16384; each side up to 65535 as the format allows) is decoded
 //   at the DCT scaling that reaches the target, in memory that does not grow with its size;
 // - a progressive (multi-scan) JPEG keeps all its coefficients while its scans arrive (128 bytes per 8x8
@@ -134,15 +134,18 @@ std::optional<ImageSize> image_size(std::span<const std::uint8_t> bytes);
 //   no more than MAX_JPEG_SCAN_BLOCKS scans times blocks (a 3000 x 3000 4:2:0 picture: 56 scans; libjpeg's
 //   own progressive pictures have 10);
 // - a PNG of up to MAX_PNG_PIXELS, each side up to MAX_PNG_SIDE, is reduced row by row; its time grows with
-//   its pixels.
+//   its pixels;
+// - a GIF of up to MAX_GIF_PIXELS (each side up to 65535 as the format allows) is reduced row by row; its
+//   time grows with its pixels.
 constexpr std::uint64_t MAX_JPEG_PIXELS = 16384ull * 16384;
 constexpr std::size_t MAX_JPEG_MEMORY = 28u * 1024 * 1024;
 constexpr unsigned MAX_JPEG_SCANS = 100;
 constexpr std::uint64_t MAX_JPEG_SCAN_BLOCKS = 12'000'000;
 constexpr std::uint64_t MAX_PNG_PIXELS = 50'000'000;
 constexpr std::uint32_t MAX_PNG_SIDE = 65535;
+constexpr std::uint64_t MAX_GIF_PIXELS = 50'000'000;
 
-// Loads a picture from bytes to be shown at `target` size: JPEG and PNG through our own readers, reduced
+// Loads a picture from bytes to be shown at `target` size: JPEG, PNG and GIF through our own readers, reduced
 // while decoding to at least the target on each side (at most about twice; never enlarged), other formats
 // whole through SDL_image behind the size limits above. Raises ImageRefused when a limit stops it, GfxError
 // for a picture that cannot be decoded.

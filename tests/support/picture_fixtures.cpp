@@ -4,6 +4,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <stdexcept>
 #include <vector>
 
@@ -135,6 +136,216 @@ ByteVec png_picture(int width, int height, const RowWriter& row, bool interlaced
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
     return bytes;
+}
+
+namespace {
+
+void put_le16(ByteVec& out, int v)
+{
+    out.push_back(static_cast<std::uint8_t>(v & 255));
+    out.push_back(static_cast<std::uint8_t>((v >> 8) & 255));
+}
+
+// Packs codes least significant bit first and cuts the bytes into data blocks of up to 255.
+class CodeWriter {
+public:
+    void put(int code, int width)
+    {
+        bits_ |= static_cast<std::uint32_t>(code) << held_;
+        held_ += width;
+        while (held_ >= 8) {
+            bytes_.push_back(static_cast<std::uint8_t>(bits_ & 255));
+            bits_ >>= 8;
+            held_ -= 8;
+        }
+    }
+    void blocks_to(ByteVec& out)
+    {
+        if (held_ > 0)
+            bytes_.push_back(static_cast<std::uint8_t>(bits_ & 255));
+        for (std::size_t at = 0; at < bytes_.size(); at += 255) {
+            const std::size_t n = std::min<std::size_t>(255, bytes_.size() - at);
+            out.push_back(static_cast<std::uint8_t>(n));
+            out.insert(out.end(), bytes_.begin() + static_cast<std::ptrdiff_t>(at),
+                bytes_.begin() + static_cast<std::ptrdiff_t>(at + n));
+        }
+        out.push_back(0);
+    }
+
+private:
+    ByteVec bytes_;
+    std::uint32_t bits_ = 0;
+    int held_ = 0;
+};
+
+int table_bits(std::size_t colours)
+{
+    int bits = 1;
+    while ((std::size_t { 1 } << bits) < colours)
+        ++bits;
+    return bits;
+}
+
+// The file around an image's data: the screen, its colours, a graphic control block, the descriptor.
+ByteVec gif_head(int width, int height, const std::vector<std::array<std::uint8_t, 3>>& colours, bool local,
+    bool interlaced, int transparent)
+{
+    const int bits = table_bits(colours.size());
+    ByteVec out = bytes_of("GIF89a");
+    put_le16(out, width);
+    put_le16(out, height);
+    const auto table_flags = static_cast<std::uint8_t>(0x80 | (bits - 1));
+    out.push_back(local ? 0 : table_flags);
+    out.push_back(0);
+    out.push_back(0);
+    const auto put_table = [&] {
+        for (std::size_t i = 0; i < (std::size_t { 1 } << bits); ++i)
+            for (int c = 0; c < 3; ++c)
+                out.push_back(i < colours.size() ? colours[i][static_cast<std::size_t>(c)] : 0);
+    };
+    if (!local)
+        put_table();
+    if (transparent >= 0)
+        out.insert(out.end(), { '!', 0xF9, 4, 1, 0, 0, static_cast<std::uint8_t>(transparent), 0 });
+    out.push_back(',');
+    put_le16(out, 0);
+    put_le16(out, 0);
+    put_le16(out, width);
+    put_le16(out, height);
+    out.push_back(static_cast<std::uint8_t>((interlaced ? 0x40 : 0) | (local ? table_flags : 0)));
+    if (local)
+        put_table();
+    return out;
+}
+
+} // namespace
+
+ByteVec gif_picture(const GifSpec& spec)
+{
+    ByteVec out = gif_head(
+        spec.width, spec.height, spec.colours, spec.local_table, spec.interlaced, spec.transparent);
+    const int code_size = std::max(2, table_bits(spec.colours.size()));
+    out.push_back(static_cast<std::uint8_t>(code_size));
+
+    // The pixels in the order they are stored.
+    std::vector<int> rows;
+    if (spec.interlaced) {
+        for (const auto& [start, step] : { std::pair { 0, 8 }, { 4, 8 }, { 2, 4 }, { 1, 2 } })
+            for (int y = start; y < spec.height; y += step)
+                rows.push_back(y);
+    } else {
+        for (int y = 0; y < spec.height; ++y)
+            rows.push_back(y);
+    }
+
+    // LZW: each new string is a known one and the next index, numbered from clear + 2; the code width grows
+    // when the next number no longer fits, up to 12 bits.
+    const int clear = 1 << code_size;
+    CodeWriter codes;
+    std::map<std::pair<int, int>, int> table;
+    int width = code_size + 1;
+    int next = clear + 2;
+    int current = -1;
+    codes.put(clear, width);
+    for (const int y : rows) {
+        for (int x = 0; x < spec.width; ++x) {
+            const int index = spec.index(x, y);
+            if (current < 0) {
+                current = index;
+                continue;
+            }
+            if (const auto it = table.find({ current, index }); it != table.end()) {
+                current = it->second;
+                continue;
+            }
+            codes.put(current, width);
+            if (next < 4096) {
+                table[{ current, index }] = next++;
+                if (next > (1 << width) && width < 12)
+                    ++width;
+            } else if (spec.clear_when_full) {
+                codes.put(clear, width);
+                table.clear();
+                width = code_size + 1;
+                next = clear + 2;
+            }
+            current = index;
+        }
+    }
+    codes.put(current, width);
+    // A reader adds an entry for the last code too, and may widen its codes before the end code.
+    if (next < 4096 && ++next > (1 << width) && width < 12)
+        ++width;
+    codes.put(clear + 1, width);
+    codes.blocks_to(out);
+    out.push_back(';');
+    return out;
+}
+
+ByteVec gif_with_codes(int width, int height, int code_size, const std::vector<std::pair<int, int>>& codes)
+{
+    ByteVec out = gif_head(width, height, { { 0, 0, 0 }, { 255, 255, 255 } }, false, false, -1);
+    out.push_back(static_cast<std::uint8_t>(code_size));
+    CodeWriter writer;
+    for (const auto& [code, bits] : codes)
+        writer.put(code, bits);
+    writer.blocks_to(out);
+    out.push_back(';');
+    return out;
+}
+
+ByteVec bmp_picture(int width, int height, int bits)
+{
+    const int row_bytes = (width * bits / 8 + 3) / 4 * 4;
+    const int table = bits == 8 ? 256 * 4 : 0;
+    const int offset = 14 + 40 + table;
+    ByteVec out = bytes_of("BM");
+    const auto le32 = [&](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    };
+    le32(static_cast<std::uint32_t>(offset + row_bytes * height));
+    le32(0);
+    le32(static_cast<std::uint32_t>(offset));
+    le32(40);
+    le32(static_cast<std::uint32_t>(width));
+    le32(static_cast<std::uint32_t>(height));
+    put_le16(out, 1);
+    put_le16(out, bits);
+    for (int i = 0; i < 6; ++i)
+        le32(0); // no compression, sizes and colour counts left to the reader
+    for (int i = 0; i < table / 4; ++i)
+        le32(static_cast<std::uint32_t>(i * 0x010203));
+    for (int y = 0; y < height; ++y) {
+        ByteVec row;
+        for (int x = 0; x < width; ++x) {
+            if (bits == 8)
+                row.push_back(static_cast<std::uint8_t>(x * 16 + y));
+            else
+                row.insert(
+                    row.end(), { static_cast<std::uint8_t>(x * 30), static_cast<std::uint8_t>(y * 60), 128 });
+        }
+        row.resize(static_cast<std::size_t>(row_bytes));
+        out.insert(out.end(), row.begin(), row.end());
+    }
+    return out;
+}
+
+ByteVec qoi_picture(int width, int height)
+{
+    ByteVec out = bytes_of("qoif");
+    for (const int v : { width, height })
+        for (int i = 3; i >= 0; --i)
+            out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    out.insert(out.end(), { 3, 0 });
+    for (int y = 0; y < height; ++y) {
+        out.insert(out.end(), { 0xFE, static_cast<std::uint8_t>(y * 40), 90, 200 }); // a full colour
+        out.push_back(0x40 | (2 << 4) | (2 << 2) | 3); // a small difference (+0, +0, +1)
+        out.push_back(0xC0 | static_cast<std::uint8_t>(width - 3)); // the same pixel repeated
+        out.push_back(0x00); // an index into the recent colours
+    }
+    out.insert(out.end(), { 0, 0, 0, 0, 0, 0, 0, 1 });
+    return out;
 }
 
 RowWriter ramp_rows(int width, int height)
