@@ -1,6 +1,7 @@
 // Decoding a cover as the player does (load_picture to the 192x192 cover, then the rounded cover): time and
-// the peak of extra resident memory, for JPEG and PNG covers from 600x600 to 16384x16384 and for a
-// progressive JPEG of 2,090 scans. The pictures are made once, at the first run of each case.
+// the peak of extra resident memory, for JPEG and PNG covers from 600x600 to 16384x16384, for GIF covers up
+// to the largest allowed (one colour: the LZW strings are at their longest, the dearest case per pixel) and
+// for a progressive JPEG of 2,090 scans. The pictures are made once, at the first run of each case.
 //   build/bench/cover_bench --benchmark_counters_tabular=true
 // "peak_extra_MB" is the resident memory that one decode adds at its peak (Linux: VmHWM after resetting it
 // through /proc/self/clear_refs, less VmRSS before); "refused" is 1 when a limit stopped the picture.
@@ -21,7 +22,7 @@ namespace {
 using fixtures::ByteVec;
 using fixtures::JpegKind;
 
-enum class Kind { Jpeg, Png, Bomb };
+enum class Kind { Jpeg, Png, Gif, Bomb };
 
 const ByteVec& picture_bytes(Kind kind, int w, int h)
 {
@@ -31,6 +32,9 @@ const ByteVec& picture_bytes(Kind kind, int w, int h)
         const auto rows = fixtures::ramp_rows(w, h);
         if (kind == Kind::Png)
             bytes = fixtures::png_picture(w, h, rows, false, 1);
+        else if (kind == Kind::Gif)
+            bytes = fixtures::gif_picture({ w, h, { { 40, 90, 160 }, { 0, 0, 0 } },
+                [](int, int) { return std::uint8_t { 0 }; }, false, -1, false, false });
         else
             bytes = fixtures::jpeg_picture(
                 w, h, rows, kind == Kind::Bomb ? JpegKind::ScanBomb : JpegKind::Baseline, 85);
@@ -90,6 +94,8 @@ COVER_CASE(png_3000, Kind::Png, 3000, 3000);
 COVER_CASE(png_6000, Kind::Png, 6000, 6000);
 COVER_CASE(png_7071_largest, Kind::Png, 7071, 7071);
 COVER_CASE(png_16384, Kind::Png, 16384, 16384);
+COVER_CASE(gif_600, Kind::Gif, 600, 600);
+COVER_CASE(gif_8192x4096_largest, Kind::Gif, 8192, 4096);
 COVER_CASE(progressive_bomb_8192x4096, Kind::Bomb, 8192, 4096);
 // Small enough for the memory limit: stopped by the scan limit.
 COVER_CASE(progressive_bomb_2800x2800, Kind::Bomb, 2800, 2800);

@@ -68,18 +68,24 @@ public:
         }
         std::uint32_t* row = sums_.data() + std::size_t { y / fy_ } * out_w_ * 4;
         if (dx == 1) {
-            std::uint32_t cell = x0 / fx_;
-            std::uint32_t in_cell = x0 % fx_;
-            std::uint32_t* s = row + std::size_t { cell } * 4;
-            for (std::uint32_t i = 0; i < n && x0 + i < width_; ++i, rgba += 4) {
-                s[0] += rgba[0];
-                s[1] += rgba[1];
-                s[2] += rgba[2];
-                s[3] += rgba[3];
-                if (++in_cell == fx_) {
-                    in_cell = 0;
-                    s += 4;
+            // A box's share of the row is summed in registers and added to the box once.
+            n = x0 < width_ ? std::min(n, width_ - x0) : 0;
+            std::uint32_t* s = row + std::size_t { x0 / fx_ } * 4;
+            std::uint32_t room = fx_ - x0 % fx_; // pixels left in the first box
+            for (const std::uint8_t* end = rgba + std::size_t { n } * 4; rgba != end; s += 4, room = fx_) {
+                const std::uint8_t* box_end
+                    = rgba + std::min<std::size_t>(room, static_cast<std::size_t>(end - rgba) / 4) * 4;
+                std::uint32_t r = 0, g = 0, b = 0, a = 0;
+                for (; rgba != box_end; rgba += 4) {
+                    r += rgba[0];
+                    g += rgba[1];
+                    b += rgba[2];
+                    a += rgba[3];
                 }
+                s[0] += r;
+                s[1] += g;
+                s[2] += b;
+                s[3] += a;
             }
             return;
         }
@@ -466,15 +472,17 @@ private:
 // Decodes the LZW data of `image` as colour indices, handed a row at a time to `row_done`, until every row
 // has come or the data ends or breaks off (a code the table does not hold yet). Each code's string is walked
 // back through its prefixes, each of which is a smaller code, so a walk is at most 4096 steps and the table
-// holds no cycle whatever the data. Codes over 8 bits wide (code sizes 9 to 12, outside the standard) keep
-// the low 8 bits of a literal as its index.
+// holds no cycle whatever the data; a string that fits in the current row is written there back to front.
+// Codes over 8 bits wide (code sizes 9 to 12, outside the standard) keep the low 8 bits of a literal as its
+// index.
 class GifPixels {
 public:
     GifPixels(const GifImage& image, std::vector<std::uint8_t>& row)
         : clear_(1 << image.code_size)
         , min_width_(image.code_size + 1)
         , rows_(image.size.height, image.interlaced)
-        , row_(row)
+        , row_(row.data())
+        , width_(row.size())
     {
     }
 
@@ -498,8 +506,7 @@ public:
             if (prev < 0) {
                 if (code > clear_)
                     return; // a string before the table has any
-                prev_first = static_cast<std::uint8_t>(code);
-                put(prev_first, row_done);
+                prev_first = put_string(code, row_done);
                 prev = code;
                 continue;
             }
@@ -507,14 +514,19 @@ public:
             if (code < next)
                 first = put_string(code, row_done);
             else if (code == next && next < LZW_MAX_CODES) {
-                put_string(prev, row_done); // the new entry: prev's string and its own first index
+                // The entry being made: prev's string and its own first index.
                 first = prev_first;
-                put(first, row_done);
+                add(next, prev, first);
+                put_string(code, row_done);
+                ++next;
+                prev = code;
+                if (next >= (1 << width) && width < 12)
+                    ++width;
+                continue;
             } else
                 return; // a code the table does not hold
             if (next < LZW_MAX_CODES) {
-                prefix_[static_cast<std::size_t>(next)] = static_cast<std::uint16_t>(prev);
-                suffix_[static_cast<std::size_t>(next)] = first;
+                add(next, prev, first);
                 ++next;
                 if (next >= (1 << width) && width < 12)
                     ++width;
@@ -529,50 +541,76 @@ public:
     {
         if (rows_.done())
             return;
-        std::fill(row_.begin() + static_cast<std::ptrdiff_t>(x_), row_.end(), std::uint8_t { 0 });
+        std::fill(row_ + x_, row_ + width_, std::uint8_t { 0 });
         row_done(rows_.row());
         rows_.advance();
-        std::fill(row_.begin(), row_.end(), std::uint8_t { 0 });
+        std::fill(row_, row_ + width_, std::uint8_t { 0 });
         for (; !rows_.done(); rows_.advance())
             row_done(rows_.row());
     }
 
 private:
-    template <typename RowDone> void put(std::uint8_t index, RowDone& row_done)
+    void add(int code, int prefix, std::uint8_t suffix)
     {
-        if (rows_.done())
-            return;
-        row_[x_] = index;
-        if (++x_ == row_.size()) {
-            row_done(rows_.row());
-            rows_.advance();
-            x_ = 0;
-        }
+        const auto c = static_cast<std::size_t>(code);
+        prefix_[c] = static_cast<std::uint16_t>(prefix);
+        suffix_[c] = suffix;
+        length_[c] = static_cast<std::uint16_t>(length(prefix) + 1);
+    }
+
+    std::size_t length(int code) const { return code < clear_ ? 1 : length_[static_cast<std::size_t>(code)]; }
+
+    template <typename RowDone> void row_full(RowDone& row_done)
+    {
+        row_done(rows_.row());
+        rows_.advance();
+        x_ = 0;
     }
 
     // Puts the string of `code` and gives its first index.
     template <typename RowDone> std::uint8_t put_string(int code, RowDone& row_done)
     {
-        std::size_t n = 0;
+        const std::size_t n = length(code);
+        if (n <= width_ - x_) {
+            std::uint8_t* at = row_ + x_ + n;
+            while (code >= clear_) {
+                *--at = suffix_[static_cast<std::size_t>(code)];
+                code = prefix_[static_cast<std::size_t>(code)];
+            }
+            *--at = static_cast<std::uint8_t>(code);
+            x_ += n;
+            if (x_ == width_)
+                row_full(row_done);
+            return static_cast<std::uint8_t>(code);
+        }
+        // Across the end of the row: through a stack, a row's share at a time.
+        std::size_t held = 0;
         while (code >= clear_) {
-            stack_[n++] = suffix_[static_cast<std::size_t>(code)];
+            stack_[held++] = suffix_[static_cast<std::size_t>(code)];
             code = prefix_[static_cast<std::size_t>(code)];
         }
-        const auto first = static_cast<std::uint8_t>(code);
-        put(first, row_done);
-        while (n > 0)
-            put(stack_[--n], row_done);
-        return first;
+        stack_[held++] = static_cast<std::uint8_t>(code);
+        while (held > 0 && !rows_.done()) {
+            const std::size_t share = std::min(held, width_ - x_);
+            std::reverse_copy(stack_.data() + held - share, stack_.data() + held, row_ + x_);
+            held -= share;
+            x_ += share;
+            if (x_ == width_)
+                row_full(row_done);
+        }
+        return static_cast<std::uint8_t>(code);
     }
 
     int clear_;
     int min_width_;
     GifRows rows_;
-    std::vector<std::uint8_t>& row_;
+    std::uint8_t* row_;
+    std::size_t width_;
     std::size_t x_ = 0;
     std::array<std::uint16_t, LZW_MAX_CODES> prefix_ {};
+    std::array<std::uint16_t, LZW_MAX_CODES> length_ {};
     std::array<std::uint8_t, LZW_MAX_CODES> suffix_ {};
-    std::array<std::uint8_t, LZW_MAX_CODES> stack_ {};
+    std::array<std::uint8_t, LZW_MAX_CODES + 1> stack_ {};
 };
 
 // The image's colours as RGBA. Indices past its table are white, and the transparent index has alpha 0.
@@ -685,8 +723,11 @@ DrawSurface decode_gif(std::span<const std::uint8_t> bytes, Point target)
     std::vector<std::uint8_t> row(image.size.width);
     std::vector<std::uint8_t> rgba(row.size() * 4);
     const auto row_done = [&](std::uint32_t y) {
-        for (std::size_t x = 0; x < row.size(); ++x)
-            std::memcpy(&rgba[x * 4], &palette[std::size_t { row[x] } * 4], 4);
+        const std::uint8_t* index = row.data();
+        const std::uint8_t* const colours = palette.data();
+        std::uint8_t* out = rgba.data();
+        for (const std::uint8_t* end = index + row.size(); index != end; ++index, out += 4)
+            std::memcpy(out, colours + std::size_t { *index } * 4, 4);
         reducer.add(y, 0, 1, rgba.data(), image.size.width);
     };
     auto pixels = std::make_unique<GifPixels>(image, row);

@@ -135,15 +135,16 @@ std::optional<ImageSize> image_size(std::span<const std::uint8_t> bytes);
 //   own progressive pictures have 10);
 // - a PNG of up to MAX_PNG_PIXELS, each side up to MAX_PNG_SIDE, is reduced row by row; its time grows with
 //   its pixels;
-// - a GIF of up to MAX_GIF_PIXELS (each side up to 65535 as the format allows) is reduced row by row; its
-//   time grows with its pixels.
+// - a GIF of up to MAX_GIF_PIXELS (the limit it had when it was decoded whole; each side up to 65535 as the
+//   format allows) is reduced row by row; its time grows with its pixels, and a few kilobytes of LZW data
+//   can describe that many.
 constexpr std::uint64_t MAX_JPEG_PIXELS = 16384ull * 16384;
 constexpr std::size_t MAX_JPEG_MEMORY = 28u * 1024 * 1024;
 constexpr unsigned MAX_JPEG_SCANS = 100;
 constexpr std::uint64_t MAX_JPEG_SCAN_BLOCKS = 12'000'000;
 constexpr std::uint64_t MAX_PNG_PIXELS = 50'000'000;
 constexpr std::uint32_t MAX_PNG_SIDE = 65535;
-constexpr std::uint64_t MAX_GIF_PIXELS = 50'000'000;
+constexpr std::uint64_t MAX_GIF_PIXELS = MAX_IMAGE_PIXELS;
 
 // Loads a picture from bytes to be shown at `target` size: JPEG, PNG and GIF through our own readers, reduced
 // while decoding to at least the target on each side (at most about twice; never enlarged), other formats

@@ -155,13 +155,13 @@ TEST(GifTest, AGifWithoutAnImageFailsAndOneBeyondTheLimitIsRefused)
         ADD_FAILURE() << "a GIF without an image was refused, not failed";
     } catch (const GfxError&) {
     }
-    // 10000 x 6000 is over the cover limit; its data needs not be there.
+    // 10000 x 6000 is over the cover limit; its data need not be there.
     const ByteVec huge = fixtures::gif_with_codes(10000, 6000, 2, { { 4, 3 } });
     const std::uint64_t decoded = images_decoded();
     EXPECT_THROW((void)load_picture(std::span<const std::uint8_t>(huge), { 192, 192 }), ImageRefused);
     EXPECT_EQ(images_decoded(), decoded);
-    // 8000 x 6000 is within it: one code of data, the rest colour 0.
-    const ByteVec large = fixtures::gif_with_codes(8000, 6000, 2, { { 4, 3 }, { 1, 3 } });
+    // 6000 x 5000 is within it: one code of data, the rest colour 0.
+    const ByteVec large = fixtures::gif_with_codes(6000, 5000, 2, { { 4, 3 }, { 1, 3 } });
     const DrawSurface cover = load_picture(std::span<const std::uint8_t>(large), { 192, 192 });
     EXPECT_EQ(cover.get_pixel(100, 100), (Color { 0, 0, 0, 255 }));
 }
