@@ -7,6 +7,10 @@ namespace orro::utf8 {
 
 void append(std::string& out, char32_t cp)
 {
+    if (cp < 0x80) {
+        out.push_back(static_cast<char>(cp));
+        return;
+    }
     const auto value = static_cast<utf8proc_int32_t>(cp);
     utf8proc_uint8_t buf[4];
     const utf8proc_ssize_t n = utf8proc_encode_char(utf8proc_codepoint_valid(value) ? value : 0xFFFD, buf);

@@ -392,6 +392,12 @@ private:
         const bool picture = want_.picture && kind == FrameKind::Picture && !out_.picture;
         if ((!slot || *slot) && !picture)
             return;
+        if (slot && plain(flags) && size <= WINDOW_SIZE) {
+            // Most text frames: decoded where they lie in the read buffer.
+            if (auto values = decode_text_frame(body_.at(data_pos, static_cast<std::size_t>(size))))
+                *slot = std::move(*values);
+            return;
+        }
         auto content = frame_content(data_pos, static_cast<std::size_t>(size), flags);
         if (!content)
             return;
@@ -401,6 +407,16 @@ private:
         } else {
             out_.picture = picture_bytes(std::move(*content), major_ == 2);
         }
+    }
+
+    // Whether a frame's data is stored as it is, with no format flag to undo (see frame_content).
+    bool plain(std::uint8_t flags) const
+    {
+        if (major_ == 3)
+            return (flags & 0xE0) == 0;
+        if (major_ == 4)
+            return !tag_unsync_ && (flags & 0x4F) == 0;
+        return true;
     }
 
     // A frame's data with its format flags undone: unsynchronisation (over the whole frame data, the added

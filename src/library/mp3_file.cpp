@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -37,7 +38,7 @@ File::File(const std::string& path)
     }
     if (!S_ISREG(st.st_mode)) {
         ::close(fd_);
-        throw Mp3Error(path_ + ": not a regular file");
+        throw Mp3Error(std::string(path_) + ": not a regular file");
     }
     size_ = st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
 }
@@ -77,7 +78,34 @@ std::vector<std::uint8_t> File::copy(std::uint64_t offset, std::size_t n) const
 
 void File::fail(const char* what) const
 {
-    throw Mp3Error(path_ + ": " + what + ": " + std::system_category().message(errno));
+    const int err = errno;
+    throw Mp3Error(std::string(path_) + ": " + what + ": " + std::system_category().message(err));
+}
+
+namespace {
+
+// The buffer of the thread's last window, for its next one.
+struct SpareBuffer {
+    std::unique_ptr<std::uint8_t[]> buf;
+    std::size_t cap = 0;
+};
+thread_local SpareBuffer t_spare;
+
+} // namespace
+
+Window::Window(const File& file)
+    : file_(file)
+    , buf_(std::move(t_spare.buf))
+    , cap_(std::exchange(t_spare.cap, 0))
+{
+}
+
+Window::~Window()
+{
+    if (buf_ && cap_ <= SPARE_SIZE && cap_ > t_spare.cap) {
+        t_spare.buf = std::move(buf_);
+        t_spare.cap = cap_;
+    }
 }
 
 Bytes Window::at(std::uint64_t offset, std::size_t n, std::size_t read_size)

@@ -11,6 +11,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace orro::mp3 {
@@ -49,7 +50,7 @@ inline std::optional<std::uint32_t> syncsafe32(const std::uint8_t* p)
 }
 
 // A regular file opened for reading. Raises Mp3Error naming the path when it cannot be opened, examined or
-// read, or is not a regular file.
+// read, or is not a regular file. The path must outlive the file.
 class File {
 public:
     explicit File(const std::string& path);
@@ -69,20 +70,23 @@ public:
 private:
     [[noreturn]] void fail(const char* what) const;
 
-    std::string path_;
+    std::string_view path_; // the caller's, which outlives the file
     int fd_ = -1;
     std::uint64_t size_ = 0;
     mutable std::uint64_t bytes_read_ = 0;
 };
 
 // One buffer over the file: a request that the buffer covers costs nothing, any other reads the file from the
-// requested offset on. A returned span is valid until the next request.
+// requested offset on. A returned span is valid until the next request. The buffer is kept by the thread for
+// its next window (a scan reads thousands of files), unless it grew past SPARE_SIZE.
 class Window {
 public:
-    explicit Window(const File& file)
-        : file_(file)
-    {
-    }
+    static constexpr std::size_t SPARE_SIZE = 64 * 1024;
+
+    explicit Window(const File& file);
+    ~Window();
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
 
     // The bytes [offset, offset + n), clipped to the file's end. When they are not buffered, at least
     // `read_size` bytes are read from `offset` on.

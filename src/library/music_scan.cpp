@@ -123,15 +123,39 @@ SharedText TextPool::intern(std::string text)
 {
     if (text.empty())
         return {};
-    Shard& shard = shards_[std::hash<std::string_view> {}(text) % SHARDS];
+    const std::size_t hash = std::hash<std::string_view> {}(text);
+    Shard& shard = shards_[hash % SHARDS];
     const std::lock_guard lock(shard.mutex);
-    const auto it = shard.texts.find(std::string_view(text));
-    if (it != shard.texts.end())
-        return it->second;
-    SharedText shared(std::move(text));
-    // The key views the shared text's own characters, which never move.
-    shard.texts.emplace(std::string_view(shared.str()), shared);
-    return shared;
+    if (2 * (shard.used + 1) > shard.slots.size())
+        grow(shard);
+    const std::size_t mask = shard.slots.size() - 1;
+    // The low bits chose the shard: the slot comes from the others.
+    for (std::size_t i = (hash / SHARDS) & mask;; i = (i + 1) & mask) {
+        Slot& slot = shard.slots[i];
+        if (slot.text.empty()) {
+            slot.hash = hash;
+            slot.text = SharedText(std::move(text));
+            ++shard.used;
+            return slot.text;
+        }
+        if (slot.hash == hash && slot.text.str() == text)
+            return slot.text;
+    }
+}
+
+void TextPool::grow(Shard& shard)
+{
+    std::vector<Slot> old
+        = std::exchange(shard.slots, std::vector<Slot>(std::max<std::size_t>(64, 2 * shard.slots.size())));
+    const std::size_t mask = shard.slots.size() - 1;
+    for (Slot& s : old) {
+        if (s.text.empty())
+            continue;
+        std::size_t i = (s.hash / SHARDS) & mask;
+        while (!shard.slots[i].text.empty())
+            i = (i + 1) & mask;
+        shard.slots[i] = std::move(s);
+    }
 }
 
 namespace {

@@ -11,7 +11,6 @@
 #include <mutex>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace orro {
@@ -36,17 +35,25 @@ enum class EntryKind { RegularFile, Other };
 
 // One copy of each text, shared by every record that holds it: the album and artist names of a library repeat
 // across its tracks. Safe to use from several threads at once: the texts are spread by their hash over
-// SHARDS tables, each with its own lock, so that the scan's threads seldom wait for one another.
+// SHARDS tables, each with its own lock, so that the scan's threads seldom wait for one another. Each table
+// is open-addressed and at most half full, with every text's hash beside it: a lookup reads one slot, and
+// the text itself only when the hashes agree.
 class TextPool {
 public:
     SharedText intern(std::string text);
 
 private:
     static constexpr std::size_t SHARDS = 16;
+    struct Slot {
+        std::size_t hash = 0;
+        SharedText text; // empty: a free slot
+    };
     struct Shard {
         std::mutex mutex;
-        std::unordered_map<std::string_view, SharedText> texts;
+        std::vector<Slot> slots; // a power of two of them, or none
+        std::size_t used = 0;
     };
+    static void grow(Shard& shard);
     Shard shards_[SHARDS];
 };
 
