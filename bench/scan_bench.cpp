@@ -4,6 +4,9 @@
 //
 //   scan_bench [--libraries DIR] [--sizes 1000,10000,100000] [--repeats N] [--sweep] [benchmark options]
 //                                         warm cache: each scan once untimed, then timed
+//   scan_bench --interleaved [--libraries DIR] [--sizes ...] [--repeats N]
+//                                         warm cache, in rounds that time each scan once in turn (drifts of
+//                                         the machine's load touch every scan alike): the side-by-side ratios
 //   scan_bench --cold [--libraries DIR] [--sizes ...] [--repeats N]
 //                                         cold: the page cache is dropped before every scan (as root:
 //                                         /proc/sys/vm/drop_caches; where that is not allowed, every file's
@@ -387,25 +390,32 @@ std::string evict(const std::string& dir)
     return "posix_fadvise";
 }
 
-// Each repetition times every scan once from a cold cache, the scans in turn, so that drifts of the machine's
-// load touch all of them alike; the table shows the medians.
-int cold_runs(const fs::path& root, const std::vector<int>& sizes, int repeats)
+// Each round times every scan once, the scans in turn, so that drifts of the machine's load touch all of them
+// alike; the table shows the medians. Cold: the cache is dropped before each scan. Warm: every scan runs
+// once before the first round.
+int interleaved_runs(const fs::path& root, const std::vector<int>& sizes, int repeats, bool cold)
 {
     std::string how;
     for (const int files : sizes) {
         const std::string dir = library(root, files).string();
         const std::vector<Scan> scans = scans_for(files, false);
         std::map<std::string, std::vector<double>> times;
+        if (!cold)
+            for (const Scan& scan : scans)
+                if (scan.name != "taglib")
+                    benchmark::DoNotOptimize(scan.run(dir));
         for (int r = 0; r < repeats; ++r) {
             for (const Scan& scan : scans) {
                 if (scan.name == "taglib")
                     continue;
-                how = evict(dir);
+                if (cold)
+                    how = evict(dir);
                 const auto start = std::chrono::steady_clock::now();
                 benchmark::DoNotOptimize(scan.run(dir));
                 const std::chrono::duration<double, std::milli> ms = std::chrono::steady_clock::now() - start;
                 times[scan.name].push_back(ms.count());
-                std::fprintf(stderr, "cold %s/%d: %.1f ms\n", scan.name.c_str(), files, ms.count());
+                std::fprintf(stderr, "%s %s/%d: %.1f ms\n", cold ? "cold" : "warm", scan.name.c_str(), files,
+                    ms.count());
             }
         }
         for (auto& [name, t] : times) {
@@ -413,8 +423,10 @@ int cold_runs(const fs::path& root, const std::vector<int>& sizes, int repeats)
             note(files, name, t[t.size() / 2]);
         }
     }
-    print_table(
-        ("Cold cache (evicted by " + how + "), medians of " + std::to_string(repeats) + " runs").c_str());
+    const std::string title = cold
+        ? "Cold cache (evicted by " + how + "), medians of " + std::to_string(repeats) + " interleaved rounds"
+        : "Warm cache, medians of " + std::to_string(repeats) + " interleaved rounds";
+    print_table(title.c_str());
     return 0;
 }
 
@@ -511,6 +523,7 @@ int main(int argc, char** argv)
     std::vector<int> sizes { 1000, 10000, 100000 };
     int repeats = 5;
     bool cold = false;
+    bool interleaved = false;
     bool sweep = false;
     std::vector<char*> rest { argv[0] };
     for (int i = 1; i < argc; ++i) {
@@ -534,13 +547,15 @@ int main(int argc, char** argv)
             repeats = std::max(1, std::stoi(argv[++i]));
         else if (a == "--cold")
             cold = true;
+        else if (a == "--interleaved")
+            interleaved = true;
         else if (a == "--sweep")
             sweep = true;
         else
             rest.push_back(argv[i]);
     }
-    if (cold)
-        return cold_runs(root, sizes, repeats);
+    if (cold || interleaved)
+        return interleaved_runs(root, sizes, repeats, cold);
     int rest_argc = static_cast<int>(rest.size());
     benchmark::Initialize(&rest_argc, rest.data());
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Times the music folder scan against the I/O floor (list the folder, read each file's first 64 KiB and last
 # 128 bytes), read by one thread and by as many threads as the scan uses, and against a scan through TagLib,
-# over generated libraries of 1,000, 10,000 and 100,000 short files: warm (medians of repetitions), then cold
+# over generated libraries of 1,000, 10,000 and 100,000 short files: warm (medians of repetitions, then of
+# interleaved rounds), then cold
 # (the page cache dropped before every scan); then a folder of 300 files of 64 KiB of 0xFF (erased flash)
 # against its own floor; then the resident memory with 100,000 tracks loaded.
 # Usage: scripts/bench_scan.sh [benchmark options]
@@ -10,6 +11,7 @@
 #                         /tmp/orro-bench-libraries; about 3.3 GB, made on the first run and kept: remove the
 #                         folder when done)
 #   ORRO_BENCH_REPEATS    repetitions of each timing (default: 5 warm, 3 cold)
+#   ORRO_BENCH_ROUNDS     interleaved warm rounds at 10,000 and 100,000 files (default: 15)
 #   ORRO_BENCH_COLD       0 skips the cold runs
 # Cold runs drop the whole page cache where that is allowed (as root, outside a container that forbids it);
 # elsewhere they evict each library file's cached pages with posix_fadvise, which leaves the folder listing and
@@ -24,6 +26,8 @@ cmake --build "$BUILD_DIR" -j2 --target scan_bench orro-scan
 BENCH="$BUILD_DIR/bench/scan_bench"
 
 "$BENCH" --libraries "$LIBS" --repeats "${ORRO_BENCH_REPEATS:-5}" "$@"
+# The warm ratios side by side: each round times every scan once, in turn.
+"$BENCH" --interleaved --libraries "$LIBS" --sizes 10000,100000 --repeats "${ORRO_BENCH_ROUNDS:-15}" 2>/dev/null
 
 if [ "${ORRO_BENCH_COLD:-1}" != 0 ]; then
   "$BENCH" --cold --libraries "$LIBS" --sizes 10000,100000 --repeats "${ORRO_BENCH_REPEATS:-3}" 2>/dev/null
