@@ -220,21 +220,21 @@ ByteVec gif_head(int width, int height, const std::vector<std::array<std::uint8_
 
 } // namespace
 
-ByteVec gif_picture(const GifSpec& spec)
+ByteVec gif_picture(const GifParams& params)
 {
-    ByteVec out = gif_head(
-        spec.width, spec.height, spec.colours, spec.local_table, spec.interlaced, spec.transparent);
-    const int code_size = std::max(2, table_bits(spec.colours.size()));
+    ByteVec out = gif_head(params.width, params.height, params.colours, params.local_table, params.interlaced,
+        params.transparent);
+    const int code_size = std::max(2, table_bits(params.colours.size()));
     out.push_back(static_cast<std::uint8_t>(code_size));
 
     // The pixels in the order they are stored.
     std::vector<int> rows;
-    if (spec.interlaced) {
+    if (params.interlaced) {
         for (const auto& [start, step] : { std::pair { 0, 8 }, { 4, 8 }, { 2, 4 }, { 1, 2 } })
-            for (int y = start; y < spec.height; y += step)
+            for (int y = start; y < params.height; y += step)
                 rows.push_back(y);
     } else {
-        for (int y = 0; y < spec.height; ++y)
+        for (int y = 0; y < params.height; ++y)
             rows.push_back(y);
     }
 
@@ -248,8 +248,8 @@ ByteVec gif_picture(const GifSpec& spec)
     int current = -1;
     codes.put(clear, width);
     for (const int y : rows) {
-        for (int x = 0; x < spec.width; ++x) {
-            const int index = spec.index(x, y);
+        for (int x = 0; x < params.width; ++x) {
+            const int index = params.index(x, y);
             if (current < 0) {
                 current = index;
                 continue;
@@ -263,7 +263,7 @@ ByteVec gif_picture(const GifSpec& spec)
                 table[{ current, index }] = next++;
                 if (next > (1 << width) && width < 12)
                     ++width;
-            } else if (spec.clear_when_full) {
+            } else if (params.clear_when_full) {
                 codes.put(clear, width);
                 table.clear();
                 width = code_size + 1;

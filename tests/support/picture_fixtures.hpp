@@ -27,7 +27,7 @@ ByteVec jpeg_picture(
 ByteVec png_picture(int width, int height, const RowWriter& row, bool interlaced = false, int level = 6);
 
 // A GIF of one image, its LZW data written by our own encoder.
-struct GifSpec {
+struct GifParams {
     int width = 1;
     int height = 1;
     std::vector<std::array<std::uint8_t, 3>> colours; // 2, 4, ... 256 of them
@@ -37,7 +37,7 @@ struct GifSpec {
     bool local_table = false; // the colours as the image's own table instead of the screen's
     bool clear_when_full = true; // a clear code when the table is full, or go on with the full table
 };
-ByteVec gif_picture(const GifSpec& spec);
+ByteVec gif_picture(const GifParams& params);
 // A GIF of one image whose data is the given codes, each (code, width in bits), packed as GIF packs them.
 ByteVec gif_with_codes(int width, int height, int code_size, const std::vector<std::pair<int, int>>& codes);
 

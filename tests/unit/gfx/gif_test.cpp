@@ -14,7 +14,7 @@ namespace orro {
 namespace {
 
 using fixtures::ByteVec;
-using fixtures::GifSpec;
+using fixtures::GifParams;
 
 std::vector<std::array<std::uint8_t, 3>> spread_colours(int n)
 {
@@ -54,7 +54,7 @@ TEST(GifTest, EveryPixelIsItsColour)
     const auto stripes = [](int x, int y) { return static_cast<std::uint8_t>((x + 2 * y) % 4); };
     struct Case {
         const char* name;
-        GifSpec spec;
+        GifParams params;
     };
     const Case cases[] = {
         { "four colours", { 13, 7, spread_colours(4), stripes } },
@@ -72,25 +72,25 @@ TEST(GifTest, EveryPixelIsItsColour)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const GifSpec& spec = c.spec;
-        const ByteVec bytes = fixtures::gif_picture(spec);
+        const GifParams& params = c.params;
+        const ByteVec bytes = fixtures::gif_picture(params);
         const DrawSurface image = load_image(std::span<const std::uint8_t>(bytes));
-        ASSERT_EQ(image.size(), (Point { spec.width, spec.height }));
+        ASSERT_EQ(image.size(), (Point { params.width, params.height }));
         int wrong = 0;
-        for (int y = 0; y < spec.height; ++y)
-            for (int x = 0; x < spec.width; ++x) {
-                const std::uint8_t index = spec.index(x, y);
-                const auto& rgb = spec.colours[index];
+        for (int y = 0; y < params.height; ++y)
+            for (int x = 0; x < params.width; ++x) {
+                const std::uint8_t index = params.index(x, y);
+                const auto& rgb = params.colours[index];
                 const Color want { rgb[0], rgb[1], rgb[2],
-                    static_cast<std::uint8_t>(index == spec.transparent ? 0 : 255) };
+                    static_cast<std::uint8_t>(index == params.transparent ? 0 : 255) };
                 if (!(image.get_pixel(x, y) == want) && ++wrong <= 3)
                     ADD_FAILURE() << "pixel " << x << "," << y;
             }
         EXPECT_EQ(wrong, 0);
-        if (spec.height >= 8) { // SDL_image's reader writes past a shorter interlaced picture
+        if (params.height >= 8) { // SDL_image's reader writes past a shorter interlaced picture
             const DrawSurface theirs = sdl_image_reading(bytes);
-            for (int y = 0; y < spec.height; ++y)
-                for (int x = 0; x < spec.width; ++x) {
+            for (int y = 0; y < params.height; ++y)
+                for (int x = 0; x < params.width; ++x) {
                     const Color a = image.get_pixel(x, y), b = theirs.get_pixel(x, y);
                     ASSERT_EQ(a.a, b.a) << x << "," << y;
                     if (a.a > 0) {
@@ -100,8 +100,8 @@ TEST(GifTest, EveryPixelIsItsColour)
         }
         // As a cover, the same picture reduced while it is decoded.
         const DrawSurface cover = load_picture(std::span<const std::uint8_t>(bytes), { 8, 8 });
-        EXPECT_GE(cover.width(), std::min(8, spec.width));
-        EXPECT_LE(cover.width(), std::max(16, spec.width / 8 + 1));
+        EXPECT_GE(cover.width(), std::min(8, params.width));
+        EXPECT_LE(cover.width(), std::max(16, params.width / 8 + 1));
     }
 }
 
