@@ -754,8 +754,6 @@ DrawSurface load_picture(std::span<const std::uint8_t> bytes, Point target)
             return detail::decode_png(bytes, target);
         }
         if (gif) {
-            if (!detail::gif_layout(bytes)->image)
-                throw GfxError("broken GIF: no image in it");
             ++g_images_decoded;
             return detail::decode_gif(bytes, target);
         }
