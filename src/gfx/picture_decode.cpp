@@ -492,7 +492,6 @@ public:
         int width = min_width_;
         int next = clear_ + 2;
         int prev = -1;
-        std::uint8_t prev_first = 0; // the first index of prev's string
         while (!rows_.done()) {
             const int code = codes.next(width);
             if (code < 0 || code == end)
@@ -506,33 +505,22 @@ public:
             if (prev < 0) {
                 if (code > clear_)
                     return; // a string before the table has any
-                prev_first = put_string(code, row_done);
-                prev = code;
-                continue;
-            }
-            std::uint8_t first = 0;
-            if (code < next)
-                first = put_string(code, row_done);
-            else if (code == next && next < LZW_MAX_CODES) {
-                // The entry being made: prev's string and its own first index.
-                first = prev_first;
-                add(next, prev, first);
                 put_string(code, row_done);
-                ++next;
                 prev = code;
-                if (next >= (1 << width) && width < 12)
-                    ++width;
                 continue;
-            } else
+            }
+            if (code > next || (code == next && next >= LZW_MAX_CODES))
                 return; // a code the table does not hold
+            // The new entry is prev's string and the first index of this code's string; a code naming the
+            // entry being made (the string repeats) begins as prev's does.
             if (next < LZW_MAX_CODES) {
-                add(next, prev, first);
+                add(next, prev, first_index(code < next ? code : prev));
                 ++next;
                 if (next >= (1 << width) && width < 12)
                     ++width;
             }
+            put_string(code, row_done);
             prev = code;
-            prev_first = first;
         }
     }
 
@@ -556,9 +544,14 @@ private:
         prefix_[c] = static_cast<std::uint16_t>(prefix);
         suffix_[c] = suffix;
         length_[c] = static_cast<std::uint16_t>(length(prefix) + 1);
+        first_[c] = first_index(prefix);
     }
 
     std::size_t length(int code) const { return code < clear_ ? 1 : length_[static_cast<std::size_t>(code)]; }
+    std::uint8_t first_index(int code) const
+    {
+        return code < clear_ ? static_cast<std::uint8_t>(code) : first_[static_cast<std::size_t>(code)];
+    }
 
     template <typename RowDone> void row_full(RowDone& row_done)
     {
@@ -567,8 +560,8 @@ private:
         x_ = 0;
     }
 
-    // Puts the string of `code` and gives its first index.
-    template <typename RowDone> std::uint8_t put_string(int code, RowDone& row_done)
+    // Puts the string of `code`.
+    template <typename RowDone> void put_string(int code, RowDone& row_done)
     {
         const std::size_t n = length(code);
         if (n <= width_ - x_) {
@@ -581,7 +574,7 @@ private:
             x_ += n;
             if (x_ == width_)
                 row_full(row_done);
-            return static_cast<std::uint8_t>(code);
+            return;
         }
         // Across the end of the row: through a stack, a row's share at a time.
         std::size_t held = 0;
@@ -598,7 +591,6 @@ private:
             if (x_ == width_)
                 row_full(row_done);
         }
-        return static_cast<std::uint8_t>(code);
     }
 
     int clear_;
@@ -610,6 +602,7 @@ private:
     std::array<std::uint16_t, LZW_MAX_CODES> prefix_ {};
     std::array<std::uint16_t, LZW_MAX_CODES> length_ {};
     std::array<std::uint8_t, LZW_MAX_CODES> suffix_ {};
+    std::array<std::uint8_t, LZW_MAX_CODES> first_ {};
     std::array<std::uint8_t, LZW_MAX_CODES + 1> stack_ {};
 };
 

@@ -140,6 +140,13 @@ TEST(GifTest, LzwCodesThatTheTableDoesNotHoldEndThePicture)
         EXPECT_EQ(load_picture(std::span<const std::uint8_t>(bytes), { 8, 8 }).get_pixel(5, 5),
             (Color { 0, 0, 0, 255 }));
     }
+    // Code size 12 (beyond the standard's 8): 13-bit codes, clear 4096, and no room for a table at all, so
+    // the code that would be its first entry (4098) ends the data.
+    const ByteVec wide
+        = fixtures::gif_with_codes(4, 1, 12, { { 4096, 13 }, { 1, 13 }, { 1, 13 }, { 4098, 13 } });
+    const DrawSurface image = load_image(std::span<const std::uint8_t>(wide));
+    EXPECT_EQ(image.get_pixel(1, 0), (Color { 255, 255, 255, 255 }));
+    EXPECT_EQ(image.get_pixel(2, 0), (Color { 0, 0, 0, 255 }));
 }
 
 TEST(GifTest, AGifWithoutAnImageFailsAndOneBeyondTheLimitIsRefused)
