@@ -4,6 +4,7 @@
 // for the first commands found through ".PATH"). It reads the same configuration as the player. Escape or
 // closing the window quits; what a button, box or tile does is written as one line on standard output.
 #include "app/frame_loop.hpp"
+#include "base/assets.hpp"
 #include "base/console.hpp"
 #include "config/config.hpp"
 #include "config/config_keys.hpp"
@@ -50,7 +51,7 @@ public:
               [this](double v) { slider_text_ = value_text(v); })
         , slider_text_(value_text(50.0))
     {
-        const std::vector<ShellCommand> commands = AppIcon::get_shell_commands(ICON_FALLBACK);
+        const std::vector<ShellCommand> commands = AppIcon::get_shell_commands(find_asset(ICON_FALLBACK));
         const int room = width_ - left_ - 30; // the page-indicator dots stand at the right edge
         const auto fit = static_cast<std::size_t>(std::max(1, (room + TILE_GAP) / (TILE_SIZE + TILE_GAP)));
         for (std::size_t i = 0; i < commands.size() && i < fit; ++i) {
