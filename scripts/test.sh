@@ -6,7 +6,9 @@
 #      and its unit tests;
 #   3. a configure of the programs alone with the test and benchmark libraries hidden (build-standalone/);
 #   4. the unit tests again in a build with AddressSanitizer, UndefinedBehaviorSanitizer and leak checking;
-#   5. each fuzz target for a bounded time (FUZZ_SECONDS, default 60).
+#   5. each fuzz target for a bounded time (FUZZ_SECONDS, default 60);
+#   6. the arm64 Debian package (the Raspberry Pi's 64-bit system), cross-built in build-package-arm64/ and
+#      checked (architecture, Depends, ELF machine), and its unit tests run under qemu's user mode emulation.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -37,3 +39,4 @@ rm -f "$release_log"
 scripts/check_standalone.sh
 scripts/sanitize.sh
 scripts/fuzz.sh
+scripts/package.sh --arch arm64 --test

@@ -4,6 +4,7 @@
 // for the first commands found through ".PATH"). It reads the same configuration as the player. Escape or
 // closing the window quits; what a button, box or tile does is written as one line on standard output.
 #include "app/frame_loop.hpp"
+#include "base/assets.hpp"
 #include "base/console.hpp"
 #include "config/config.hpp"
 #include "config/config_keys.hpp"
@@ -17,6 +18,7 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace orro {
@@ -50,7 +52,7 @@ public:
               [this](double v) { slider_text_ = value_text(v); })
         , slider_text_(value_text(50.0))
     {
-        const std::vector<ShellCommand> commands = AppIcon::get_shell_commands(ICON_FALLBACK);
+        const std::vector<ShellCommand> commands = AppIcon::get_shell_commands(find_asset(ICON_FALLBACK));
         const int room = width_ - left_ - 30; // the page-indicator dots stand at the right edge
         const auto fit = static_cast<std::size_t>(std::max(1, (room + TILE_GAP) / (TILE_SIZE + TILE_GAP)));
         for (std::size_t i = 0; i < commands.size() && i < fit; ++i) {
@@ -187,9 +189,41 @@ int run_gallery()
 } // namespace
 } // namespace orro
 
-int main()
+namespace {
+
+constexpr const char* HELP = R"(Usage: orro-widgets
+       orro-widgets --help
+
+Shows the Orro widget toolkit in one full-screen window, so that you can see and try every widget. The tabs
+on the left switch between three pages:
+  Buttons    "Open box" opens the Yes/No confirmation box; "Show banner" shows the timed warning banner.
+  Input      a text entry box (type, then Enter) and a slider with its value shown.
+  Launcher   a tile for each of the first commands found in the folders of the environment variable
+             ".PATH" (a name with a dot, so set it with env: env .PATH=/usr/bin orro-widgets).
+What a button, box or tile does is written as one line on standard output. Escape or closing the window
+quits.
+
+It reads the same configuration as the player (orro.yaml in the per-user configuration folder, else beside
+the program): screen.width and screen.height, and the toolkit's colours and font.name.
+
+Exit status: 0 when closed; 1 when it cannot start (a message goes to standard error); 2 for a wrong
+command line.
+)";
+
+} // namespace
+
+int main(int argc, char** argv)
 {
     orro::ignore_sigpipe();
+    if (argc > 1) {
+        if (std::string_view(argv[1]) == "--help" && argc == 2) {
+            std::fputs(HELP, stdout);
+            return std::fflush(stdout) == 0 ? 0 : 1;
+        }
+        orro::print_error_line("orro-widgets: it takes no arguments but --help");
+        orro::print_error_line("Try 'orro-widgets --help'.");
+        return 2;
+    }
     try {
         orro::set_config(orro::load_config());
         return orro::run_gallery();

@@ -1,6 +1,8 @@
 #include "app/main.hpp"
 
 #include "app/frame_loop.hpp"
+#include "app/startup_failure.hpp"
+#include "base/assets.hpp"
 #include "base/console.hpp"
 #include "config/config.hpp"
 #include "config/config_keys.hpp"
@@ -151,6 +153,14 @@ Palette make_palette(const ConfigDict& dict)
 
 namespace {
 
+// The line on standard error for a failure that ends the program.
+std::string startup_error_line(const std::exception& e)
+{
+    if (const auto* fs = dynamic_cast<const std::filesystem::filesystem_error*>(&e))
+        return "orro: cannot read the music folder \"" + fs->path1().string() + "\": " + fs->code().message();
+    return std::string("orro: ") + e.what();
+}
+
 // Builds the music screens over the shared fonts, palette and window.
 class MusicScreens final : public ScreenFactory {
 public:
@@ -190,6 +200,55 @@ private:
 
 constexpr int FRAMES_PER_SECOND = 20;
 
+// How far start-up has come once the window is open.
+enum class StartupStage { Fonts, Screens, Scan, Running };
+
+// The configuration file in use, for advice; empty when it cannot be told.
+std::string config_file_text()
+{
+    try {
+        return "\"" + default_config_path().string() + "\"";
+    } catch (const std::exception&) {
+        return "orro.yaml";
+    }
+}
+
+// The failure in plain words, with what the user can do about it.
+StartupFailure describe_failure(StartupStage stage, const std::exception& e, const std::string& music_dir)
+{
+    std::string what = e.what();
+    if (!what.empty() && what[0] >= 'a' && what[0] <= 'z')
+        what[0] = static_cast<char>(what[0] - 'a' + 'A');
+    const std::string config_file = config_file_text();
+    if (const auto* fs = dynamic_cast<const std::filesystem::filesystem_error*>(&e);
+        fs != nullptr && stage == StartupStage::Scan) {
+        const bool missing = fs->code() == std::errc::no_such_file_or_directory;
+        const std::string folder = "\"" + music_dir + "\"";
+        return { "Orro cannot read the music folder " + folder + ": " + fs->code().message() + ".",
+            (missing ? "Create the folder " + folder + " and put your MP3 files in it, or set music_dir in "
+                     : "Make the folder " + folder + " readable, or set music_dir in ")
+                + config_file + " to the folder that holds your music." };
+    }
+    if (stage == StartupStage::Fonts)
+        return { what + ".",
+            "Install the font file, or set font.paths in " + config_file + " to font files that exist." };
+    return { what + ".", "Check the settings in " + config_file + "." };
+}
+
+// Shows a start-up failure in the window when someone can see it, in a font found through the system.
+void show_in_window(WindowHost& host, const Palette& palette, const StartupFailure& failure)
+{
+    if (!display_is_visible())
+        return;
+    try {
+        const Font font = Font::from_family("sans-serif", 18);
+        show_failure(
+            host, font, failure, palette.background, palette.text, palette.accent, FRAMES_PER_SECOND);
+    } catch (const std::exception&) {
+        // Without a font nothing can be shown; the message on standard error stands.
+    }
+}
+
 // The scan on a thread of its own; on the calling thread, when get() is called, if no thread can be made.
 std::future<std::vector<Track>> start_scan(const std::string& music_dir)
 {
@@ -218,9 +277,10 @@ int run_player()
     cfg.check_all();
     const int width = cfg.integer("screen.width");
     const int height = cfg.integer("screen.height");
-    const std::string semibold = cfg.text("font.paths.semibold");
-    const std::string regular = cfg.text("font.paths.regular");
-    const std::string small = cfg.text("font.paths.small");
+    // Font files by their paths relative to the working folder, or else in the installed data folder.
+    const std::string semibold = find_asset(cfg.text("font.paths.semibold"));
+    const std::string regular = find_asset(cfg.text("font.paths.regular"));
+    const std::string small = find_asset(cfg.text("font.paths.small"));
     // Off unless asked for: a held arrow key then moves on at the system's repeat rate.
     const bool key_repeat = cfg.boolean("input.key_repeat");
 
@@ -235,26 +295,43 @@ int run_player()
     {
         Window window(width, height, "Orro Music Player");
         WindowHost host(window);
-        FontSet fonts { Font::from_file(semibold, 28), Font::from_file(regular, 22),
-            Font::from_file(small, 16) };
         const Palette palette = make_palette(config());
+        // Failures from here until the menu shows are also shown in the window.
+        StartupStage stage = StartupStage::Fonts;
+        try {
+            FontSet fonts { Font::from_file(semibold, 28), Font::from_file(regular, 22),
+                Font::from_file(small, 16) };
 
-        MusicScreens factory(fonts, palette, window.surface());
-        auto menu = factory.make_menu();
-        const std::vector<Track> all_tracks = scan.get();
-        TrackList all;
-        all.reserve(all_tracks.size());
-        for (const Track& t : all_tracks)
-            all.push_back(&t);
-        App app(factory, std::move(menu), std::move(all));
+            stage = StartupStage::Screens;
+            MusicScreens factory(fonts, palette, window.surface());
+            auto menu = factory.make_menu();
+            stage = StartupStage::Scan;
+            const std::vector<Track> all_tracks = scan.get();
+            TrackList all;
+            all.reserve(all_tracks.size());
+            for (const Track& t : all_tracks)
+                all.push_back(&t);
+            App app(factory, std::move(menu), std::move(all));
+            stage = StartupStage::Running;
 
-        const FrameSteps steps { [&app](const InputEvent& event) { return app.handle_event(event); },
-            [&app] { app.update(); },
-            [&app, &palette](DrawSurface& surface) { app.draw(surface, palette.background); } };
-        // ORRO_EXIT_AFTER_FRAMES=N ends the program (status 0) once N frames have been presented: the
-        // start-up benchmark times a run to its first frame this way. Unset, empty or not a positive number:
-        // the program runs until it is closed.
-        run_frame_loop(host, steps, FRAMES_PER_SECOND, frames_before_exit());
+            const FrameSteps steps { [&app](const InputEvent& event) { return app.handle_event(event); },
+                [&app] { app.update(); },
+                [&app, &palette](DrawSurface& surface) { app.draw(surface, palette.background); } };
+            // ORRO_EXIT_AFTER_FRAMES=N ends the program (status 0) once N frames have been presented: the
+            // start-up benchmark times a run to its first frame this way. Unset, empty or not a positive
+            // number: the program runs until it is closed.
+            run_frame_loop(host, steps, FRAMES_PER_SECOND, frames_before_exit());
+        } catch (const std::exception& e) {
+            if (stage == StartupStage::Running)
+                throw;
+            print_error_line(startup_error_line(e));
+            show_in_window(host, palette, describe_failure(stage, e, music_dir));
+            // The scan, if it still runs, is waited for and its result dropped.
+            if (scan.valid())
+                scan.wait();
+            platform_shutdown();
+            return 1;
+        }
     }
     platform_shutdown();
     return 0;
@@ -281,11 +358,8 @@ int run_main()
     }
     try {
         return run_player();
-    } catch (const std::filesystem::filesystem_error& e) {
-        print_error_line(
-            "orro: cannot read the music folder \"" + e.path1().string() + "\": " + e.code().message());
     } catch (const std::exception& e) {
-        print_error_line(std::string("orro: ") + e.what());
+        print_error_line(startup_error_line(e));
     }
     platform_shutdown();
     return 1;

@@ -1158,19 +1158,20 @@ std::filesystem::path user_config_dir()
     return join_home(current_home().value_or(std::string()), "/.config");
 }
 
+std::filesystem::path default_config_path()
+{
+    // Anything of that name counts, a dangling link too: its read then fails with a message naming it,
+    // rather than the program's own file being read in its place.
+    const std::filesystem::path path = user_config_dir() / "orro.yaml";
+    std::error_code ec;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(path, ec)))
+        return program_dir() / "orro.yaml";
+    return path;
+}
+
 ConfigDict load_config(const std::optional<std::filesystem::path>& config_path)
 {
-    std::filesystem::path path;
-    if (config_path) {
-        path = *config_path;
-    } else {
-        // Anything of that name counts, a dangling link too: its read then fails with a message naming it,
-        // rather than the program's own file being read in its place.
-        path = user_config_dir() / "orro.yaml";
-        std::error_code ec;
-        if (!std::filesystem::exists(std::filesystem::symlink_status(path, ec)))
-            path = program_dir() / "orro.yaml";
-    }
+    const std::filesystem::path path = config_path ? *config_path : default_config_path();
     const std::string text = read_file(path);
     ConfigValue tree = expand_paths(ConfigValue(parse_config_text(text, path.string())));
     return ConfigDict(std::move(tree.as_mapping()));

@@ -163,6 +163,10 @@ ConfigMapping parse_config_text(std::string_view text, const std::string& origin
 // The per-user configuration folder: $XDG_CONFIG_HOME when set and not empty, else ~/.config.
 std::filesystem::path user_config_dir();
 
+// The configuration file that load_config reads without a path: "orro.yaml" in the per-user folder when
+// something of that name exists there, else "orro.yaml" in the program's folder. Raises ConfigError.
+std::filesystem::path default_config_path();
+
 // Reads, parses and expands the configuration. Without a path: "orro.yaml" in the per-user folder when
 // something of that name exists there, else "orro.yaml" in the program's folder (the executable's own folder,
 // or share/orro/ beside an installed bin/). Raises ConfigError.

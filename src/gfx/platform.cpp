@@ -71,14 +71,23 @@ bool same_name(std::string_view a, std::string_view b)
     });
 }
 
+bool is_invisible_driver(std::string_view name)
+{
+    // "evdev" is the dummy driver that reads input devices.
+    return same_name(name, "offscreen") || same_name(name, "dummy") || same_name(name, "evdev");
+}
+
 } // namespace
+
+bool display_is_visible()
+{
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return driver != nullptr && !is_invisible_driver(driver);
+}
 
 bool is_unrequested_invisible_driver(std::string_view current, std::string_view requested)
 {
-    // "evdev" is the dummy driver that reads input devices.
-    const bool invisible
-        = same_name(current, "offscreen") || same_name(current, "dummy") || same_name(current, "evdev");
-    if (!invisible)
+    if (!is_invisible_driver(current))
         return false;
     // SDL_VIDEODRIVER may name several drivers, tried in turn, separated by commas.
     std::size_t start = 0;

@@ -73,6 +73,8 @@ void platform_start();
 // Whether the video driver SDL chose (`current`) shows nothing and is not among the `requested` ones (the
 // value of SDL_VIDEODRIVER, a comma-separated list, empty when unset).
 bool is_unrequested_invisible_driver(std::string_view current, std::string_view requested);
+// Whether the video driver in use shows the window to someone (false for offscreen, dummy and evdev).
+bool display_is_visible();
 // Closes the window and the fonts' library and ends playback.
 void platform_shutdown();
 

@@ -1,5 +1,6 @@
 #include "screens/player.hpp"
 
+#include "base/assets.hpp"
 #include "base/console.hpp"
 #include "config/config.hpp"
 #include "config/config_keys.hpp"
@@ -71,10 +72,11 @@ PlayerScreen::PlayerScreen(TrackList tracks_, std::size_t current_idx, const Fon
     }
 
     const std::filesystem::path dir = ICON_DIR;
-    ic_prev = load_icon((dir / "previous.png").string());
-    ic_play = load_icon((dir / "play.png").string());
-    ic_pause = load_icon((dir / "pause.png").string());
-    ic_next = load_icon((dir / "next.png").string());
+    // Relative to the working folder, or else in the installed data folder.
+    ic_prev = load_icon(find_asset((dir / "previous.png").string()));
+    ic_play = load_icon(find_asset((dir / "play.png").string()));
+    ic_pause = load_icon(find_asset((dir / "pause.png").string()));
+    ic_next = load_icon(find_asset((dir / "next.png").string()));
 
     std::error_code ec;
     const std::filesystem::path cwd = std::filesystem::current_path(ec);

@@ -112,7 +112,16 @@ def test_installed_player_finds_its_configuration_and_assets():
     config_home.mkdir()
     data = prefix() / "share" / "orro"
     env = {"HOME": home, "XDG_CONFIG_HOME": config_home}
-    with Xvfb() as x, Program(x, [prefix() / "bin/orro"], cwd=data, env=env) as p:
+    # As the desktop entry starts it (in the data folder), and from a folder without the assets.
+    for cwd in (data, home):
+        try:
+            run_installed_player(cwd, env, config_home)
+        except AssertionError as e:
+            raise AssertionError(f"started in {cwd}: {e}") from None
+
+
+def run_installed_player(cwd, env, config_home):
+    with Xvfb() as x, Program(x, [prefix() / "bin/orro"], cwd=cwd, env=env) as p:
         p.wait_window("Orro Music Player")
         assert p.stdout().splitlines()[0] == str(config_home), p.stdout()
         geometry = x.run("xdotool", "getwindowgeometry", p.window).stdout
@@ -134,12 +143,30 @@ def test_installed_player_finds_its_configuration_and_assets():
             assert white > 100, f"only {white} white pixels in the icon row"
 
         p.expect("player", player_with_icons)
-        out = p.wait_stdout(str(data))
+        out = p.wait_stdout(str(cwd))  # the working folder, as the player prints it
         assert "Error loading track" not in out, out
 
         p.key("Escape", "Escape", pause=0)
         code = p.wait_exit()
         assert code == 0, f"Escape, Escape ended with status {code}; stderr: {p.stderr()!r}"
+
+
+def test_installed_gallery_finds_its_icon_from_any_folder():
+    root = Path(tempfile.mkdtemp(prefix="orro-installed-gallery-"))
+    tools = root / "tools"
+    tools.mkdir()
+    (tools / "hello").write_text("#!/bin/sh\n")
+    (tools / "hello").chmod(0o755)
+    config_home = root / "config"
+    config_home.mkdir()
+    env = {"HOME": root, "XDG_CONFIG_HOME": config_home, ".PATH": tools}
+    with Xvfb() as x, Program(x, [prefix() / "bin/orro-widgets"], cwd=root, env=env) as p:
+        p.wait_window("Orro Widgets")
+        out = p.wait_stdout(lambda text: "AppIcon: Attempting to load" in text)
+        assert "Failed to load icon" not in out, out
+        assert str(prefix() / "share/orro/assets/controlls/play.png") in out, out
+        p.key("Escape")
+        assert p.wait_exit() == 0
 
 
 run_tests(globals())

@@ -4,6 +4,7 @@ import os
 import shutil
 import subprocess
 import tempfile
+import time
 from pathlib import Path
 
 from orro_live import (Program, Xvfb, build_dir, default_config_text, run_headless, run_tests, source_dir,
@@ -127,6 +128,29 @@ def test_startup_failures_exit_1_with_a_message_after_the_folder_line():
                 assert "music" not in err, err
         except AssertionError as e:
             raise AssertionError(f"{name}: {e}")
+
+
+def test_a_missing_music_folder_is_shown_in_the_window_until_a_key():
+    root, cfg = fresh_setup(music_dir=str(Path(tempfile.gettempdir()) / "orro-no-such-music"))
+    with Xvfb() as x, Program(x, [build_dir() / "orro"], env={"XDG_CONFIG_HOME": cfg}) as p:
+        p.wait_window("Orro Music Player")
+
+        def failure_shown(shot):
+            assert shot.pixel(470, 300) == BACKGROUND, f"not the failure's background: {shot.pixel(470, 300)}"
+            heading = shot.count((16, 10, 300, 30), lambda px: px == ACCENT)
+            text = shot.count((16, 40, 448, 160), lambda px: min(px) > 150)
+            assert heading > 20 and text > 200, f"heading {heading} and text {text} pixels"
+
+        p.expect("failure", failure_shown)
+        # The message is on standard error already; the window stays until a key.
+        assert "cannot read the music folder" in p.stderr(), p.stderr()
+        time.sleep(1.0)
+        assert p.proc.poll() is None, "the failure was not kept in the window"
+        p.key("space")
+        code = p.wait_exit()
+        assert code == 1, f"status {code}"
+        err = p.stderr()
+        assert len(err.strip().splitlines()) == 1 and "orro-no-such-music" in err, err
 
 
 def test_odd_settings_and_environments_end_with_a_message_and_never_wait():

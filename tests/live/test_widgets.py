@@ -149,5 +149,18 @@ def test_startup_failure_exits_1_with_a_message():
     assert out == "", f"nothing is written on standard output: {out!r}"
 
 
+
+def test_help_without_a_display_and_a_wrong_argument():
+    # No display at all, and no configuration: the help needs neither.
+    env = {"DISPLAY": "", "WAYLAND_DISPLAY": "", "SDL_VIDEODRIVER": "", "XDG_CONFIG_HOME": "/nonexistent"}
+    code, out, err = run_headless([build_dir() / "orro-widgets", "--help"], env=env)
+    assert code == 0 and err == "", (code, err)
+    for text in ("Buttons", "Input", "Launcher", "Escape", "env .PATH=/usr/bin orro-widgets"):
+        assert text in out, (text, out)
+    for bad in (["--nope"], ["--help", "x"]):
+        code, out, err = run_headless([build_dir() / "orro-widgets", *bad], env=env)
+        assert code == 2 and out == "" and "orro-widgets --help" in err, (bad, code, out, err)
+
+
 if __name__ == "__main__":
     run_tests(globals())

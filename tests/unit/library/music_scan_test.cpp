@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace orro;
@@ -187,14 +188,49 @@ TEST_F(MusicScanTest, LinksToFilesAreRead)
 
 TEST_F(MusicScanTest, UnreadableFileFallsBack)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root reads every file";
     put("locked.mp3", with_tag({ text_frame("TIT2", { "Locked" }) }));
     fs::permissions(dir / "locked.mp3", fs::perms::none);
-    const std::vector<ScannedTrack> scanned = scan_music_dir_detailed(folder());
-    ASSERT_EQ(scanned.size(), 1u);
-    EXPECT_TRUE(scanned[0].fallback);
-    EXPECT_EQ(scanned[0].track.title, "locked");
+    if (::geteuid() != 0) {
+        const std::vector<ScannedTrack> scanned = scan_music_dir_detailed(folder());
+        ASSERT_EQ(scanned.size(), 1u);
+        EXPECT_TRUE(scanned[0].fallback);
+        EXPECT_EQ(scanned[0].track.title, "locked");
+        return;
+    }
+    // Root reads every file: the scan runs in a child process that has given up root for "nobody", which
+    // may list the folder but not read the file. It reports "<count> <fallback> <title>" through a pipe.
+    fs::permissions(dir.path(),
+        fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read
+            | fs::perms::others_exec);
+    for (fs::path up = dir.path().parent_path(); !up.empty() && up != up.root_path(); up = up.parent_path())
+        ASSERT_TRUE((fs::status(up).permissions() & fs::perms::others_exec) != fs::perms::none)
+            << up << " cannot be entered by other users";
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(fds[0]);
+        std::string report = "setuid failed";
+        if (::setgid(65534) == 0 && ::setuid(65534) == 0) {
+            const std::vector<ScannedTrack> scanned = scan_music_dir_detailed(folder());
+            report = std::to_string(scanned.size());
+            if (!scanned.empty())
+                report += std::string(scanned[0].fallback ? " 1 " : " 0 ") + scanned[0].track.title;
+        }
+        const ssize_t written = ::write(fds[1], report.data(), report.size());
+        ::_exit(written == static_cast<ssize_t>(report.size()) ? 0 : 1);
+    }
+    ::close(fds[1]);
+    std::string report;
+    char buffer[256];
+    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;)
+        report.append(buffer, static_cast<std::size_t>(n));
+    ::close(fds[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(report, "1 1 locked");
 }
 
 TEST_F(MusicScanTest, FolderPathsAsGiven)

@@ -1,0 +1,129 @@
+// A start-up failure shown in the window: its text wrapped to the window's width, drawn top-left, and shown
+// until a key, a press or a close, or for a fixed time.
+#include "app/startup_failure.hpp"
+#include "gfx/surface.hpp"
+#include "support/test_support.hpp"
+
+#include <deque>
+#include <gtest/gtest.h>
+
+namespace orro {
+namespace {
+
+const Font& failure_font()
+{
+    test::ensure_platform();
+    static const Font font = Font::from_file("assets/fonts/Inter/Inter_18pt-Regular.ttf", 18);
+    return font;
+}
+
+std::string without_spaces(const std::string& text)
+{
+    std::string out;
+    for (char c : text)
+        if (c != ' ')
+            out += c;
+    return out;
+}
+
+TEST(StartupFailureTest, LinesFitTheWidthAndKeepEveryCharacter)
+{
+    const Font& font = failure_font();
+    const std::string path = "/home/somebody/a/rather/long/folder/name/without/any/space/in/it/Music/été";
+    const std::string texts[] = {
+        "Orro cannot read the music folder \"" + path + "\": No such file or directory.",
+        "Create the folder and put your MP3 files in it, or set music_dir in \"/etc/orro.yaml\".",
+        "short",
+        "",
+    };
+    for (const int width : { 120, 300, 448 }) {
+        for (const std::string& text : texts) {
+            SCOPED_TRACE(std::to_string(width) + ": " + text);
+            const std::vector<std::string> lines = wrap_text(font, text, width);
+            std::string joined;
+            for (const std::string& line : lines) {
+                EXPECT_LE(font.text_width(line), width) << line;
+                EXPECT_FALSE(line.empty());
+                joined += line;
+            }
+            EXPECT_EQ(without_spaces(joined), without_spaces(text));
+        }
+    }
+    // A line is broken at a space where one fits.
+    const std::vector<std::string> words = wrap_text(font, "one two three four five six seven eight", 120);
+    ASSERT_GT(words.size(), 1U);
+    for (const std::string& line : words)
+        EXPECT_NE(line.back(), ' ');
+    EXPECT_EQ(words.front().substr(0, 4), "one ");
+}
+
+TEST(StartupFailureTest, DrawsTheHeadingAndTheTextTopLeft)
+{
+    const Font& font = failure_font();
+    DrawSurface s(480, 320);
+    const Color background { 28, 32, 40 };
+    const Color text { 210, 210, 210 };
+    const Color heading { 100, 150, 255 };
+    draw_failure(s, font, { "Orro cannot read the music folder \"/nowhere\".", "Create it." }, background, text,
+        heading);
+    // The heading, in its colour, at the top; the text below; nothing at the bottom right.
+    bool heading_seen = false;
+    for (int y = 16; y < 16 + font.height(); ++y)
+        for (int x = 16; x < 240; ++x)
+            heading_seen = heading_seen || s.get_pixel(x, y) == heading;
+    EXPECT_TRUE(heading_seen);
+    EXPECT_TRUE(test::has_marks(s, { 16, 16 + font.height() + 10, 300, font.height() }, background));
+    EXPECT_FALSE(test::has_marks(s, { 0, 200, 480, 120 }, background));
+    test::expect_pixels(s, { { 0, 0, background }, { 479, 319, background } }, "startup_failure");
+}
+
+// A host that hands out queued frames' events, then none.
+class QueueHost final : public FrameHost {
+public:
+    explicit QueueHost(std::deque<std::vector<InputEvent>> frames)
+        : frames_(std::move(frames))
+    {
+    }
+    std::vector<InputEvent> events() override
+    {
+        if (frames_.empty())
+            return {};
+        auto next = std::move(frames_.front());
+        frames_.pop_front();
+        return next;
+    }
+    DrawSurface& surface() override { return surface_; }
+    void present() override { }
+    void wait(int) override { }
+
+private:
+    std::deque<std::vector<InputEvent>> frames_;
+    DrawSurface surface_ { 480, 320 };
+};
+
+TEST(StartupFailureTest, ShownUntilAKeyAPressOrACloseOrForItsTime)
+{
+    const Font& font = failure_font();
+    const StartupFailure failure { "What went wrong.", "What to do." };
+    const Color c { 0, 0, 0 };
+    const int fps = 20;
+    const struct {
+        const char* name;
+        InputEvent ending;
+    } cases[] = {
+        { "a key", test::key(Key::Space) },
+        { "a press", test::press_at(200, 100) },
+        { "a close", InputEvent::quit() },
+    };
+    for (const auto& e : cases) {
+        SCOPED_TRACE(e.name);
+        // Motions and releases do not end it; the ending event in the third frame does.
+        QueueHost host({ { test::motion(5, 5) }, { test::release_at(5, 5) }, { e.ending } });
+        EXPECT_EQ(show_failure(host, font, failure, c, c, c, fps), 2);
+    }
+    QueueHost idle({});
+    EXPECT_EQ(show_failure(idle, font, failure, c, c, c, fps), FAILURE_SHOW_SECONDS * fps);
+}
+
+} // namespace
+} // namespace orro
