@@ -91,7 +91,8 @@ TrackDecoder::TrackDecoder(const std::string& path, double known_length, const O
     int channels = 0, encoding = 0;
     err = mpg123_getformat(mh_, &rate, &channels, &encoding);
     if (err != MPG123_OK)
-        throw PlaybackError(err == MPG123_DONE ? std::string("no audio in the file") : decoder_error(mh_, err));
+        throw PlaybackError(
+            err == MPG123_DONE ? std::string("no audio in the file") : decoder_error(mh_, err));
     open_stream(rate, channels);
     guard.armed = false;
 }
@@ -122,8 +123,8 @@ void TrackDecoder::open_stream(long rate, int channels)
         return;
     if (stream_)
         SDL_FreeAudioStream(stream_);
-    stream_ = SDL_NewAudioStream(AUDIO_S16SYS, static_cast<Uint8>(channels), static_cast<int>(rate), out_.format,
-        static_cast<Uint8>(out_.channels), out_.rate);
+    stream_ = SDL_NewAudioStream(AUDIO_S16SYS, static_cast<Uint8>(channels), static_cast<int>(rate),
+        out_.format, static_cast<Uint8>(out_.channels), out_.rate);
     if (!stream_)
         throw PlaybackError(SDL_GetError());
     in_rate_ = rate;
@@ -172,7 +173,8 @@ int TrackDecoder::read(std::uint8_t* dst, int bytes)
                 }
             }
         } else if (err != MPG123_OK) {
-            // The end of the track, or a read error: either way the track is over once what is decoded is out.
+            // The end of the track, or a read error: either way the track is over once what is decoded is
+            // out.
             eof_ = true;
         }
     }

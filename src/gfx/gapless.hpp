@@ -1,5 +1,6 @@
-// Playing a list through without a gap: our own MP3 decoding (libmpg123 over a track's audio window) fed to the
-// mixer's music hook, with the next track ready to take over inside the audio buffer in which the current one ends.
+// Playing a list through without a gap: our own MP3 decoding (libmpg123 over a track's audio window) fed to
+// the mixer's music hook, with the next track ready to take over inside the audio buffer in which the current
+// one ends.
 #pragma once
 
 #include <array>
@@ -23,8 +24,8 @@ struct OutputSpec {
 };
 
 // One MP3 track: libmpg123 decodes the audio window of the file (its encoder delay and padding dropped, as a
-// LAME or Xing header gives them) and SDL converts it to the output's format. Opening reads the first frame, so a
-// file that holds no MPEG audio fails here, on the calling thread, and never in the audio callback.
+// LAME or Xing header gives them) and SDL converts it to the output's format. Opening reads the first frame,
+// so a file that holds no MPEG audio fails here, on the calling thread, and never in the audio callback.
 class TrackDecoder {
 public:
     // Raises PlaybackError with the cause when the file cannot be opened or decoded. `known_length` (seconds,
@@ -34,8 +35,8 @@ public:
     TrackDecoder(const TrackDecoder&) = delete;
     TrackDecoder& operator=(const TrackDecoder&) = delete;
 
-    // Writes up to `bytes` of output samples (a whole number of frames) to `dst`; fewer only once the track has
-    // ended, after which finished() is true.
+    // Writes up to `bytes` of output samples (a whole number of frames) to `dst`; fewer only once the track
+    // has ended, after which finished() is true.
     int read(std::uint8_t* dst, int bytes);
     bool finished() const { return finished_; }
     double known_length() const { return known_length_; }
@@ -58,8 +59,8 @@ private:
 };
 
 // The source of the mixer's music hook: the current track and the one queued after it. The audio thread reads
-// them in the hook; the main thread swaps them under the same lock and only for as long as a swap takes (a track
-// is opened before the lock is taken, and a finished one is closed after it is released).
+// them in the hook; the main thread swaps them under the same lock and only for as long as a swap takes (a
+// track is opened before the lock is taken, and a finished one is closed after it is released).
 class GaplessStream {
 public:
     struct Status {
