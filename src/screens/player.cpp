@@ -190,16 +190,16 @@ void PlayerScreen::follow_playback()
     if (changes != seen_changes_) {
         seen_changes_ = changes;
         if (queued_) {
-            // The queued track is playing already; the screen catches up, as after Next.
+            // The queued track is playing already; the screen catches up, as after Next. `playing` stays as
+            // it is: a pause that came after the change and before this step holds the new track.
             _print_passed_over();
             const std::size_t next = *queued_;
-            playing = true;
             _show_track(next);
             _queue_next();
             return;
         }
     }
-    if (playing && engine.ended()) {
+    if (!list_ended_ && engine.ended()) {
         // The last track of the list has played to its end.
         _print_passed_over();
         playing = false;

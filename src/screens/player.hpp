@@ -45,6 +45,8 @@ public:
     static DrawSurface load_icon(const std::string& path);
     // Makes the track at `index` current: starts it, and reads its cover picture and artist.
     void load_track(std::size_t index);
+    // Previous and next step from the track shown: a change that the loop has not followed yet is dropped
+    // with the engine's queue by their load, so the screen never skips twice and always names what plays.
     void prev_track();
     void next_track();
     // Pause or resume; after the list has played to its end, start it again from its first track.

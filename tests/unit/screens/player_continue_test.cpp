@@ -7,9 +7,11 @@
 #include "support/player_fixtures.hpp"
 #include "support/test_support.hpp"
 
+#include <chrono>
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace orro {
@@ -136,15 +138,24 @@ TEST_F(PlayerContinueTest, SpaceAfterTheEndPassesOverAFailingFirstTrack)
 }
 
 // Next and Previous step from the track that the screen shows; a change that the loop has not followed yet
-// is dropped by their load, so the screen never jumps twice and always names what plays.
-TEST_F(PlayerContinueTest, NextAndPreviousDuringAChangeStepFromTheTrackShown)
+// is dropped by their load, so the screen never jumps twice and always names what plays. A pause in that
+// moment holds the new track, which the step then shows, paused.
+TEST_F(PlayerContinueTest, KeysDuringAChangeActOnTheTrackShown)
 {
     struct Case {
-        Key key;
-        std::size_t lands_on;
+        const char* what;
+        InputEvent event;
+        std::size_t after_key;
+        std::size_t after_follow;
+        bool playing;
     };
-    for (const Case c : { Case { Key::Right, 1 }, Case { Key::Left, 2 } }) {
-        SCOPED_TRACE(c.key == Key::Right ? "Right" : "Left");
+    const Case cases[] = {
+        { "Right", key(Key::Right), 1, 1, true },
+        { "Left", key(Key::Left), 2, 2, true },
+        { "Space", key(Key::Space, " "), 0, 1, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         records.clear();
         add_tracks(1, 0.3);
         add_tracks(2, 3.0);
@@ -154,15 +165,20 @@ TEST_F(PlayerContinueTest, NextAndPreviousDuringAChangeStepFromTheTrackShown)
         ASSERT_TRUE(eventually([&] { return playback().track_changes() == changes + 1; }));
         ASSERT_EQ(player->current, 0u) << "not followed yet";
 
-        player->handle_event(key(c.key));
-        EXPECT_EQ(player->current, c.lands_on);
-        EXPECT_TRUE(player->playing);
-        EXPECT_LT(playback().position_ms(), 1000.0) << "started from its beginning";
+        player->handle_event(c.event);
+        EXPECT_EQ(player->current, c.after_key);
+        EXPECT_EQ(player->playing, c.playing);
+        EXPECT_LT(playback().position_ms(), 1000.0) << "the track that plays is at its beginning";
         for (int frame = 0; frame < 5; ++frame)
             player->follow_playback();
-        EXPECT_EQ(player->current, c.lands_on) << "the stale change moves nothing";
-        EXPECT_TRUE(player->playing);
+        EXPECT_EQ(player->current, c.after_follow) << "a stale change moves nothing";
+        EXPECT_EQ(player->playing, c.playing);
         EXPECT_FALSE(player->list_ended());
+        const double held = playback().position_ms();
+        if (!c.playing) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            EXPECT_EQ(playback().position_ms(), held) << "paused";
+        }
     }
 }
 
