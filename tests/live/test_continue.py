@@ -101,6 +101,28 @@ def test_with_continue_the_three_tracks_play_in_order_then_silence_and_the_play_
             assert p.proc.poll() is None
 
 
+def test_the_list_plays_through_while_the_menu_is_shown():
+    workdir = Path(tempfile.mkdtemp(prefix="orro-live-continue-"))
+    with Xvfb() as x:
+        p, sound = start(x, workdir, player="{continue: true}")
+        with p:
+            p.key("Return", "Return", "Escape", pause=0)  # the first song, then back to the menu
+
+            def menu(shot):
+                assert shot.pixel(240, 300) == (255, 255, 255), "the menu is drawn on white"
+
+            p.expect("menu", menu)
+            heard = listen(sound, silence_after=2 * SECONDS)
+            assert heard == TONES + ["silence"], heard
+            p.key("Down", "Down", "Down", "Return", pause=0)  # "Now Playing"
+
+            def play_icon(shot):
+                assert middle_icon_is_play(shot), "the player shows the ended list's play icon"
+
+            p.expect("now_playing", play_icon)
+            assert p.proc.poll() is None
+
+
 def test_without_the_key_only_the_first_track_is_heard_and_the_pause_icon_stays():
     workdir = Path(tempfile.mkdtemp(prefix="orro-live-continue-"))
     with Xvfb() as x:
