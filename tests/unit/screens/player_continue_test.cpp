@@ -185,15 +185,24 @@ TEST_F(PlayerContinueTest, KeysDuringAChangeActOnTheTrackShown)
 // A screen that stands in for the menu and the lists: answers Enter as told and counts its updates.
 class StandIn final : public Screen {
 public:
-    StandIn(int& updates, ScreenResult on_enter)
+    enum class OnEnter { Nothing, Songs, FirstSong };
+    StandIn(int& updates, OnEnter on_enter)
         : updates_(updates)
-        , on_enter_(std::move(on_enter))
+        , on_enter_(on_enter)
     {
     }
     ScreenResult handle_event(const InputEvent& event) override
     {
-        if (event.is_key(Key::Enter))
-            return on_enter_;
+        if (!event.is_key(Key::Enter))
+            return {};
+        switch (on_enter_) {
+        case OnEnter::Songs:
+            return result::MenuEntry { "Songs" };
+        case OnEnter::FirstSong:
+            return result::PlaySong { 0 };
+        case OnEnter::Nothing:
+            break;
+        }
         return {};
     }
     void update() override { ++updates_; }
@@ -201,7 +210,7 @@ public:
 
 private:
     int& updates_;
-    ScreenResult on_enter_;
+    OnEnter on_enter_;
 };
 
 // The real player among stand-ins for the other screens.
@@ -215,19 +224,19 @@ public:
     }
     std::unique_ptr<Screen> make_menu() override
     {
-        return std::make_unique<StandIn>(updates, result::MenuEntry { "Songs" });
+        return std::make_unique<StandIn>(updates, StandIn::OnEnter::Songs);
     }
     std::unique_ptr<Screen> make_songs(const TrackList&) override
     {
-        return std::make_unique<StandIn>(updates, result::PlaySong { 0 });
+        return std::make_unique<StandIn>(updates, StandIn::OnEnter::FirstSong);
     }
     std::unique_ptr<Screen> make_albums(const TrackList&) override
     {
-        return std::make_unique<StandIn>(updates, ScreenResult {});
+        return std::make_unique<StandIn>(updates, StandIn::OnEnter::Nothing);
     }
     std::unique_ptr<Screen> make_artists(const TrackList&) override
     {
-        return std::make_unique<StandIn>(updates, ScreenResult {});
+        return std::make_unique<StandIn>(updates, StandIn::OnEnter::Nothing);
     }
     std::unique_ptr<Screen> make_player(const TrackList& tracks, std::size_t index) override
     {
