@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Checks that the three programs configure with the run-time libraries' development packages alone: GoogleTest,
-# Google Benchmark, TagLib and libmpg123 are hidden from CMake and pkg-config, and the tests are off.
+# Checks that the three programs configure with the run-time libraries' development packages alone (libmpg123
+# among them: the engine decodes MP3 itself for gapless playing): GoogleTest, Google Benchmark and TagLib are
+# hidden from CMake and pkg-config, and the tests are off.
 #   scripts/check_standalone.sh           configure only (CI)
 #   scripts/check_standalone.sh --build   and build the programs
 set -euo pipefail
@@ -12,7 +13,7 @@ cat >"$DIR/pkg-config-hiding" <<'SH'
 #!/bin/sh
 for a in "$@"; do
   case "$a" in
-    taglib* | libmpg123* | benchmark* | gtest* | gmock*) echo "hidden from this build: $a" >&2; exit 1 ;;
+    taglib* | benchmark* | gtest* | gmock*) echo "hidden from this build: $a" >&2; exit 1 ;;
   esac
 done
 exec pkg-config "$@"
@@ -27,7 +28,7 @@ cmake -S . -B "$DIR" "${GEN[@]}" -DBUILD_TESTING=OFF -DORRO_WERROR=ON \
   echo "check_standalone: the programs do not configure without the test libraries"
   exit 1
 }
-echo "check_standalone: the programs configure without GoogleTest, Google Benchmark, TagLib and libmpg123"
+echo "check_standalone: the programs configure without GoogleTest, Google Benchmark and TagLib"
 if [ "${1:-}" = --build ]; then
   cmake --build "$DIR" -j "$(nproc)" --target orro orro-scan orro-widgets
   echo "check_standalone: the programs build without them"

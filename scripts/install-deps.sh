@@ -7,11 +7,11 @@ PACKAGES=(
   # build
   build-essential cmake ninja-build pkg-config clang-format
   libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libsdl2-mixer-dev
-  libfyaml-dev libfontconfig-dev libutf8proc-dev libjpeg62-turbo-dev libpng-dev zlib1g-dev
+  libfyaml-dev libfontconfig-dev libutf8proc-dev libjpeg62-turbo-dev libpng-dev zlib1g-dev libmpg123-dev
   # run: fonts (Inter for the player's own font files, Liberation for the "Arial" family)
   fonts-inter fonts-liberation
   # tests, benchmarks and the demo library
-  libgtest-dev libgmock-dev libbenchmark-dev libtag1-dev libmpg123-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libtag1-dev
   xvfb xauth xdotool x11-utils x11-xserver-utils imagemagick lame python3
   clang libclang-rt-14-dev
   desktop-file-utils appstream

@@ -25,10 +25,11 @@ RATE = 44100
 
 # ---- Sound
 
-def tone_samples(seconds, freq, rate=RATE, amplitude=0.3):
-    """A sine tone with short fades at both ends, as a list of floats in [-1, 1]."""
+def tone_samples(seconds, freq, rate=RATE, amplitude=0.3, fade_seconds=0.01):
+    """A sine tone with short fades at both ends, as a list of floats in [-1, 1]. With `fade_seconds` 0 the tone
+    starts at its first sample and runs to its last at full strength."""
     n = int(round(seconds * rate))
-    fade = min(n // 2, int(0.01 * rate))
+    fade = min(n // 2, int(fade_seconds * rate))
     out = [0.0] * n
     w = 2.0 * math.pi * freq / rate
     for i in range(n):
@@ -206,11 +207,11 @@ def make_mp3(path, samples, title=None, artist=None, album=None, cover=None, cov
 
 
 def make_tone_mp3(path, seconds=2.0, freq=440.0, title=None, artist=None, album=None, cover=None,
-                  cover_mime=None, id3_version=3, lame_options=("-b", "128")):
+                  cover_mime=None, id3_version=3, lame_options=("-b", "128"), fade_seconds=0.01):
     """A tone of `freq` Hz lasting `seconds`, tagged when any of title, artist, album or cover is given."""
     tagged = any(v is not None for v in (title, artist, album, cover))
-    return make_mp3(path, tone_samples(seconds, freq), title, artist, album, cover, cover_mime, id3_version,
-                    lame_options, tagged)
+    samples = tone_samples(seconds, freq, fade_seconds=fade_seconds)
+    return make_mp3(path, samples, title, artist, album, cover, cover_mime, id3_version, lame_options, tagged)
 
 
 def main(argv=None):

@@ -103,8 +103,10 @@ void App::act_on(const ScreenResult& answer)
     case AppState::SONGS:
         if (const auto* play = std::get_if<result::PlaySong>(&answer)) {
             // The old player goes first: the engine plays one track at a time and the new one takes it over.
+            follower_ = nullptr;
             player_.reset();
             player_ = factory_.make_player(song_tracks_, play->index);
+            follower_ = dynamic_cast<PlaybackFollower*>(player_.get());
             state_ = AppState::PLAYER;
         }
         break;
@@ -130,6 +132,10 @@ void App::show_songs(const TrackList& tracks)
 
 void App::update()
 {
+    // The loop, not the player's own update, notices a track's end: the list plays through while the menu or
+    // a list is shown too.
+    if (follower_)
+        follower_->follow_playback();
     if (Screen* screen = current_screen())
         screen->update();
 }

@@ -23,7 +23,8 @@ public:
 
     // Routes one event; answers false when the process is to end (a window close, Escape in the menu).
     bool handle_event(const InputEvent& event);
-    // One frame after the events: update, fill with the background, draw.
+    // One frame after the events: the player follows the engine (whatever is shown), the shown screen
+    // updates; then fill with the background and draw.
     void update();
     void draw(DrawSurface& window, Color background);
 
@@ -45,6 +46,7 @@ private:
     std::unique_ptr<Screen> albums_;
     std::unique_ptr<Screen> artists_;
     std::unique_ptr<Screen> player_;
+    PlaybackFollower* follower_ = nullptr; // the player, when it follows the engine
 };
 
 // Start-up and the frame loop of the player; returns the exit status.

@@ -54,6 +54,8 @@ std::vector<KeySpec> make_table()
         colour_key("colors.text_dark", { { R::MusicScreens, D::given("`colors.text_light`") } }),
         { "input.key_repeat", KeyForm::Boolean, "`true` or `false`", 0, 0,
             { { R::MusicScreens, D::of_bool(false) } } },
+        { "player.continue", KeyForm::Boolean, "`true` or `false`", 0, 0,
+            { { R::MusicScreens, D::of_bool(false) } } },
         { "font.paths", KeyForm::Section, "mapping", 0, 0,
             { { R::MusicScreens, D::empty_mapping(), FALLS_BACK } } },
         { "font.paths.semibold", KeyForm::Path, "text, font file", 0, 0,

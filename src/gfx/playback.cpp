@@ -1,5 +1,6 @@
 #include "gfx/playback.hpp"
 
+#include "gfx/gapless.hpp"
 #include "library/mp3_tags.hpp"
 
 #include <SDL.h>
@@ -126,6 +127,22 @@ SDL_RWops* open_audio_window(const std::string& path, std::uint64_t begin, std::
     return rw;
 }
 
+PlaybackEngine::PlaybackEngine() = default;
+PlaybackEngine::~PlaybackEngine() = default;
+
+namespace {
+
+// Only a regular file (or a link to one) is handed to a decoder: opening a FIFO blocks until a writer comes,
+// and a device or a folder is no track either.
+void check_regular_file(const std::string& path)
+{
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec))
+        throw PlaybackError(ec ? ec.message() : std::string("not a regular file"));
+}
+
+} // namespace
+
 void PlaybackEngine::MusicDeleter::operator()(_Mix_Music* music) const
 {
     Mix_FreeMusic(music);
@@ -155,11 +172,24 @@ void PlaybackEngine::initialise()
         audio_started_ = false;
         throw PlaybackError(text);
     }
+    if (gapless_)
+        install_gapless();
+}
+
+void PlaybackEngine::install_gapless()
+{
+    int frequency = 0, channels = 0;
+    Uint16 format = 0;
+    if (!stream_ || Mix_QuerySpec(&frequency, &format, &channels) == 0)
+        return;
+    stream_->install(OutputSpec { frequency, format, channels });
 }
 
 void PlaybackEngine::shutdown()
 {
     drop_track();
+    if (stream_)
+        stream_->uninstall();
     if (is_initialised())
         Mix_CloseAudio();
     Mix_Quit();
@@ -175,9 +205,55 @@ void PlaybackEngine::drop_track()
         Mix_HaltMusic();
         music_.reset();
     }
+    pending_.reset();
+    if (stream_)
+        stream_->stop();
+    gapless_loaded_ = false;
     started_ = false;
     end_ms_ = 0.0;
     last_ms_ = 0.0;
+}
+
+bool PlaybackEngine::loaded() const
+{
+    return music_ != nullptr || gapless_loaded_;
+}
+
+void PlaybackEngine::set_gapless(bool on)
+{
+    if (on == gapless_)
+        return;
+    drop_track();
+    gapless_ = on;
+    if (on) {
+        if (!stream_)
+            stream_ = std::make_unique<GaplessStream>();
+        if (is_initialised())
+            install_gapless();
+    } else if (stream_) {
+        stream_->uninstall();
+    }
+}
+
+void PlaybackEngine::queue_next(const std::string& path, double known_length)
+{
+    if (!gapless_ || !stream_)
+        throw PlaybackError("gapless playing is off");
+    if (!is_initialised() || !stream_->installed())
+        throw PlaybackError("no audio output");
+    check_regular_file(path);
+    stream_->queue(std::make_unique<TrackDecoder>(path, known_length, stream_->output()));
+}
+
+void PlaybackEngine::clear_next()
+{
+    if (stream_)
+        stream_->clear_queue();
+}
+
+std::uint64_t PlaybackEngine::track_changes() const
+{
+    return stream_ ? stream_->status().changes : 0;
 }
 
 void PlaybackEngine::load(const std::string& path, double known_length)
@@ -185,11 +261,16 @@ void PlaybackEngine::load(const std::string& path, double known_length)
     drop_track();
     if (!is_initialised())
         throw PlaybackError("no audio output");
-    // Only a regular file (or a link to one) is handed to the decoder: opening a FIFO blocks until a writer
-    // comes, and a device or a folder is no track either.
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec))
-        throw PlaybackError(ec ? ec.message() : std::string("not a regular file"));
+    check_regular_file(path);
+    if (gapless_) {
+        if (!stream_ || !stream_->installed())
+            throw PlaybackError("no audio output");
+        pending_ = std::make_unique<TrackDecoder>(path, known_length, stream_->output());
+        gapless_loaded_ = true;
+        gapless_path_ = path;
+        gapless_length_ = known_length;
+        return;
+    }
     // The mixer sees the audio frames only: its own tag parsers crash on some valid tags (a long UTF-8 text
     // in an ID3v2.3 tag), so every tag stays outside the window it reads.
     AudioRange range;
@@ -213,8 +294,24 @@ std::string PlaybackEngine::mixer_title_tag() const
     return title ? title : "";
 }
 
+void PlaybackEngine::play_gapless()
+{
+    if (!gapless_loaded_)
+        throw PlaybackError("no track loaded");
+    // Played again: the track is opened anew, so that it starts from its beginning.
+    if (!pending_)
+        pending_ = std::make_unique<TrackDecoder>(gapless_path_, gapless_length_, stream_->output());
+    stream_->start(std::move(pending_));
+    started_ = true;
+    last_ms_ = 0.0;
+}
+
 void PlaybackEngine::play()
 {
+    if (gapless_) {
+        play_gapless();
+        return;
+    }
     if (!music_)
         throw PlaybackError("no track loaded");
     // Loops 0: once through, so the position counts from the beginning to the end exactly once.
@@ -226,23 +323,43 @@ void PlaybackEngine::play()
 
 void PlaybackEngine::pause()
 {
+    if (gapless_ && stream_)
+        stream_->set_paused(true);
     if (is_initialised())
         Mix_PauseMusic();
 }
 
 void PlaybackEngine::resume()
 {
+    if (gapless_ && stream_)
+        stream_->set_paused(false);
     if (is_initialised())
         Mix_ResumeMusic();
 }
 
 bool PlaybackEngine::ended() const
 {
+    if (gapless_)
+        return started_ && stream_ && stream_->status().finished;
     return music_ && started_ && Mix_PlayingMusic() == 0;
+}
+
+double PlaybackEngine::gapless_position_ms()
+{
+    const GaplessStream::Status s = stream_->status();
+    if (!s.has_track)
+        return 0.0;
+    const double played = static_cast<double>(s.frames) * 1000.0 / stream_->output().rate;
+    // At the end: the length the caller gave, else what was played.
+    if (s.finished && std::isfinite(s.known_length) && s.known_length > 0.0)
+        return s.known_length * 1000.0;
+    return played;
 }
 
 double PlaybackEngine::position_ms()
 {
+    if (gapless_)
+        return started_ && stream_ ? gapless_position_ms() : 0.0;
     if (!music_ || !started_)
         return 0.0;
     // A paused track still counts as playing; no music playing means the track has run to its end.

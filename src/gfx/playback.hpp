@@ -11,6 +11,9 @@ struct SDL_RWops;
 
 namespace orro {
 
+class GaplessStream;
+class TrackDecoder;
+
 // A failure of the engine: no audio output, or a track that cannot be opened, decoded or started. The text
 // is the library's own.
 class PlaybackError : public std::runtime_error {
@@ -30,7 +33,8 @@ public:
 // track playing on under the new one's title.
 class PlaybackEngine {
 public:
-    PlaybackEngine() = default;
+    PlaybackEngine();
+    ~PlaybackEngine();
     PlaybackEngine(const PlaybackEngine&) = delete;
     PlaybackEngine& operator=(const PlaybackEngine&) = delete;
 
@@ -55,7 +59,7 @@ public:
     // Milliseconds the current track has played since its start (see the states above).
     double position_ms();
 
-    bool loaded() const { return music_ != nullptr; }
+    bool loaded() const;
     // The title that the mixer's own tag parsing found in what it was given: empty, since the read window
     // keeps every tag from it.
     std::string mixer_title_tag() const;
@@ -64,8 +68,26 @@ public:
     // True once a started track has played to its end.
     bool ended() const;
 
+    // Playing a list through without a gap. On, the engine decodes the tracks itself (gapless.hpp) and a
+    // queued track takes over from the current one inside the audio buffer in which it ends; off (the
+    // default), the mixer's own music stream plays one track at a time. Switching drops the current track.
+    // Load, play, pause, resume, the position and the end behave the same either way.
+    void set_gapless(bool on);
+    bool gapless() const { return gapless_; }
+    // With gapless playing on: the file becomes the track that follows the current one when it ends, in place
+    // of any queued one. Raises PlaybackError when gapless playing is off, the output is not open, or the
+    // file cannot be opened or decoded; nothing is queued then.
+    void queue_next(const std::string& path, double known_length = 0.0);
+    void clear_next();
+    // How often a queued track has taken over from the one before it since the engine was made; a load never
+    // counts. The current track's position counts from 0 again at each change.
+    std::uint64_t track_changes() const;
+
 private:
     void drop_track();
+    void install_gapless();
+    void play_gapless();
+    double gapless_position_ms();
 
     struct MusicDeleter {
         void operator()(_Mix_Music* music) const;
@@ -75,6 +97,13 @@ private:
     bool started_ = false;
     double end_ms_ = 0.0; // the full length, read once the track has ended
     double last_ms_ = 0.0; // the last position seen while it played
+
+    bool gapless_ = false;
+    std::unique_ptr<GaplessStream> stream_; // the music hook's source while gapless playing is on
+    std::unique_ptr<TrackDecoder> pending_; // loaded, not yet started
+    bool gapless_loaded_ = false;
+    std::string gapless_path_; // the loaded track, opened again when it is played again
+    double gapless_length_ = 0.0;
 };
 
 // The engine of the process.

@@ -58,6 +58,7 @@ PlayerScreen::PlayerScreen(TrackList tracks_, std::size_t current_idx, const Fon
     , C_TEXT(colors.text)
     , C_ACCENT(colors.accent)
     , height_(Settings(config(), Reader::MusicScreens).integer("screen.height"))
+    , continue_(Settings(config(), Reader::MusicScreens).boolean("player.continue"))
 {
     assert(!tracks.empty() && current_idx < tracks.size());
     // Without an audio output the player still shows and steps through tracks; every load then fails with
@@ -70,6 +71,9 @@ PlayerScreen::PlayerScreen(TrackList tracks_, std::size_t current_idx, const Fon
             print_line(std::string("No audio output: ") + e.what() + "; playing silently");
         }
     }
+    // Playing through decodes the tracks in the engine itself, so that the next one is ready in time; without
+    // it the mixer's own music stream plays each track.
+    engine.set_gapless(continue_);
 
     const std::filesystem::path dir = ICON_DIR;
     // Relative to the working folder, or else in the installed data folder.
@@ -115,9 +119,9 @@ void PlayerScreen::load_track(std::size_t index)
     current = index;
     const Track& track = current_track();
     const std::string path = track.file.str();
+    PlaybackEngine& engine = playback();
 
     try {
-        PlaybackEngine& engine = playback();
         engine.load(path, track.length);
         engine.play();
         playing = true;
@@ -126,14 +130,83 @@ void PlayerScreen::load_track(std::size_t index)
         playing = false;
     }
 
+    if (continue_) {
+        // A load drops whatever the engine had queued; a change it made before (one not yet followed) is
+        // stale now.
+        list_ended_ = false;
+        passed_over_.clear();
+        queued_.reset();
+        seen_changes_ = engine.track_changes();
+        if (playing)
+            _queue_next();
+    }
+    _show_track(index);
+}
+
+void PlayerScreen::_show_track(std::size_t index)
+{
+    current = index;
     _reset_scroll();
     art.reset();
     artist.reset();
     album_art_ready.reset();
 
+    const std::string path = current_track().file.str();
     _read_cover_and_artist(path);
     if (art)
         _prepare_cover();
+}
+
+void PlayerScreen::_queue_next()
+{
+    PlaybackEngine& engine = playback();
+    queued_.reset();
+    passed_over_.clear();
+    for (std::size_t i = current + 1; i < tracks.size(); ++i) {
+        const Track& track = *tracks[i];
+        const std::string path = track.file.str();
+        try {
+            engine.queue_next(path, track.length);
+            queued_ = i;
+            return;
+        } catch (const std::exception& e) {
+            passed_over_.push_back("Error loading track " + path + ": " + e.what());
+        }
+    }
+    engine.clear_next();
+}
+
+void PlayerScreen::_print_passed_over()
+{
+    for (const std::string& line : passed_over_)
+        print_line(line);
+    passed_over_.clear();
+}
+
+void PlayerScreen::follow_playback()
+{
+    if (!continue_)
+        return;
+    PlaybackEngine& engine = playback();
+    const std::uint64_t changes = engine.track_changes();
+    if (changes != seen_changes_) {
+        seen_changes_ = changes;
+        if (queued_) {
+            // The queued track is playing already; the screen catches up, as after Next. `playing` stays as
+            // it is: a pause that came after the change and before this step holds the new track.
+            _print_passed_over();
+            const std::size_t next = *queued_;
+            _show_track(next);
+            _queue_next();
+            return;
+        }
+    }
+    if (!list_ended_ && engine.ended()) {
+        // The last track of the list has played to its end.
+        _print_passed_over();
+        playing = false;
+        list_ended_ = true;
+    }
 }
 
 void PlayerScreen::_read_cover_and_artist(const std::string& path)
@@ -191,6 +264,15 @@ void PlayerScreen::next_track()
 
 void PlayerScreen::toggle_play()
 {
+    if (list_ended_) {
+        // The list again from its first track; one that fails is passed over, up to one pass.
+        for (std::size_t i = 0; i < tracks.size(); ++i) {
+            load_track(i);
+            if (playing)
+                return;
+        }
+        return;
+    }
     // Only the flag decides: after a failed load Space "resumes" an engine that has nothing to play.
     if (playing)
         playback().pause();

@@ -6,9 +6,11 @@
 #include "ui_elements/text_cache.hpp"
 
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace orro {
 
@@ -16,7 +18,7 @@ namespace orro {
 // mask (minimum blend). Throws when the picture cannot be scaled (for example an empty one).
 [[nodiscard]] DrawSurface make_rounded_cover(const DrawSurface& art);
 
-class PlayerScreen final : public Screen {
+class PlayerScreen final : public Screen, public PlaybackFollower {
 public:
     static constexpr int ICON_SIZE = 36; // width and height of each transport icon and of its hit square
     static constexpr double SCROLL_SPEED = 50.0; // pixels per second
@@ -26,6 +28,12 @@ public:
     // loads and starts the track at `current_idx` (a valid index into a non-empty list).
     PlayerScreen(TrackList tracks, std::size_t current_idx, const FontSet& fonts, const Palette& colors,
         DrawSurface& screen);
+
+    // With `player.continue` on: when the track ends, the next track of the list that loads takes over (the
+    // engine has had it ready since the current one started, so no gap is heard) and is shown as Next would
+    // show it; tracks that fail are passed over with their lines. After the last track the play icon shows.
+    // Off: nothing happens here.
+    void follow_playback() override;
 
     // Space and Enter pause or resume, Left and Right step through the list, a left press on an icon acts
     // like its key; Escape answers "BACK".
@@ -37,8 +45,11 @@ public:
     static DrawSurface load_icon(const std::string& path);
     // Makes the track at `index` current: starts it, and reads its cover picture and artist.
     void load_track(std::size_t index);
+    // Previous and next step from the track shown: a change that the loop has not followed yet is dropped
+    // with the engine's queue by their load, so the screen never skips twice and always names what plays.
     void prev_track();
     void next_track();
+    // Pause or resume; after the list has played to its end, start it again from its first track.
     void toggle_play();
     // Slides an over-wide title and artist back and forth by the wall clock.
     void update_scroll();
@@ -63,6 +74,12 @@ public:
     }
 
     const Track& current_track() const { return *tracks[current]; }
+    // `player.continue`, read when the player is built.
+    bool plays_through() const { return continue_; }
+    // The index of the track that the engine has ready to follow the current one.
+    std::optional<std::size_t> queued() const { return queued_; }
+    // True once the last track of the list has played to its end (with `player.continue` on).
+    bool list_ended() const { return list_ended_; }
 
     TrackList tracks; // shared with the song list it came from; never changed
     DrawSurface& screen;
@@ -88,6 +105,12 @@ public:
     double scroll_paused_until = 0.0;
 
 private:
+    // Steps 3 to 5 of a load: the slide state reset, the cover and artist read anew.
+    void _show_track(std::size_t index);
+    // Readies the first track after the current one that loads as the engine's next; the ones before it that
+    // fail wait in passed_over_ for the change. None: nothing is queued and the list ends with this track.
+    void _queue_next();
+    void _print_passed_over();
     void _reset_scroll();
     void _read_cover_and_artist(const std::string& path);
     void _prepare_cover();
@@ -95,6 +118,11 @@ private:
     void _slide(double& offset, int text_width, int available, double now, double dt);
 
     int height_ = 320; // the configured screen.height: places the icon row
+    bool continue_ = false; // player.continue
+    std::optional<std::size_t> queued_;
+    std::vector<std::string> passed_over_; // the lines of tracks between the current and the queued one
+    std::uint64_t seen_changes_ = 0; // the engine's track changes that this player has followed
+    bool list_ended_ = false;
     // The title, artist and time as last rendered, with their widths as the font measures them (which decide
     // the slide): rendered again only when a text changes. Three texts, however long: the screen shows no
     // more, and a byte bound would have a long title and its artist drop each other every frame.

@@ -804,6 +804,7 @@ TEST(ConfigShipped, DefaultFileHoldsEveryKeyInItsForm)
         { "colors.text_light", Form::Colour },
         { "colors.text_dark", Form::Colour },
         { "input.key_repeat", Form::Bool },
+        { "player.continue", Form::Bool },
         { "colors.button", Form::Colour },
         { "colors.button_hover", Form::Colour },
         { "colors.warning_text", Form::Colour },
@@ -877,6 +878,8 @@ TEST(ConfigShipped, DefaultFileHoldsEveryKeyInItsForm)
     EXPECT_EQ(dict.require_int("indicator.spacing"), 10);
     // Held keys do not repeat unless the user asks for it.
     EXPECT_FALSE(dict.get_bool("input.key_repeat", true));
+    // A track that ends is left so unless the user asks for the list to play through.
+    EXPECT_FALSE(dict.get_bool("player.continue", true));
 }
 
 } // namespace

@@ -170,6 +170,71 @@ TEST_F(PlaybackTest, TheMixerGetsTheAudioWithoutAnyTag)
     }
 }
 
+// Gapless playing keeps the engine's contract (position from 0, held while paused, the given length at the
+// end, a failed load leaves silence) and adds the queued track: it takes over when the current one ends,
+// its position counting from 0 again, and only then does the end come. Switching back leaves the mixer's
+// own stream playing as before.
+TEST_F(PlaybackTest, GaplessPlayingKeepsTheContractAndTheQueuedTrackTakesOver)
+{
+    struct Off {
+        ~Off() { playback().set_gapless(false); }
+    } off;
+    const auto first = dir / "first.mp3";
+    const auto second = dir / "second.mp3";
+    test::write_silent_mp3(first, 0.6);
+    test::write_silent_mp3(second, 0.4);
+    const auto text = dir / "text.mp3";
+    test::write_file(text, "this is not audio, only a text that ends in .mp3\n");
+
+    EXPECT_THROW(engine.queue_next(second.string(), 0.4), PlaybackError) << "gapless playing is off";
+    engine.set_gapless(true);
+    EXPECT_TRUE(engine.gapless());
+    engine.load(first.string(), 0.6);
+    EXPECT_TRUE(engine.loaded());
+    EXPECT_EQ(engine.position_ms(), 0.0) << "loaded but not started";
+    engine.play();
+    ASSERT_TRUE(eventually([&] { return engine.position_ms() > 100.0; }));
+    engine.pause();
+    const double held = engine.position_ms();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(engine.position_ms(), held) << "a paused track holds its position";
+    engine.resume();
+
+    for (const auto& bad : { text, dir / "missing.mp3", dir.path() }) {
+        SCOPED_TRACE(bad.string());
+        EXPECT_THROW(engine.queue_next(bad.string(), 1.0), PlaybackError);
+    }
+    const std::uint64_t changes = engine.track_changes();
+    engine.queue_next(second.string(), 0.4);
+    ASSERT_TRUE(eventually([&] { return engine.track_changes() == changes + 1; }));
+    EXPECT_FALSE(engine.ended()) << "the queued track plays on";
+    EXPECT_LT(engine.position_ms(), 450.0) << "counted from the second track's start";
+    ASSERT_TRUE(eventually([&] { return engine.ended(); }));
+    EXPECT_EQ(engine.position_ms(), 400.0) << "the second track's given length";
+    EXPECT_EQ(engine.track_changes(), changes + 1) << "nothing was queued after it";
+
+    // A load drops the queued track: the loaded one ends by itself.
+    engine.load(first.string(), 0.6);
+    engine.queue_next(second.string(), 0.4);
+    engine.load(second.string(), 0.4);
+    engine.play();
+    ASSERT_TRUE(eventually([&] { return engine.ended(); }));
+    EXPECT_EQ(engine.track_changes(), changes + 1);
+
+    EXPECT_THROW(engine.load(text.string()), PlaybackError);
+    EXPECT_FALSE(engine.loaded());
+    EXPECT_EQ(engine.position_ms(), 0.0);
+    EXPECT_THROW(engine.play(), PlaybackError);
+
+    // Back to the mixer's stream.
+    engine.set_gapless(false);
+    engine.load(first.string(), 0.6);
+    engine.play();
+    ASSERT_TRUE(eventually([&] { return engine.position_ms() > 100.0; }));
+    ASSERT_TRUE(eventually([&] { return engine.ended(); }));
+    EXPECT_EQ(engine.position_ms(), 600.0);
+}
+
 // The window over the file: positions count from its start, seeks are clamped to it, reads end at its end.
 TEST_F(PlaybackTest, TheReadWindowIsBounded)
 {

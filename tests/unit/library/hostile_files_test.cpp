@@ -9,11 +9,13 @@
 #include "support/player_fixtures.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <random>
 #include <sys/stat.h>
+#include <thread>
 
 namespace orro {
 namespace {
@@ -240,6 +242,40 @@ TEST_F(HostileFilesTest, ThePlayerStepsThroughThemAllAndKeepsDrawing)
     for (std::size_t step = 0; step < records.size(); ++step)
         player->prev_track();
     EXPECT_EQ(player->current, 0u);
+}
+
+// Playing through decodes with our own decoder, in the audio thread, and opens each next track ahead: every
+// hostile file is loaded, queued behind another and played for a moment, and the loop's step follows.
+TEST_F(HostileFilesTest, PlayingThroughLoadsQueuesAndDecodesThemAll)
+{
+    struct Off {
+        ~Off() { playback().set_gapless(false); }
+    } off;
+    write_folder();
+    for (const ScannedTrack& s : scan_music_dir_detailed(folder()))
+        records.push_back(s.track);
+    test::ScopedConfig cfg(ConfigMapping { { "player", ConfigMapping { { "continue", true } } } });
+    auto player = make_player(0);
+    testing::internal::CaptureStdout();
+    for (std::size_t step = 0; step < records.size(); ++step) {
+        SCOPED_TRACE(records[player->current].file);
+        for (int frame = 0; frame < 3; ++frame) {
+            player->follow_playback();
+            player->draw();
+            std::this_thread::sleep_for(std::chrono::milliseconds(15));
+        }
+        if (player->queued()) {
+            EXPECT_GT(*player->queued(), player->current);
+        }
+        player->load_track(step);
+        EXPECT_EQ(player->current, step);
+    }
+    // The last files play out, and the list ends.
+    EXPECT_TRUE(test::eventually([&] {
+        player->follow_playback();
+        return player->list_ended() || !player->playing;
+    }));
+    (void)testing::internal::GetCapturedStdout();
 }
 
 TEST_F(HostileFilesTest, ThreadsReadTheFilesButTheRecordsAreThoseOfOneThread)
