@@ -63,10 +63,11 @@ def menu_shown(shot):
     assert shot.pixel(20, 23) == WHITE, "the menu has no back control"
 
 
-def song_list_shown(shot):
+def song_list_shown(shot, strip=True):
     assert shot.pixel(20, 23) == ACCENT, f"the back control: {shot.pixel(20, 23)}"
     assert shot.pixel(240, 300) != WHITE, "the song list is not the menu"
-    assert shot.count((STRIP_X - 3, AREA[1], 6, AREA[3]), lambda px: px == ACCENT) > 10, "the strip's thumb"
+    if strip:
+        assert shot.count((STRIP_X - 3, AREA[1], 6, AREA[3]), lambda px: px == ACCENT) > 10, "the strip's thumb"
 
 
 def player_shown(shot):
@@ -111,6 +112,32 @@ def test_touch_alone_plays_a_song_far_down_a_long_list_and_goes_back():
             tap(p, 10, 10)
             p.expect("back_at_menu", menu_shown)
             expect_tone(sound, HIGH, "back at the menu, the music goes on")
+            assert p.proc.poll() is None
+
+
+def test_an_idle_screen_goes_black_and_the_tap_that_wakes_it_chooses_nothing():
+    root = Path(tempfile.mkdtemp(prefix="orro-blank-"))
+    music = root / "music"
+    music.mkdir()
+    make_tone_mp3(music / "song.mp3", seconds=1.0, freq=LOW, lame_options=("-b", "32"))
+    cfg = root / "config"
+    write_config(cfg, default_config_text(music_dir=str(music), input="{key_repeat: false, touch: true}",
+                                          display="{blank_after: 2}"))
+    with Xvfb() as x:
+        with Program(x, [build_dir() / "orro"], env={"XDG_CONFIG_HOME": cfg}, workdir=root) as p:
+            p.wait_window("Orro Music Player")
+
+            def black(shot):
+                assert shot.count((0, 0, 480, 320), lambda px: px != (0, 0, 0)) == 0, "the window is black"
+
+            p.expect("blank", black)
+            tap(p, 100, 25)  # on "Songs": it only wakes the screen (the finger has lifted: no song list)
+            p.expect("woken", menu_shown)
+            tap(p, 100, 25)  # now it opens the songs
+            p.expect("songs", lambda shot: song_list_shown(shot, strip=False))
+            p.expect("blank_again", black)
+            p.key("Down", pause=0.3)  # a key wakes it too, and does nothing else
+            p.expect("woken_by_key", lambda shot: song_list_shown(shot, strip=False))
             assert p.proc.poll() is None
 
 
