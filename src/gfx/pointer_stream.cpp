@@ -28,19 +28,23 @@ std::optional<InputEvent> PointerStream::take(const Report& r, std::uint64_t now
 {
     if (r.source == Source::TouchMouse)
         return std::nullopt; // the finger itself is taken
+    const bool stale = held_ != Held::None && now >= last_held_ + STALE_MS;
     if (r.source == Source::Finger) {
         last_finger_ = now;
         switch (r.phase) {
         case Phase::Down:
-            if (held_ != Held::None)
-                return std::nullopt; // a second finger, or the finger of a touch its mouse echo opened
+            // A second finger, or the finger of a touch that its mouse echo opened.
+            if (held_ != Held::None && !(held_ == Held::Finger && stale))
+                return std::nullopt;
             held_ = Held::Finger;
+            last_held_ = now;
             finger_ = r.finger;
             position_ = r.pos;
             return InputEvent::button_press(1, r.pos.x, r.pos.y);
         case Phase::Move:
             if (held_ != Held::Finger || r.finger != finger_)
                 return std::nullopt;
+            last_held_ = now;
             position_ = r.pos;
             return InputEvent::motion(r.pos.x, r.pos.y);
         case Phase::Up:
@@ -57,9 +61,10 @@ std::optional<InputEvent> PointerStream::take(const Report& r, std::uint64_t now
     const bool echo = last_finger_ && now < *last_finger_ + QUIET_MS;
     switch (r.phase) {
     case Phase::Down:
-        if (held_ != Held::None || echo)
+        if ((held_ != Held::None && !(held_ == Held::Mouse && stale)) || echo)
             return std::nullopt;
         held_ = Held::Mouse;
+        last_held_ = now;
         button_ = r.button;
         position_ = r.pos;
         return InputEvent::button_press(r.button, r.pos.x, r.pos.y);
@@ -67,6 +72,8 @@ std::optional<InputEvent> PointerStream::take(const Report& r, std::uint64_t now
         // The contact's own motions pass; while no contact is down, only those far from a touch.
         if (held_ == Held::Finger || (held_ == Held::None && echo))
             return std::nullopt;
+        if (held_ == Held::Mouse)
+            last_held_ = now;
         position_ = r.pos;
         return InputEvent::motion(r.pos.x, r.pos.y);
     case Phase::Up:

@@ -20,10 +20,13 @@ Point finger_to_window(float x, float y, int width, int height);
 // report of a press (finger or mouse) opens it, the reports of that same contact follow it, and everything
 // else is dropped: a second finger, the mouse events made from a finger, a finger seen after its mouse
 // events, and a release with no press. Mouse events that come within QUIET_MS of a finger's report are the
-// touch's own echo and are dropped too.
+// touch's own echo and are dropped too. A press of the same kind (finger or mouse) after the open contact has
+// been silent for STALE_MS opens a new contact: the old one's release was lost, and input must not stay
+// stuck.
 class PointerStream {
 public:
     static constexpr std::uint64_t QUIET_MS = 300;
+    static constexpr std::uint64_t STALE_MS = 1000;
 
     enum class Source {
         Mouse, // a real pointer's button or motion (or one made by the window system from a touch)
@@ -54,6 +57,7 @@ private:
     int button_ = 0;
     std::int64_t finger_ = 0;
     std::optional<std::uint64_t> last_finger_;
+    std::uint64_t last_held_ = 0; // the open contact's last report
     Point position_;
 };
 

@@ -52,8 +52,12 @@ ScrollableList::ScrollableList(ListItems items_, Rect rect_, const Font& font_, 
 void ScrollableList::set_enabled(bool flag)
 {
     enabled = flag;
-    if (!flag)
+    if (!flag) {
         hover_index.reset();
+        gesture_.reset();
+        samples_.clear();
+        fling_speed_ = 0.0;
+    }
 }
 
 void ScrollableList::clamp_offset(long long offset)
@@ -207,9 +211,11 @@ void ScrollableList::touch_event(const InputEvent& event)
     const std::uint64_t now = clock().ticks();
     switch (event.kind) {
     case InputEvent::Kind::ButtonPress: {
-        if (gesture_)
-            break; // one finger at a time
+        // The layer gives one contact at a time: a press while a gesture is open means its release was lost
+        // (taken by a waking screen, or never sent), and the new press starts afresh.
+        stop_gesture();
         Gesture g;
+        g.button = event.button;
         g.start = event.pos;
         g.start_offset = offset_y;
         g.stopped_glide = gliding();
@@ -258,7 +264,7 @@ void ScrollableList::touch_event(const InputEvent& event)
         break;
     }
     case InputEvent::Kind::ButtonRelease: {
-        if (!gesture_)
+        if (!gesture_ || gesture_->button != event.button)
             break; // a release with no press
         const Gesture g = *gesture_;
         if (g.on_strip) {

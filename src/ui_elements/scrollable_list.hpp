@@ -201,6 +201,7 @@ private:
         bool on_strip = false;
         bool dragging = false;
         bool stopped_glide = false; // the press stopped a glide: its release chooses nothing
+        int button = 1;
         Point start;
         int start_offset = 0;
         std::optional<std::size_t> row;

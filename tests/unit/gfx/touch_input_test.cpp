@@ -100,6 +100,15 @@ TEST(PointerStreamTest, EachTouchGivesOnePressAndOneRelease)
                 { 2002, mouse(Phase::Up, 50, 60, 1) }, { 2003, mouse(Phase::Up, 50, 60, 3) } },
             { "press 1 1,1", "release 1 1,1", "motion 50,60", "press 3 50,60", "release 3 50,60" } },
         { "a mouse release with no press", { { 1000, mouse(Phase::Up, 5, 5) } }, {} },
+        { "a finger whose release was lost: a press after a second of silence starts anew",
+            { { 1000, finger(Phase::Down, 10, 20, 1) }, { 1500, finger(Phase::Down, 30, 40, 2) },
+                { 2500, finger(Phase::Down, 50, 60, 3) }, { 2600, finger(Phase::Up, 50, 60, 3) },
+                { 2700, finger(Phase::Up, 10, 20, 1) } },
+            { "press 1 10,20", "press 1 50,60", "release 1 50,60" } },
+        { "a mouse whose release was lost",
+            { { 1000, mouse(Phase::Down, 1, 2) }, { 1200, mouse(Phase::Down, 3, 4) },
+                { 2300, mouse(Phase::Down, 5, 6) }, { 2400, mouse(Phase::Up, 5, 6) } },
+            { "press 1 1,2", "press 1 5,6", "release 1 5,6" } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
