@@ -17,6 +17,19 @@ int clamp_to_int(long long v)
     return static_cast<int>(std::clamp<long long>(v, INT_MIN, INT_MAX));
 }
 
+// Whether a finger at `p` has strayed further than `slop` from where it pressed, on either axis.
+bool strayed(Point from, Point p, int slop)
+{
+    return std::llabs(static_cast<long long>(p.y) - from.y) > slop
+        || std::llabs(static_cast<long long>(p.x) - from.x) > slop;
+}
+
+// The offset that puts the content where a finger dragged it from `from` to `p`, started at `offset`.
+long long dragged_offset(int offset, Point from, Point p)
+{
+    return static_cast<long long>(offset) - (static_cast<long long>(p.y) - from.y);
+}
+
 // The first character of a row's text as it stands (the rows are sorted by code point, upper-case letters
 // before lower-case ones, so the case is where the user is); "?" for a text that does not start with one.
 std::string first_letter(const std::string& text)
@@ -243,14 +256,12 @@ void ScrollableList::touch_event(const InputEvent& event)
             strip_to(event.pos.y);
             break;
         }
-        if (!g.dragging
-            && (std::abs(event.pos.y - g.start.y) > TAP_SLOP
-                || std::abs(event.pos.x - g.start.x) > TAP_SLOP)) {
+        if (!g.dragging && strayed(g.start, event.pos, TAP_SLOP)) {
             g.dragging = true;
             hover_index.reset();
         }
         if (g.dragging)
-            clamp_offset(static_cast<long long>(g.start_offset) - (event.pos.y - g.start.y));
+            clamp_offset(dragged_offset(g.start_offset, g.start, event.pos));
         // Only the last moments of the drag set the glide's speed. The places kept are few whatever the
         // number of motions: at one instant only the first and the latest, and at most MAX_SAMPLES in all.
         const std::size_t n = samples_.size();
@@ -271,9 +282,7 @@ void ScrollableList::touch_event(const InputEvent& event)
             stop_gesture();
             break;
         }
-        const bool strayed
-            = std::abs(event.pos.y - g.start.y) > TAP_SLOP || std::abs(event.pos.x - g.start.x) > TAP_SLOP;
-        if (!g.dragging && !strayed) {
+        if (!g.dragging && !strayed(g.start, event.pos, TAP_SLOP)) {
             if (g.row && !g.stopped_glide) {
                 selected_index = *g.row;
                 _ensure_visible();
@@ -282,7 +291,7 @@ void ScrollableList::touch_event(const InputEvent& event)
                     callback(items[*g.row]);
             }
         } else if (g.dragging) {
-            clamp_offset(static_cast<long long>(g.start_offset) - (event.pos.y - g.start.y));
+            clamp_offset(dragged_offset(g.start_offset, g.start, event.pos));
             // The finger's speed over its last moments; a finger that rested before lifting does not fling.
             samples_.push_back({ now, event.pos.y });
             const Sample* from = nullptr;
@@ -292,7 +301,7 @@ void ScrollableList::touch_event(const InputEvent& event)
                     break;
                 }
             if (from) {
-                const double speed = -static_cast<double>(event.pos.y - from->y) * 1000.0
+                const double speed = -(static_cast<double>(event.pos.y) - from->y) * 1000.0
                     / static_cast<double>(now - from->at);
                 if (std::abs(speed) >= FLING_MIN_SPEED) {
                     fling_speed_ = std::clamp(speed, -FLING_MAX_SPEED, FLING_MAX_SPEED);

@@ -4,6 +4,7 @@
 #include "support/test_support.hpp"
 #include "ui_elements/scrollable_list.hpp"
 
+#include <climits>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <memory>
@@ -80,6 +81,9 @@ TEST_F(TouchListTest, ARowIsChosenWhenTheFingerLiftsWithoutHavingMoved)
         { "a press outside the area", { press_at(5, 140), release_at(5, 140) }, std::nullopt, 0 },
         { "a release with no press", { release_at(100, 140) }, std::nullopt, 0 },
         { "a motion storm without a press", std::vector<InputEvent>(500, motion(100, 140)), std::nullopt, 0 },
+        { "a finger reported at the ends of the number range",
+            { press_at(100, 140), motion(INT_MAX, INT_MIN), release_at(INT_MAX, INT_MIN) }, std::nullopt,
+            3748 },
         { "a release of another button", { press_at(100, 140), release_at(100, 140, 3) }, std::nullopt, 0 },
         { "a press whose release was lost, then a tap",
             { press_at(100, 100), motion(100, 60), press_at(100, 100), release_at(100, 100) }, 2, 40 },
