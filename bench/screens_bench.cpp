@@ -1,6 +1,7 @@
 // The cost of one frame (update + draw, after the frame loop's background fill) of each browsing screen over
-// 10,000 tracks at 480x320 on an off-screen surface, and the cost of building the screens. At 20 frames a
-// second a frame may take 50 ms; the target for these screens is under 2 ms.
+// 100,000 tracks at 480x320 on an off-screen surface, of a finger's drag and fling over 10,000, and the cost
+// of building the screens. At 20 frames a second a frame may take 50 ms; the target for these screens is
+// under 2 ms.
 #include "gfx/platform.hpp"
 #include "screens/album_selector.hpp"
 #include "screens/artist_selector.hpp"
@@ -161,6 +162,95 @@ void BM_ArtistListFrame(benchmark::State& state)
     steady_frames(state, artists, frame);
 }
 
+// ---- Touch: frames of a finger on the song list of 10,000 tracks ----
+
+TrackList touch_library()
+{
+    TrackList all = library().list();
+    all.resize(10000);
+    return all;
+}
+
+SongSelector touch_songs(Frame& frame, const TrackList& tracks)
+{
+    return SongSelector(tracks, frame.fonts, frame.palette, frame.window, SongSelector::TOUCH_AREA,
+        SongSelector::DEFAULT_LINE_HEIGHT, Touch::On);
+}
+
+// A finger held on the list, moving 37 pixels a frame, back and forth between the list's ends: every frame
+// shows content moved by the finger, and new rows enter the view.
+void BM_SongListTouchDragFrame(benchmark::State& state)
+{
+    Frame frame;
+    const TrackList tracks = touch_library();
+    SongSelector songs = touch_songs(frame, tracks);
+    test::ManualClock clock(0);
+    int y = 300;
+    int step = -37;
+    (void)songs.handle_event(test::press_at(200, y));
+    for (auto _ : state) {
+        orro::clock().advance(50);
+        y += step;
+        if (songs.handle_event(test::motion(200, y)) != ScreenResult {})
+            state.SkipWithError("unexpected answer");
+        if (songs.list.offset_y == songs.list.max_offset || songs.list.offset_y == 0) {
+            // At an end: the finger lifts and starts again, the other way.
+            (void)songs.handle_event(test::release_at(200, y));
+            step = -step;
+            (void)songs.handle_event(test::press_at(200, y));
+        }
+        frame.run(songs);
+    }
+}
+
+// Flings one after the other: while the list glides each frame moves it by the glide's decaying speed; when
+// it stops, a quick flick (4,000 pixels a second) starts the next one, toward the end and then back.
+void BM_SongListTouchFlingFrame(benchmark::State& state)
+{
+    Frame frame;
+    const TrackList tracks = touch_library();
+    SongSelector songs = touch_songs(frame, tracks);
+    test::ManualClock clock(0);
+    int direction = 1;
+    long flings = 0;
+    for (auto _ : state) {
+        orro::clock().advance(50);
+        if (!songs.list.gliding()) {
+            if (songs.list.offset_y == songs.list.max_offset)
+                direction = -1;
+            else if (songs.list.offset_y == 0)
+                direction = 1;
+            const int from = direction > 0 ? 280 : 120;
+            (void)songs.handle_event(test::press_at(200, from));
+            orro::clock().advance(20);
+            (void)songs.handle_event(test::motion(200, from - direction * 80));
+            orro::clock().advance(20);
+            (void)songs.handle_event(test::release_at(200, from - direction * 160));
+            ++flings;
+        }
+        frame.run(songs);
+    }
+    state.counters["flings"] = static_cast<double>(flings);
+}
+
+// A motion storm: 1,000 motions of a jittering finger in every frame, the list dragged by them.
+void BM_SongListTouchMotionStormFrame(benchmark::State& state)
+{
+    Frame frame;
+    const TrackList tracks = touch_library();
+    SongSelector songs = touch_songs(frame, tracks);
+    test::ManualClock clock(0);
+    (void)songs.handle_event(test::press_at(200, 200));
+    int base = 180;
+    for (auto _ : state) {
+        orro::clock().advance(50);
+        base = base == 180 ? 120 : 180;
+        for (int i = 0; i < 1000; ++i)
+            (void)songs.handle_event(test::motion(200 + i % 3, base + i % 5));
+        frame.run(songs);
+    }
+}
+
 // Building the three list screens over all tracks, as start-up does.
 void BM_BuildListScreens(benchmark::State& state)
 {
@@ -182,6 +272,9 @@ BENCHMARK(BM_SongListWheelFrame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AlbumListEnterFrame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AlbumListFrame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ArtistListFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SongListTouchDragFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SongListTouchFlingFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SongListTouchMotionStormFrame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BuildListScreens)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -15,9 +15,11 @@
             screen;
   long-texts  resident memory after each screen over a folder of one file whose title, album and artist are
             each 1,000,000 characters (ID3v2.3, UTF-8): what a hostile tag costs.
+  blank     CPU while the player plays with its screen drawn and with it blank (display.blank_after), beside
+            the bare SDL loop (not in the default set).
 
 Usage: scripts/bench_process.py [--build-dir build] [--libraries DIR] [--seconds 20] [--runs 5]
-                                [--orro PROGRAM] [startup|cpu|memory|long-texts ...]
+                                [--orro PROGRAM] [startup|cpu|memory|long-texts|blank ...]
 The libraries are the scan benchmark's (made by bench/scan_bench on first use under the folder that
 ORRO_BENCH_LIBRARIES names, default /tmp/orro-bench-libraries; about 3.3 GB). --orro times another build of the
 program (an older one, for a before-and-after). Xvfb's own CPU is not counted; other load on the machine shows
@@ -208,6 +210,38 @@ def measure_cpu(build, libraries, seconds, runs, orro):
     return rows
 
 
+def measure_blank(build, seconds, runs, orro):
+    """The player playing with the screen drawn and with it blank (display.blank_after: the loop no longer draws),
+    beside the bare SDL loop, in rounds that take the three in turn; medians of the scheduler time."""
+    samples = {key: [] for key in ("floor", "drawn", "blank")}
+    audio = {"SDL_AUDIODRIVER": "disk", "SDL_DISKAUDIOFILE": "/dev/null"}
+    music = tone_library()
+    root = Path(tempfile.mkdtemp(prefix="orro-bench-blank-"))
+    drawn_cfg = config_for(root / "drawn", music)
+    blank_cfg = root / "blank" / "config"
+    write_config(blank_cfg, default_config_text(music_dir=str(music), display="{blank_after: 2}"))
+    with Xvfb() as x:
+        for _ in range(runs):
+            with Program(x, [build / "bench" / "bare_loop"]) as p:
+                time.sleep(2.0)
+                samples["floor"].append(sample_cpu(p.proc.pid, seconds)[1])
+            for key, cfg in (("drawn", drawn_cfg), ("blank", blank_cfg)):
+                with Program(x, [orro], env={"XDG_CONFIG_HOME": cfg, **audio}) as p:
+                    p.wait_window(CAPTION)
+                    p.key("Return", "Return")  # Songs, then the first song
+                    time.sleep(3.0)  # past blank_after
+                    samples[key].append(sample_cpu(p.proc.pid, seconds)[1])
+    rows = []
+    for key, label in (("floor", "bare SDL loop (floor)"), ("drawn", "player playing, drawn"),
+                       ("blank", "player playing, screen blank")):
+        values = samples[key]
+        ratios = [v / f for v, f in zip(values, samples["floor"])]
+        rows.append((f"CPU over {seconds:g} s, {label}",
+                     f"{statistics.median(values):.2f} % ({min(values):.2f} to {max(values):.2f}); "
+                     f"{statistics.median(ratios):.2f}x floor over {runs} rounds"))
+    return rows
+
+
 def visit_every_screen(p):
     """Every screen once, from the menu (Escape anywhere else returns to the menu): the song list (keys, wheel)
     and a song in the player; the album list, an album's songs and the player; the artist list and an
@@ -320,6 +354,8 @@ def main():
         rows += measure_memory(build, libraries, orro)
     if "long-texts" in args.what:
         rows += measure_long_texts(build)
+    if "blank" in args.what:
+        rows += measure_blank(build, args.seconds, args.runs, orro)
     width = max(len(r[0]) for r in rows)
     for name, value in rows:
         print(f"{name:<{width}}  {value}")

@@ -78,6 +78,32 @@ def main():
         p.key("Escape", "Escape")
         p.wait_exit()
 
+    # Touch mode: a finger held on the song list's strip (the row number shows), then the player.
+    touch_config = work / "config-touch"
+    write_config(touch_config, default_config_text(music_dir=f'"{music}"', input="{key_repeat: false, touch: true}"))
+    touch_env = dict(env, XDG_CONFIG_HOME=touch_config)
+    with Xvfb() as x, Program(x, [build / "orro"], cwd=ROOT, env=touch_env, workdir=mk(work / "touch")) as p:
+        p.wait_window("Orro Music Player")
+
+        def tap(tx, ty):
+            x.run("xdotool", "mousemove", str(tx), str(ty), "mousedown", "1")
+            time.sleep(0.1)
+            x.run("xdotool", "mouseup", "1")
+            time.sleep(0.4)
+
+        tap(100, 25)  # "Songs"
+        x.run("xdotool", "mousemove", "464", "150", "mousedown", "1")  # held on the strip
+        time.sleep(0.5)
+        shot(x, "touch-songs")
+        x.run("xdotool", "mouseup", "1")
+        time.sleep(0.3)
+        tap(150, 52 + 20)  # the row at the top
+        time.sleep(1.5)
+        shot(x, "touch-player")
+        tap(10, 10)  # back to the menu
+        p.key("Escape")
+        p.wait_exit()
+
     with Xvfb() as x, Program(x, [build / "orro-widgets"], cwd=ROOT, env=env, workdir=mk(work / "widgets")) as p:
         p.wait_window("Orro Widgets")
         p.move(479, 319)

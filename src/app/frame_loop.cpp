@@ -2,7 +2,8 @@
 
 namespace orro {
 
-long run_frame_loop(FrameHost& host, const FrameSteps& steps, int frames_per_second, long exit_after_frames)
+long run_frame_loop(FrameHost& host, const FrameSteps& steps, int frames_per_second, long exit_after_frames,
+    const SkipFrame& skip_frame)
 {
     long presented = 0;
     for (;;) {
@@ -11,6 +12,10 @@ long run_frame_loop(FrameHost& host, const FrameSteps& steps, int frames_per_sec
                 return presented;
         }
         steps.update();
+        if (skip_frame && skip_frame()) {
+            host.wait(frames_per_second);
+            continue;
+        }
         steps.draw(host.surface());
         host.present();
         if (++presented == exit_after_frames)

@@ -19,6 +19,10 @@ struct FrameSteps {
     std::function<void(DrawSurface&)> draw;
 };
 
+// Asked after each update: true leaves the frame undrawn and unpresented (the window keeps what it shows),
+// the loop still waiting out the frame's time.
+using SkipFrame = std::function<bool()>;
+
 // What the loop runs on: the window and a frame clock, or a fake in the tests.
 class FrameHost {
 public:
@@ -50,7 +54,8 @@ private:
 
 // Runs frames at `frames_per_second` until an event ends the loop or, when `exit_after_frames` is positive,
 // once that many frames have been presented (the last one without its wait). Returns the frames presented.
-long run_frame_loop(
-    FrameHost& host, const FrameSteps& steps, int frames_per_second, long exit_after_frames = 0);
+// With `skip_frame`, frames it answers true for are not drawn (and do not count).
+long run_frame_loop(FrameHost& host, const FrameSteps& steps, int frames_per_second,
+    long exit_after_frames = 0, const SkipFrame& skip_frame = {});
 
 } // namespace orro

@@ -1,6 +1,7 @@
 #include "app/main.hpp"
 
 #include "app/frame_loop.hpp"
+#include "app/screen_blank.hpp"
 #include "app/startup_failure.hpp"
 #include "base/assets.hpp"
 #include "base/console.hpp"
@@ -170,38 +171,46 @@ std::string startup_error_line(const std::exception& e)
 // Builds the music screens over the shared fonts, palette and window.
 class MusicScreens final : public ScreenFactory {
 public:
-    MusicScreens(const FontSet& fonts, const Palette& palette, DrawSurface& window)
+    MusicScreens(const FontSet& fonts, const Palette& palette, DrawSurface& window, Touch touch)
         : fonts_(fonts)
         , palette_(palette)
         , window_(window)
+        , touch_(touch)
     {
     }
 
     std::unique_ptr<Screen> make_menu() override
     {
-        return std::make_unique<MainMenu>(fonts_, palette_, window_);
+        return std::make_unique<MainMenu>(fonts_, palette_, window_, touch_);
     }
     std::unique_ptr<Screen> make_songs(const TrackList& tracks) override
     {
-        return std::make_unique<SongSelector>(tracks, fonts_, palette_, window_);
+        return std::make_unique<SongSelector>(tracks, fonts_, palette_, window_,
+            area(SongSelector::DEFAULT_AREA), SongSelector::DEFAULT_LINE_HEIGHT, touch_);
     }
     std::unique_ptr<Screen> make_albums(const TrackList& tracks) override
     {
-        return std::make_unique<AlbumSelector>(tracks, fonts_, palette_, window_);
+        return std::make_unique<AlbumSelector>(tracks, fonts_, palette_, window_,
+            area(GroupSelector::DEFAULT_AREA), GroupSelector::DEFAULT_LINE_HEIGHT, touch_);
     }
     std::unique_ptr<Screen> make_artists(const TrackList& tracks) override
     {
-        return std::make_unique<ArtistSelector>(tracks, fonts_, palette_, window_);
+        return std::make_unique<ArtistSelector>(tracks, fonts_, palette_, window_,
+            area(GroupSelector::DEFAULT_AREA), GroupSelector::DEFAULT_LINE_HEIGHT, touch_);
     }
     std::unique_ptr<Screen> make_player(const TrackList& tracks, std::size_t index) override
     {
-        return std::make_unique<PlayerScreen>(tracks, index, fonts_, palette_, window_);
+        return std::make_unique<PlayerScreen>(tracks, index, fonts_, palette_, window_, touch_);
     }
 
 private:
+    // The lists' area: with touch on, below the back control and clear of the strip.
+    Rect area(Rect keys) const { return touch_ == Touch::On ? SongSelector::TOUCH_AREA : keys; }
+
     const FontSet& fonts_;
     const Palette& palette_;
     DrawSurface& window_;
+    Touch touch_;
 };
 
 constexpr int FRAMES_PER_SECOND = 20;
@@ -289,6 +298,8 @@ int run_player()
     const std::string small = find_asset(cfg.text("font.paths.small"));
     // Off unless asked for: a held arrow key then moves on at the system's repeat rate.
     const bool key_repeat = cfg.boolean("input.key_repeat");
+    const Touch touch = cfg.boolean("input.touch") ? Touch::On : Touch::Off;
+    const auto blank_after_ms = static_cast<std::uint64_t>(cfg.integer("display.blank_after")) * 1000U;
 
     const std::string music_dir = cfg.text("music_dir");
 
@@ -298,6 +309,7 @@ int run_player()
     std::future<std::vector<Track>> scan = start_scan(music_dir);
     platform_start();
     set_arrow_key_repeat(key_repeat);
+    set_touch_input(touch == Touch::On);
     {
         Window window(width, height, "Orro Music Player");
         WindowHost host(window);
@@ -309,7 +321,7 @@ int run_player()
                 Font::from_file(small, 16) };
 
             stage = StartupStage::Screens;
-            MusicScreens factory(fonts, palette, window.surface());
+            MusicScreens factory(fonts, palette, window.surface(), touch);
             auto menu = factory.make_menu();
             stage = StartupStage::Scan;
             const std::vector<Track> all_tracks = scan.get();
@@ -320,13 +332,32 @@ int run_player()
             App app(factory, std::move(menu), std::move(all));
             stage = StartupStage::Running;
 
-            const FrameSteps steps { [&app](const InputEvent& event) { return app.handle_event(event); },
+            // The screens go on being updated while the window is blank (the music plays on); only drawing
+            // stops.
+            ScreenBlank blank(blank_after_ms, clock().ticks());
+            ScreenBlank::Frame frame = ScreenBlank::Frame::Draw;
+            const FrameSteps steps {
+                [&app, &blank](const InputEvent& event) {
+                    return !blank.pass(event, clock().ticks()) || app.handle_event(event);
+                },
                 [&app] { app.update(); },
-                [&app, &palette](DrawSurface& surface) { app.draw(surface, palette.background); } };
+                [&app, &palette, &frame](DrawSurface& surface) {
+                    if (frame == ScreenBlank::Frame::Black) {
+                        surface.set_clip(std::nullopt);
+                        fill(surface, { 0, 0, 0 });
+                    } else {
+                        app.draw(surface, palette.background);
+                    }
+                },
+            };
+            const SkipFrame skip = [&blank, &frame] {
+                frame = blank.frame(clock().ticks());
+                return frame == ScreenBlank::Frame::Skip;
+            };
             // ORRO_EXIT_AFTER_FRAMES=N ends the program (status 0) once N frames have been presented: the
             // start-up benchmark times a run to its first frame this way. Unset, empty or not a positive
             // number: the program runs until it is closed.
-            run_frame_loop(host, steps, FRAMES_PER_SECOND, frames_before_exit());
+            run_frame_loop(host, steps, FRAMES_PER_SECOND, frames_before_exit(), skip);
         } catch (const std::exception& e) {
             if (stage == StartupStage::Running)
                 throw;

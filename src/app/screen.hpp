@@ -36,6 +36,10 @@ class ConfigDict;
 // The palette that the configuration gives: its colours, each with its default.
 Palette make_palette(const ConfigDict& cfg);
 
+// Whether the screens are laid out and driven for a touchscreen (`input.touch`): a tap chooses, a drag
+// scrolls, a back control stands in the top-left corner. Off, they are exactly as without the key.
+enum class Touch { Off, On };
+
 // A screen's answer to one event.
 namespace result {
 struct Back {

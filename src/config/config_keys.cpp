@@ -11,6 +11,7 @@ using D = KeyDefault;
 using R = Reader;
 constexpr Empty FALLS_BACK = Empty::FallsBack;
 constexpr std::int64_t MAX_MILLISECONDS = 2147483647;
+constexpr std::int64_t MAX_BLANK_SECONDS = 86400; // a day
 
 KeySpec integer_key(std::string_view path, std::int64_t min, std::int64_t max, std::vector<KeyRead> reads,
     std::string_view form_text = "integer")
@@ -56,6 +57,10 @@ std::vector<KeySpec> make_table()
             { { R::MusicScreens, D::of_bool(false) } } },
         { "player.continue", KeyForm::Boolean, "`true` or `false`", 0, 0,
             { { R::MusicScreens, D::of_bool(false) } } },
+        { "input.touch", KeyForm::Boolean, "`true` or `false`", 0, 0,
+            { { R::MusicScreens, D::of_bool(false) } } },
+        integer_key("display.blank_after", 0, MAX_BLANK_SECONDS, { { R::MusicScreens, D::of(0) } },
+            "integer, seconds"),
         { "font.paths", KeyForm::Section, "mapping", 0, 0,
             { { R::MusicScreens, D::empty_mapping(), FALLS_BACK } } },
         { "font.paths.semibold", KeyForm::Path, "text, font file", 0, 0,

@@ -1,6 +1,7 @@
 #include "gfx/platform.hpp"
 
 #include "gfx/playback.hpp"
+#include "gfx/pointer_stream.hpp"
 
 #include <SDL.h>
 #include <SDL_ttf.h>
@@ -17,6 +18,9 @@ namespace {
 
 std::optional<Point> g_pointer_override;
 bool g_arrow_key_repeat = false;
+bool g_touch = false;
+PointerStream g_stream;
+Point g_window_size { 0, 0 }; // of the open window: finger positions are mapped onto it
 
 bool is_arrow(Key k)
 {
@@ -129,6 +133,19 @@ void platform_shutdown()
     SDL_Quit();
 }
 
+namespace {
+
+using Source = PointerStream::Source;
+using Phase = PointerStream::Phase;
+
+void take_touch_report(std::vector<InputEvent>& out, const PointerStream::Report& report)
+{
+    if (auto event = g_stream.take(report, real_ticks()))
+        out.push_back(std::move(*event));
+}
+
+} // namespace
+
 std::vector<InputEvent> pending_events()
 {
     std::vector<SDL_Event> raw;
@@ -165,13 +182,38 @@ std::vector<InputEvent> pending_events()
             out.push_back(InputEvent::key_press(Key::None, ev.text.text));
             break;
         case SDL_MOUSEBUTTONDOWN:
-            out.push_back(InputEvent::button_press(ev.button.button, ev.button.x, ev.button.y));
-            break;
         case SDL_MOUSEBUTTONUP:
-            out.push_back(InputEvent::button_release(ev.button.button, ev.button.x, ev.button.y));
+            if (g_touch) {
+                take_touch_report(out,
+                    { ev.button.which == SDL_TOUCH_MOUSEID ? Source::TouchMouse : Source::Mouse,
+                        ev.type == SDL_MOUSEBUTTONDOWN ? Phase::Down : Phase::Up,
+                        { ev.button.x, ev.button.y }, ev.button.button, 0 });
+            } else if (ev.type == SDL_MOUSEBUTTONDOWN) {
+                out.push_back(InputEvent::button_press(ev.button.button, ev.button.x, ev.button.y));
+            } else {
+                out.push_back(InputEvent::button_release(ev.button.button, ev.button.x, ev.button.y));
+            }
             break;
         case SDL_MOUSEMOTION:
-            out.push_back(InputEvent::motion(ev.motion.x, ev.motion.y));
+            if (g_touch)
+                take_touch_report(out,
+                    { ev.motion.which == SDL_TOUCH_MOUSEID ? Source::TouchMouse : Source::Mouse, Phase::Move,
+                        { ev.motion.x, ev.motion.y }, 0, 0 });
+            else
+                out.push_back(InputEvent::motion(ev.motion.x, ev.motion.y));
+            break;
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP:
+            if (g_touch) {
+                const Phase phase = ev.type == SDL_FINGERDOWN ? Phase::Down
+                    : ev.type == SDL_FINGERUP                 ? Phase::Up
+                                                              : Phase::Move;
+                take_touch_report(out,
+                    { Source::Finger, phase,
+                        finger_to_window(ev.tfinger.x, ev.tfinger.y, g_window_size.x, g_window_size.y), 0,
+                        static_cast<std::int64_t>(ev.tfinger.fingerId) });
+            }
             break;
         case SDL_MOUSEWHEEL: {
             int steps = ev.wheel.y;
@@ -193,10 +235,23 @@ void set_arrow_key_repeat(bool on)
     g_arrow_key_repeat = on;
 }
 
+void set_touch_input(bool on)
+{
+    g_touch = on;
+    g_stream = PointerStream {};
+}
+
+bool touch_input()
+{
+    return g_touch;
+}
+
 Point pointer_position()
 {
     if (g_pointer_override)
         return *g_pointer_override;
+    if (g_touch)
+        return g_stream.position();
     int x = 0, y = 0;
     SDL_GetMouseState(&x, &y);
     return { x, y };
@@ -223,6 +278,7 @@ Window::Window(int width, int height, const std::string& caption)
         throw GfxError(std::string("cannot open the window: ") + SDL_GetError());
     width_ = width;
     height_ = height;
+    g_window_size = { width, height };
     surface();
 }
 
@@ -256,6 +312,7 @@ DrawSurface& Window::surface()
 
 Window::~Window()
 {
+    g_window_size = { 0, 0 };
     if (impl_->window)
         SDL_DestroyWindow(impl_->window);
 }

@@ -84,6 +84,12 @@ void platform_shutdown();
 std::vector<InputEvent> pending_events();
 // Arrow key repeat, off until set.
 void set_arrow_key_repeat(bool on);
+// Touch input, off until set. On: the pointer events come from one stream that takes each touch once
+// (PointerStream): a finger's press, motions and release, with its position in window pixels, stand for the
+// touch, and the mouse events made from it are dropped; a real mouse still works. Off: finger events are
+// ignored and mouse events pass as they come.
+void set_touch_input(bool on);
+bool touch_input();
 
 // The pointer's current position on the window. Tests may place the pointer themselves.
 Point pointer_position();

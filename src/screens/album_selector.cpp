@@ -6,8 +6,8 @@ const Grouping AlbumSelector::GROUPING { &Track::album, "Unknown Album",
     [](TrackList tracks) -> ScreenResult { return result::SelectAlbum { std::move(tracks) }; } };
 
 AlbumSelector::AlbumSelector(const TrackList& tracks, const FontSet& fonts, const Palette& colors,
-    DrawSurface& window, Rect area, int row_height)
-    : GroupSelector(GROUPING, tracks, fonts, colors, window, area, row_height)
+    DrawSurface& window, Rect area, int row_height, Touch touch)
+    : GroupSelector(GROUPING, tracks, fonts, colors, window, area, row_height, touch)
 {
 }
 

@@ -14,7 +14,7 @@ public:
     static const Grouping GROUPING;
 
     AlbumSelector(const TrackList& tracks, const FontSet& fonts, const Palette& colors, DrawSurface& screen,
-        Rect area = DEFAULT_AREA, int line_height = DEFAULT_LINE_HEIGHT);
+        Rect area = DEFAULT_AREA, int line_height = DEFAULT_LINE_HEIGHT, Touch touch = Touch::Off);
 
     const TrackGroups& albums = groups;
     const std::vector<SharedText>& album_names = names;

@@ -115,7 +115,7 @@ TrackGroups group_tracks(const TrackList& tracks, const Grouping& grouping)
 }
 
 GroupSelector::GroupSelector(const Grouping& grouping, const TrackList& tracks, const FontSet& fonts,
-    const Palette& colors, DrawSurface& screen_, Rect area, int line_height_)
+    const Palette& colors, DrawSurface& screen_, Rect area, int line_height_, Touch touch)
     : screen(screen_)
     , font(fonts.item)
     , text_color(colors.text_dark)
@@ -130,6 +130,12 @@ GroupSelector::GroupSelector(const Grouping& grouping, const TrackList& tracks, 
           [this](const std::string& name) { on_select(name); })
     , grouping_(grouping)
 {
+    if (touch == Touch::On) {
+        list.set_touch(Rect { screen.width() - ScrollableList::STRIP_WIDTH, rect.y,
+                           ScrollableList::STRIP_WIDTH, rect.h },
+            ScrollableList::StripLabel::Letter);
+        back.emplace(sel_color, STRIP_LABEL);
+    }
 }
 
 void GroupSelector::on_select(const std::string& name)
@@ -142,6 +148,8 @@ void GroupSelector::on_select(const std::string& name)
 
 ScreenResult GroupSelector::handle_event(const InputEvent& event)
 {
+    if (back && back->pressed(event))
+        return result::Back {};
     return answer_list_event(list, selected_index, event, names.size(),
         [this](std::size_t i) { return grouping_.answer(groups.tracks(i)); });
 }
@@ -168,6 +176,10 @@ void GroupSelector::draw()
             { rect.right() - COUNT_FROM_RIGHT, y + floor_div(line_height - count.height(), 2) });
     });
     screen.set_clip(saved_clip);
+    if (back) {
+        list.draw_touch(screen, STRIP_TRACK, sel_color, STRIP_LABEL);
+        back->draw(screen);
+    }
 }
 
 } // namespace orro

@@ -4,6 +4,7 @@
 
 #include "app/screen.hpp"
 #include "library/track.hpp"
+#include "ui_elements/back_control.hpp"
 #include "ui_elements/scrollable_list.hpp"
 #include "ui_elements/text_cache.hpp"
 
@@ -89,16 +90,21 @@ public:
     static constexpr Color BACKGROUND { 255, 255, 255 };
     static constexpr int NAME_INSET = 8;
     static constexpr int COUNT_FROM_RIGHT = 40;
+    // The area with touch on: below the back control, and clear of the scroll strip at the right edge.
+    static constexpr Rect TOUCH_AREA { 16, 52, 424, 252 };
+    static constexpr Color STRIP_TRACK { 215, 215, 215 };
+    static constexpr Color STRIP_LABEL { 255, 255, 255 };
 
     GroupSelector(const Grouping& grouping, const TrackList& tracks, const FontSet& fonts,
-        const Palette& colors, DrawSurface& screen, Rect area, int line_height);
+        const Palette& colors, DrawSurface& screen, Rect area, int line_height, Touch touch = Touch::Off);
     GroupSelector(const GroupSelector&) = delete;
     GroupSelector& operator=(const GroupSelector&) = delete;
 
     // The list's callback: selects the row of that name.
     void on_select(const std::string& name);
 
-    // Answers nothing, BACK (Escape) or the selected group's tracks (Enter).
+    // Answers nothing, BACK (Escape, or a press on the back control) or the selected group's tracks (Enter,
+    // or a tap on a row).
     ScreenResult handle_event(const InputEvent& event) override;
     // Hover, and once the screen has a selection, keeps the list on it and the view showing it.
     void update() override;
@@ -115,6 +121,7 @@ public:
     std::vector<SharedText> names; // sorted; one row per name
     ScrollableList list;
     std::optional<std::size_t> selected_index;
+    std::optional<BackControl> back; // with touch on
 
 private:
     Grouping grouping_;

@@ -5,6 +5,9 @@ namespace orro {
 Key route_list_event(ScrollableList& list, std::optional<std::size_t>& selected, const InputEvent& event)
 {
     list.handle_event(event);
+    // A tap chose a row: the list called the screen's callback, and the screen answers as for Enter.
+    if (list.take_tap())
+        return Key::Enter;
     if (event.kind != InputEvent::Kind::KeyPress)
         return Key::None;
     switch (event.key) {
@@ -24,7 +27,9 @@ void follow_selection(ScrollableList& list, const std::optional<std::size_t>& se
 {
     if (selected) {
         list.selected_index = *selected;
-        list._ensure_visible();
+        // A finger scrolls freely: the view is not pulled back to the selection.
+        if (!list.touch)
+            list._ensure_visible();
     }
 }
 

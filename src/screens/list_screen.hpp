@@ -13,7 +13,8 @@
 namespace orro {
 
 // Hands the event to the list, then copies the list's selection to the screen's on Down and Up. Answers the
-// key the screen must act on itself: Enter (the main key only) or Escape; Key::None for everything else.
+// key the screen must act on itself: Enter (the main key only, or a tap that chose a row) or Escape;
+// Key::None for everything else.
 Key route_list_event(ScrollableList& list, std::optional<std::size_t>& selected, const InputEvent& event);
 
 // A list screen's answer to an event: `chosen(i)` for Enter on the selected row i when it is below `count`,
@@ -34,7 +35,8 @@ ScreenResult answer_list_event(ScrollableList& list, std::optional<std::size_t>&
     }
 }
 
-// Once the screen has a selection, the list follows it and keeps it in view.
+// Once the screen has a selection, the list follows it and keeps it in view (with touch on, a finger scrolls
+// away from it freely).
 void follow_selection(ScrollableList& list, const std::optional<std::size_t>& selected);
 
 // The selected row's outline, or the hover fill of a row under the pointer.

@@ -4,7 +4,7 @@
 
 namespace orro {
 
-MainMenu::MainMenu(const FontSet& fonts, const Palette& colors, DrawSurface& screen_)
+MainMenu::MainMenu(const FontSet& fonts, const Palette& colors, DrawSurface& screen_, Touch touch)
     : screen(screen_)
     , font_item(fonts.item)
     , C_TEXT(colors.text_dark)
@@ -13,12 +13,17 @@ MainMenu::MainMenu(const FontSet& fonts, const Palette& colors, DrawSurface& scr
           { 5, 5, screen_.width() - 10, static_cast<int>(OPTIONS.size()) * LINE_HEIGHT }, font_item,
           LINE_HEIGHT, C_TEXT, BACKGROUND, C_ACCENT)
 {
+    // The four entries always fit: the menu needs no strip and has nothing to go back to.
+    if (touch == Touch::On)
+        list.set_touch(std::nullopt, ScrollableList::StripLabel::Letter);
 }
 
 ScreenResult MainMenu::handle_event(const InputEvent& event)
 {
     list.handle_event(event);
-    if (event.is_key(Key::Enter) && list.selected_index < OPTIONS.size())
+    // A tap on an entry chooses it as Enter does.
+    const bool tapped = list.take_tap().has_value();
+    if ((event.is_key(Key::Enter) || tapped) && list.selected_index < OPTIONS.size())
         return result::MenuEntry { OPTIONS[list.selected_index] };
     return {};
 }

@@ -17,11 +17,12 @@ public:
     static constexpr int LINE_HEIGHT = 40;
     static constexpr Color BACKGROUND { 255, 255, 255 };
 
-    MainMenu(const FontSet& fonts, const Palette& colors, DrawSurface& screen);
+    MainMenu(const FontSet& fonts, const Palette& colors, DrawSurface& screen, Touch touch = Touch::Off);
     MainMenu(const MainMenu&) = delete;
     MainMenu& operator=(const MainMenu&) = delete;
 
-    // Enter answers the selected entry's text; everything else (the keypad Enter key too) answers nothing.
+    // Enter (or, with touch on, a tap on an entry) answers the selected entry's text; everything else (the
+    // keypad Enter key too) answers nothing.
     ScreenResult handle_event(const InputEvent& event) override;
     void update() override;
     void draw() override;

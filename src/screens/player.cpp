@@ -48,7 +48,7 @@ int to_column(double x)
 } // namespace
 
 PlayerScreen::PlayerScreen(TrackList tracks_, std::size_t current_idx, const FontSet& fonts,
-    const Palette& colors, DrawSurface& screen_)
+    const Palette& colors, DrawSurface& screen_, Touch touch)
     : tracks(std::move(tracks_))
     , screen(screen_)
     , font_title(fonts.title)
@@ -61,6 +61,8 @@ PlayerScreen::PlayerScreen(TrackList tracks_, std::size_t current_idx, const Fon
     , continue_(Settings(config(), Reader::MusicScreens).boolean("player.continue"))
 {
     assert(!tracks.empty() && current_idx < tracks.size());
+    if (touch == Touch::On)
+        back.emplace(C_ACCENT, Color { 255, 255, 255 });
     // Without an audio output the player still shows and steps through tracks; every load then fails with
     // its own line and the play icon shows.
     PlaybackEngine& engine = playback();
@@ -302,12 +304,14 @@ ScreenResult PlayerScreen::handle_event(const InputEvent& event)
         }
         return {};
     }
+    if (back && back->pressed(event))
+        return result::Back {};
     if (event.is_press(1)) {
-        if (prev_rect(height_).contains(event.pos))
+        if (hit_area(prev_rect(height_)).contains(event.pos))
             prev_track();
-        else if (play_rect(height_).contains(event.pos))
+        else if (hit_area(play_rect(height_)).contains(event.pos))
             toggle_play();
-        else if (next_rect(height_).contains(event.pos))
+        else if (hit_area(next_rect(height_)).contains(event.pos))
             next_track();
     }
     return {};
@@ -354,10 +358,13 @@ void PlayerScreen::draw_at(double position_seconds)
     screen.set_clip(std::nullopt);
     fill(screen, C_BG);
 
-    draw_rect(screen, COVER_PLACEHOLDER, COVER_AREA, 0, COVER_RADIUS);
+    const Rect cover = cover_area();
+    draw_rect(screen, COVER_PLACEHOLDER, cover, 0, COVER_RADIUS);
     if (album_art_ready)
-        blit(screen, *album_art_ready, { COVER_AREA.x, COVER_AREA.y });
-    draw_rect(screen, COVER_OUTLINE, COVER_AREA, 2, COVER_RADIUS);
+        blit(screen, *album_art_ready, { cover.x, cover.y });
+    draw_rect(screen, COVER_OUTLINE, cover, 2, COVER_RADIUS);
+    if (back)
+        back->draw(screen);
 
     const int clip_width = w - TEXT_X - TEXT_MARGIN;
     int y = 40;
@@ -390,6 +397,11 @@ void PlayerScreen::draw_at(double position_seconds)
     draw_rect(screen, C_ACCENT, { BAR.x, BAR.y, fill_width, BAR.h }, 0, 4);
 
     blit(screen, texts_.get(font_small, fmt_time(p) + "/" + fmt_time(total), C_TEXT), TIME_TEXT);
+}
+
+Rect PlayerScreen::cover_area() const
+{
+    return back ? COVER_AREA.moved(0, TOUCH_COVER_DROP) : COVER_AREA;
 }
 
 std::string PlayerScreen::fmt_time(double secs)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/screen.hpp"
+#include "ui_elements/back_control.hpp"
 #include "ui_elements/text_cache.hpp"
 
 #include <cstddef>
@@ -27,7 +28,7 @@ public:
     // Starts the engine when it is not running yet, loads the icons, writes the four diagnostic lines and
     // loads and starts the track at `current_idx` (a valid index into a non-empty list).
     PlayerScreen(TrackList tracks, std::size_t current_idx, const FontSet& fonts, const Palette& colors,
-        DrawSurface& screen);
+        DrawSurface& screen, Touch touch = Touch::Off);
 
     // With `player.continue` on: when the track ends, the next track of the list that loads takes over (the
     // engine has had it ready since the current one started, so no gap is heard) and is shown as Next would
@@ -36,7 +37,7 @@ public:
     void follow_playback() override;
 
     // Space and Enter pause or resume, Left and Right step through the list, a left press on an icon acts
-    // like its key; Escape answers "BACK".
+    // like its key; Escape (or a press on the back control, with touch on) answers "BACK".
     ScreenResult handle_event(const InputEvent& event) override;
     void update() override { update_scroll(); }
     void draw() override;
@@ -73,6 +74,17 @@ public:
         return { 265 + 2 * (ICON_SIZE + 20), height - 130, ICON_SIZE, ICON_SIZE };
     }
 
+    // With touch on, each icon takes presses on a square of TOUCH_HIT pixels about its middle.
+    static constexpr int TOUCH_HIT = 48;
+    // With touch on, the cover stands this much lower, clear of the back control's corner.
+    static constexpr int TOUCH_COVER_DROP = 12;
+    // Where a press acts for an icon drawn at `icon`.
+    Rect hit_area(Rect icon) const
+    {
+        return back ? icon.inflated(TOUCH_HIT - ICON_SIZE, TOUCH_HIT - ICON_SIZE) : icon;
+    }
+    Rect cover_area() const;
+
     const Track& current_track() const { return *tracks[current]; }
     // `player.continue`, read when the player is built.
     bool plays_through() const { return continue_; }
@@ -103,6 +115,7 @@ public:
     int scroll_direction = 1;
     double last_scroll_time = 0.0;
     double scroll_paused_until = 0.0;
+    std::optional<BackControl> back; // with touch on
 
 private:
     // Steps 3 to 5 of a load: the slide state reset, the cover and artist read anew.

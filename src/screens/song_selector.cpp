@@ -31,7 +31,7 @@ std::string format_duration(double seconds)
 }
 
 SongSelector::SongSelector(TrackList tracks_, const FontSet& fonts, const Palette& colors,
-    DrawSurface& screen_, Rect area, int line_height_)
+    DrawSurface& screen_, Rect area, int line_height_, Touch touch)
     : screen(screen_)
     , font(fonts.item)
     , text_color(colors.text)
@@ -47,6 +47,12 @@ SongSelector::SongSelector(TrackList tracks_, const FontSet& fonts, const Palett
     , list(items, rect, font, line_height, text_color, bg_color, sel_color,
           [this](const std::string& text) { on_select(text); })
 {
+    if (touch == Touch::On) {
+        list.set_touch(Rect { screen.width() - ScrollableList::STRIP_WIDTH, rect.y,
+                           ScrollableList::STRIP_WIDTH, rect.h },
+            ScrollableList::StripLabel::RowNumber);
+        back.emplace(sel_color, STRIP_LABEL);
+    }
     title_hashes_.reserve(items.size());
     for (const std::string& title : items)
         title_hashes_.push_back(title_hash(title));
@@ -72,6 +78,8 @@ void SongSelector::on_select(const std::string& text)
 
 ScreenResult SongSelector::handle_event(const InputEvent& event)
 {
+    if (back && back->pressed(event))
+        return result::Back {};
     return answer_list_event(
         list, selected_index, event, tracks.size(), [](std::size_t i) { return result::PlaySong { i }; });
 }
@@ -92,6 +100,10 @@ void SongSelector::draw()
         screen.set_clip(rect);
     });
     screen.set_clip(saved_clip);
+    if (back) {
+        list.draw_touch(screen, STRIP_TRACK, sel_color, STRIP_LABEL);
+        back->draw(screen);
+    }
 }
 
 void SongSelector::draw_row(std::size_t i, int y, std::uint64_t ticks)

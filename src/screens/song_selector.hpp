@@ -3,6 +3,7 @@
 
 #include "app/screen.hpp"
 #include "library/track.hpp"
+#include "ui_elements/back_control.hpp"
 #include "ui_elements/scrollable_list.hpp"
 #include "ui_elements/text_cache.hpp"
 
@@ -25,19 +26,24 @@ class SongSelector final : public Screen {
 public:
     static constexpr Rect DEFAULT_AREA { 16, 16, 448, 288 };
     static constexpr int DEFAULT_LINE_HEIGHT = 40;
+    // The area with touch on: below the back control, and clear of the scroll strip at the right edge.
+    static constexpr Rect TOUCH_AREA { 16, 52, 424, 252 };
+    static constexpr Color STRIP_TRACK { 80, 86, 100 };
+    static constexpr Color STRIP_LABEL { 255, 255, 255 };
     // The title crawl: one pixel every CRAWL_STEP_MS milliseconds, then CRAWL_GAP steps of empty column.
     static constexpr unsigned CRAWL_STEP_MS = 150;
     static constexpr int CRAWL_GAP = 20;
 
     SongSelector(TrackList tracks, const FontSet& fonts, const Palette& colors, DrawSurface& screen,
-        Rect area = DEFAULT_AREA, int line_height = DEFAULT_LINE_HEIGHT);
+        Rect area = DEFAULT_AREA, int line_height = DEFAULT_LINE_HEIGHT, Touch touch = Touch::Off);
     SongSelector(const SongSelector&) = delete;
     SongSelector& operator=(const SongSelector&) = delete;
 
     // The list's callback: selects the first track whose title is the chosen text.
     void on_select(const std::string& text);
 
-    // Answers nothing, BACK (Escape) or PLAY_SONG with an index into `tracks` (Enter).
+    // Answers nothing, BACK (Escape, or a press on the back control) or PLAY_SONG with an index into `tracks`
+    // (Enter, or a tap on a row).
     ScreenResult handle_event(const InputEvent& event) override;
     // Hover, and once the screen has a selection, keeps the list on it and the view showing it.
     void update() override;
@@ -54,6 +60,7 @@ public:
     ListItems items; // the titles of `tracks`, read through
     ScrollableList list;
     std::optional<std::size_t> selected_index;
+    std::optional<BackControl> back; // with touch on
 
 private:
     void draw_row(std::size_t i, int y, std::uint64_t ticks);

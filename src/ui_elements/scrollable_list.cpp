@@ -1,7 +1,12 @@
 #include "ui_elements/scrollable_list.hpp"
 
+#include "base/utf8.hpp"
+
 #include <algorithm>
 #include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <utility>
 
 namespace orro {
 
@@ -10,6 +15,28 @@ namespace {
 int clamp_to_int(long long v)
 {
     return static_cast<int>(std::clamp<long long>(v, INT_MIN, INT_MAX));
+}
+
+// Whether a finger at `p` has strayed further than `slop` from where it pressed, on either axis.
+bool strayed(Point from, Point p, int slop)
+{
+    return std::llabs(static_cast<long long>(p.y) - from.y) > slop
+        || std::llabs(static_cast<long long>(p.x) - from.x) > slop;
+}
+
+// The offset that puts the content where a finger dragged it from `from` to `p`, started at `offset`.
+long long dragged_offset(int offset, Point from, Point p)
+{
+    return static_cast<long long>(offset) - (static_cast<long long>(p.y) - from.y);
+}
+
+// The first character of a row's text as it stands (the rows are sorted by code point, upper-case letters
+// before lower-case ones, so the case is where the user is); "?" for a text that does not start with one.
+std::string first_letter(const std::string& text)
+{
+    if (!utf8::decode_char(text))
+        return "?";
+    return text.substr(0, utf8::prefix_bytes(text, 1));
 }
 
 } // namespace
@@ -38,8 +65,12 @@ ScrollableList::ScrollableList(ListItems items_, Rect rect_, const Font& font_, 
 void ScrollableList::set_enabled(bool flag)
 {
     enabled = flag;
-    if (!flag)
+    if (!flag) {
         hover_index.reset();
+        gesture_.reset();
+        samples_.clear();
+        fling_speed_ = 0.0;
+    }
 }
 
 void ScrollableList::clamp_offset(long long offset)
@@ -73,6 +104,16 @@ void ScrollableList::handle_event(const InputEvent& event)
 {
     if (!enabled)
         return;
+    if (touch) {
+        const auto k = event.kind;
+        if (k == InputEvent::Kind::ButtonPress || k == InputEvent::Kind::ButtonRelease
+            || k == InputEvent::Kind::Motion) {
+            touch_event(event);
+            return;
+        }
+        if (k == InputEvent::Kind::Wheel || k == InputEvent::Kind::KeyPress)
+            fling_speed_ = 0.0; // keys and the wheel take over from a glide
+    }
     switch (event.kind) {
     case InputEvent::Kind::ButtonPress:
         // Any button: the wheel never arrives here, it is an event of its own.
@@ -111,7 +152,216 @@ void ScrollableList::update()
 {
     if (!enabled)
         return;
+    if (touch) {
+        touch_update();
+        return;
+    }
     hover_index = row_at(pointer_position());
+}
+
+void ScrollableList::set_touch(std::optional<Rect> strip_, StripLabel label)
+{
+    touch = true;
+    strip = strip_;
+    strip_label_kind = label;
+    hover_index.reset();
+}
+
+std::optional<std::size_t> ScrollableList::take_tap()
+{
+    return std::exchange(tap_, std::nullopt);
+}
+
+bool ScrollableList::strip_shown() const
+{
+    return touch && strip && max_offset > 0 && strip->h > 0;
+}
+
+Rect ScrollableList::strip_thumb() const
+{
+    if (!strip_shown())
+        return {};
+    const long long content = static_cast<long long>(items.size()) * line_h;
+    const int thumb_h = static_cast<int>(std::clamp<long long>(
+        static_cast<long long>(strip->h) * rect.h / std::max(content, 1LL), STRIP_MIN_THUMB, strip->h));
+    const int travel = strip->h - thumb_h;
+    const int top = strip->y + static_cast<int>(static_cast<long long>(travel) * offset_y / max_offset);
+    return { strip->right() - STRIP_BAR - (strip->w - STRIP_BAR) / 2, top, STRIP_BAR, thumb_h };
+}
+
+void ScrollableList::strip_to(int y)
+{
+    // The thumb's middle follows the finger: the strip's top puts the list at its start, its bottom at its
+    // end.
+    const Rect thumb = strip_thumb();
+    const int travel = strip->h - thumb.h;
+    if (travel <= 0)
+        return;
+    const long long along = static_cast<long long>(y) - strip->y - thumb.h / 2;
+    fling_speed_ = 0.0;
+    clamp_offset((std::clamp<long long>(along, 0, travel) * max_offset + travel / 2) / travel);
+}
+
+std::optional<std::string> ScrollableList::strip_label() const
+{
+    if (!gesture_ || !gesture_->on_strip || items.empty())
+        return std::nullopt;
+    const std::size_t top = std::min(static_cast<std::size_t>(offset_y / line_h), items.size() - 1);
+    if (strip_label_kind == StripLabel::RowNumber)
+        return std::to_string(top + 1);
+    return first_letter(items[top]);
+}
+
+void ScrollableList::stop_gesture()
+{
+    gesture_.reset();
+    samples_.clear();
+    hover_index.reset();
+}
+
+void ScrollableList::touch_event(const InputEvent& event)
+{
+    const std::uint64_t now = clock().ticks();
+    switch (event.kind) {
+    case InputEvent::Kind::ButtonPress: {
+        // The layer gives one contact at a time: a press while a gesture is open means its release was lost
+        // (taken by a waking screen, or never sent), and the new press starts afresh.
+        stop_gesture();
+        Gesture g;
+        g.button = event.button;
+        g.start = event.pos;
+        g.start_offset = offset_y;
+        g.stopped_glide = gliding();
+        fling_speed_ = 0.0;
+        if (strip_shown() && strip->contains(event.pos)) {
+            g.on_strip = true;
+            gesture_ = g;
+            strip_to(event.pos.y);
+            break;
+        }
+        if (!rect.contains(event.pos))
+            break;
+        g.row = row_at(event.pos);
+        gesture_ = g;
+        // The press shows at once which row is under the finger; it chooses only when the finger lifts.
+        hover_index = g.stopped_glide ? std::nullopt : g.row;
+        samples_.assign(1, { now, event.pos.y });
+        break;
+    }
+    case InputEvent::Kind::Motion: {
+        if (!gesture_)
+            break;
+        Gesture& g = *gesture_;
+        if (g.on_strip) {
+            strip_to(event.pos.y);
+            break;
+        }
+        if (!g.dragging && strayed(g.start, event.pos, TAP_SLOP)) {
+            g.dragging = true;
+            hover_index.reset();
+        }
+        if (g.dragging)
+            clamp_offset(dragged_offset(g.start_offset, g.start, event.pos));
+        // Only the last moments of the drag set the glide's speed. The places kept are few whatever the
+        // number of motions: at one instant only the first and the latest, and at most MAX_SAMPLES in all.
+        const std::size_t n = samples_.size();
+        if (n >= 2 && samples_[n - 1].at == now && samples_[n - 2].at == now)
+            samples_.back().y = event.pos.y;
+        else
+            samples_.push_back({ now, event.pos.y });
+        while (
+            samples_.size() > MAX_SAMPLES || (samples_.size() > 2 && samples_[1].at + FLING_WINDOW_MS < now))
+            samples_.erase(samples_.begin());
+        break;
+    }
+    case InputEvent::Kind::ButtonRelease: {
+        if (!gesture_ || gesture_->button != event.button)
+            break; // a release with no press
+        const Gesture g = *gesture_;
+        if (g.on_strip) {
+            stop_gesture();
+            break;
+        }
+        if (!g.dragging && !strayed(g.start, event.pos, TAP_SLOP)) {
+            if (g.row && !g.stopped_glide) {
+                selected_index = *g.row;
+                _ensure_visible();
+                tap_ = *g.row;
+                if (callback)
+                    callback(items[*g.row]);
+            }
+        } else if (g.dragging) {
+            clamp_offset(dragged_offset(g.start_offset, g.start, event.pos));
+            // The finger's speed over its last moments; a finger that rested before lifting does not fling.
+            samples_.push_back({ now, event.pos.y });
+            const Sample* from = nullptr;
+            for (const Sample& sample : samples_)
+                if (sample.at + FLING_WINDOW_MS >= now && sample.at < now) {
+                    from = &sample;
+                    break;
+                }
+            if (from) {
+                const double speed = -(static_cast<double>(event.pos.y) - from->y) * 1000.0
+                    / static_cast<double>(now - from->at);
+                if (std::abs(speed) >= FLING_MIN_SPEED) {
+                    fling_speed_ = std::clamp(speed, -FLING_MAX_SPEED, FLING_MAX_SPEED);
+                    fling_offset_ = offset_y;
+                    fling_start_ = fling_last_ = now;
+                }
+            }
+        }
+        stop_gesture();
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void ScrollableList::touch_update()
+{
+    // No hover follows a finger: only a pressed row that has not turned into a drag is marked.
+    if (!gesture_ || gesture_->dragging || gesture_->on_strip || gesture_->stopped_glide)
+        hover_index.reset();
+    if (!gliding())
+        return;
+    const std::uint64_t now = clock().ticks();
+    const std::uint64_t dt = now - std::min(now, fling_last_);
+    fling_last_ = now;
+    if (dt > 0) {
+        // The speed falls exponentially; the distance is the speed's integral over the frame.
+        const double decay = std::exp(-static_cast<double>(dt) / FLING_DECAY_MS);
+        fling_offset_ += fling_speed_ * FLING_DECAY_MS / 1000.0 * (1.0 - decay);
+        fling_speed_ *= decay;
+        fling_offset_ = std::clamp(fling_offset_, 0.0, static_cast<double>(max_offset));
+        clamp_offset(std::llround(fling_offset_));
+    }
+    const bool at_end = (fling_speed_ < 0 && offset_y == 0) || (fling_speed_ > 0 && offset_y == max_offset);
+    if (at_end || std::abs(fling_speed_) < FLING_MIN_SPEED || now - fling_start_ >= FLING_MAX_MS)
+        fling_speed_ = 0.0;
+}
+
+void ScrollableList::draw_touch(DrawSurface& surface, Color track_color, Color thumb_color, Color label_text)
+{
+    if (!strip_shown())
+        return;
+    const Rect saved_clip = surface.clip();
+    surface.set_clip(std::nullopt);
+    const Rect thumb = strip_thumb();
+    draw_rect(surface, track_color, { thumb.x, strip->y, thumb.w, strip->h }, 0, STRIP_BAR / 2);
+    draw_rect(surface, thumb_color, thumb, 0, STRIP_BAR / 2);
+    if (const auto label = strip_label()) {
+        // A bubble beside the thumb, inside the list's area.
+        const DrawSurface& text = texts_.get(font, *label, label_text);
+        const int w = std::max(text.width() + 20, 44);
+        const int h = std::max(text.height() + 8, 36);
+        const int y = std::clamp(thumb.y + thumb.h / 2 - h / 2, rect.y, std::max(rect.y, rect.bottom() - h));
+        const Rect bubble { strip->x - 8 - w, y, w, h };
+        draw_rect(surface, thumb_color, bubble, 0, 8);
+        blit(surface, text,
+            { bubble.x + floor_div(w - text.width(), 2), bubble.y + floor_div(h - text.height(), 2) });
+    }
+    surface.set_clip(saved_clip);
 }
 
 void ScrollableList::draw(DrawSurface& surface)

@@ -102,6 +102,10 @@ private:
     Reader read_;
 };
 
+// The one list widget. With touch on (`set_touch`) it is also driven by a finger: a press marks the row under
+// it at once, a release within TAP_SLOP pixels of the press chooses that row (`take_tap`), a drag moves the
+// content with the finger, a fling glides on and slows down, and a strip along the right edge puts the list
+// at the proportion of a press on it. Keys and the wheel work as without touch.
 class ScrollableList {
 public:
     // The look of every list, the screens' own rows included: rounded corners, the selected row's outline
@@ -133,6 +137,36 @@ public:
     // The row under a point of the target, if the point is inside the area and a row is there.
     std::optional<std::size_t> row_at(Point p) const;
 
+    // ---- Touch ----
+    static constexpr int TAP_SLOP = 10; // pixels a finger may stray and still tap
+    static constexpr int STRIP_WIDTH = 32; // the strip's hit area, at the right edge of the window
+    static constexpr int STRIP_BAR = 6; // the width of the drawn track and thumb
+    static constexpr int STRIP_MIN_THUMB = 24;
+    static constexpr double FLING_DECAY_MS = 250.0; // the glide's speed falls by e every this many ms
+    static constexpr double FLING_MIN_SPEED = 60.0; // pixels a second: slower releases do not glide
+    static constexpr double FLING_MAX_SPEED = 8000.0;
+    static constexpr std::uint64_t FLING_MAX_MS = 1000; // a glide never lasts longer
+    static constexpr std::uint64_t FLING_WINDOW_MS = 100; // the finger's speed is taken over this time
+    static constexpr std::size_t MAX_SAMPLES = 64; // the finger's places kept for its speed
+
+    // What the strip shows while it is dragged: the first letter of the top row, or its number.
+    enum class StripLabel { Letter, RowNumber };
+
+    // Turns touch on. `strip` is the strip's hit area (none: no strip).
+    void set_touch(std::optional<Rect> strip, StripLabel label);
+    // The row that a tap chose in the last event, once; the callback was called with its text.
+    std::optional<std::size_t> take_tap();
+    // Whether the strip is there: touch on, a strip given and the rows longer than the area.
+    bool strip_shown() const;
+    // The strip's thumb: where the view stands in the rows and how much of them it shows.
+    Rect strip_thumb() const;
+    // While the strip is dragged: the label to show (the top row's first character or its number).
+    std::optional<std::string> strip_label() const;
+    // The strip, when shown, and its label while dragged. The song, album and artist screens call it.
+    void draw_touch(DrawSurface& surface, Color track_color, Color thumb_color, Color label_text);
+    bool gliding() const { return fling_speed_ != 0.0; }
+    double fling_speed() const { return fling_speed_; } // pixels a second of content, + toward the end
+
     // Fields, read (and `selected_index` written) by the owners.
     ListItems items;
     Rect rect;
@@ -151,8 +185,38 @@ public:
     std::size_t selected_index = 0;
     int max_offset = 0;
 
+    bool touch = false;
+    std::optional<Rect> strip;
+    StripLabel strip_label_kind = StripLabel::RowNumber;
+
 private:
     void clamp_offset(long long offset);
+    void touch_event(const InputEvent& event);
+    void touch_update();
+    void strip_to(int y);
+    void stop_gesture();
+
+    // One finger on the list (or on its strip).
+    struct Gesture {
+        bool on_strip = false;
+        bool dragging = false;
+        bool stopped_glide = false; // the press stopped a glide: its release chooses nothing
+        int button = 1;
+        Point start;
+        int start_offset = 0;
+        std::optional<std::size_t> row;
+    };
+    struct Sample {
+        std::uint64_t at;
+        int y;
+    };
+    std::optional<Gesture> gesture_;
+    std::vector<Sample> samples_; // the finger's recent places, for the glide's speed
+    std::optional<std::size_t> tap_;
+    double fling_speed_ = 0.0;
+    double fling_offset_ = 0.0;
+    std::uint64_t fling_start_ = 0;
+    std::uint64_t fling_last_ = 0;
 
     // Each row's picture scaled to `icon_size`, made when first drawn and again when the picture (by its
     // identity, DrawSurface::id) or the size changes.

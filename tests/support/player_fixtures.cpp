@@ -112,13 +112,13 @@ std::string PlayerFixture::silent_file(const std::string& name, double seconds)
     return path.string();
 }
 
-std::unique_ptr<PlayerScreen> PlayerFixture::make_player(std::size_t index)
+std::unique_ptr<PlayerScreen> PlayerFixture::make_player(std::size_t index, Touch touch)
 {
     TrackList list;
     for (const Track& t : records)
         list.push_back(&t);
     testing::internal::CaptureStdout();
-    auto player = std::make_unique<PlayerScreen>(list, index, fonts(), palette, window);
+    auto player = std::make_unique<PlayerScreen>(list, index, fonts(), palette, window, touch);
     output = testing::internal::GetCapturedStdout();
     return player;
 }

@@ -57,7 +57,7 @@ protected:
     std::string silent_file(const std::string& name, double seconds);
 
     // Builds a player over all records; what it wrote to standard output goes to `output`.
-    std::unique_ptr<PlayerScreen> make_player(std::size_t index);
+    std::unique_ptr<PlayerScreen> make_player(std::size_t index, Touch touch = Touch::Off);
     std::vector<std::string> output_lines() const;
 
     // The icon drawn at `pos` over the background, pixel for pixel.
