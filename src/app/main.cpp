@@ -5,8 +5,10 @@
 #include "config/config.hpp"
 #include "config/config_keys.hpp"
 #include "library/music_scan.hpp"
+#include "screens/scan_progress.hpp"
 #include "screens/screens.hpp"
 
+#include <chrono>
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
@@ -16,6 +18,8 @@
 #include <malloc.h>
 #endif
 #include <system_error>
+#include <utility>
+#include <vector>
 
 namespace orro {
 
@@ -190,14 +194,78 @@ private:
 
 constexpr int FRAMES_PER_SECOND = 20;
 
-// The scan on a thread of its own; on the calling thread, when get() is called, if no thread can be made.
-std::future<std::vector<Track>> start_scan(const std::string& music_dir)
+// The scan on a thread of its own, reporting to `progress`; on the calling thread, when get() is called, if
+// no thread can be made.
+std::future<std::vector<Track>> start_scan(const std::string& music_dir, ScanProgress& progress)
 {
-    const auto scan = [music_dir] { return scan_music_dir(music_dir); };
+    const auto scan = [music_dir, &progress] { return scan_music_dir(music_dir, SCAN_THREADS, &progress); };
     try {
         return std::async(std::launch::async, scan);
     } catch (const std::system_error&) {
         return std::async(std::launch::deferred, scan);
+    }
+}
+
+// A scan that is done within this time shows nothing; a longer one shows its progress until it is done.
+constexpr std::chrono::milliseconds PROGRESS_DELAY { 500 };
+// How often the progress is drawn again: a few times a second is enough for a count and a bar.
+constexpr std::chrono::milliseconds PROGRESS_PERIOD { 200 };
+
+// The window's host for the frame loop, handing over first the events that came while the scan's progress
+// showed: they reach the menu in the first frame, as they would had nothing been drawn before it.
+class StartHost final : public FrameHost {
+public:
+    StartHost(Window& window, std::vector<InputEvent> held)
+        : host_(window)
+        , held_(std::move(held))
+    {
+    }
+    std::vector<InputEvent> events() override
+    {
+        std::vector<InputEvent> events = host_.events();
+        if (!held_.empty()) {
+            events.insert(events.begin(), held_.begin(), held_.end());
+            held_.clear();
+            held_.shrink_to_fit();
+        }
+        return events;
+    }
+    DrawSurface& surface() override { return host_.surface(); }
+    void present() override { host_.present(); }
+    void wait(int frames_per_second) override { host_.wait(frames_per_second); }
+
+private:
+    WindowHost host_;
+    std::vector<InputEvent> held_;
+};
+
+// Waits for the scan. Once it has run for PROGRESS_DELAY, the window shows how far it has come, drawn again
+// every PROGRESS_PERIOD until it is done. Every event but a window close is kept in `held` for the frame
+// loop; a window close stops the scan and answers false.
+bool wait_for_scan(std::future<std::vector<Track>>& scan, ScanProgress& progress,
+    std::chrono::steady_clock::time_point started, Window& window, ScanProgressView& view,
+    std::vector<InputEvent>& held)
+{
+    // A scan on the calling thread (no thread could be made) runs in get(): there is nothing to wait for.
+    if (scan.wait_until(started + PROGRESS_DELAY) != std::future_status::timeout)
+        return true;
+    for (;;) {
+        for (InputEvent& event : pending_events()) {
+            if (event.kind == InputEvent::Kind::Quit) {
+                progress.stop = true;
+                scan.wait();
+                return false;
+            }
+            held.push_back(std::move(event));
+        }
+        const std::optional<std::size_t> total = progress.listed.load(std::memory_order_acquire)
+            ? std::optional<std::size_t>(progress.total.load(std::memory_order_relaxed))
+            : std::nullopt;
+        window.surface(); // once a frame, before drawing (it follows the window's own buffer)
+        view.draw(progress.done.load(std::memory_order_relaxed), total);
+        window.present();
+        if (scan.wait_for(PROGRESS_PERIOD) != std::future_status::timeout)
+            return true;
     }
 }
 
@@ -209,6 +277,26 @@ long frames_before_exit()
     char* end = nullptr;
     const long n = std::strtol(text, &end, 10);
     return (*end == '\0' && n > 0) ? n : 0;
+}
+
+// Builds the lists over the scan's tracks and runs the frame loop until the program is to end.
+void run_music_screens(Window& window, ScreenFactory& factory, const Palette& palette,
+    std::unique_ptr<Screen> menu, const std::vector<Track> all_tracks, std::vector<InputEvent> held)
+{
+    TrackList all;
+    all.reserve(all_tracks.size());
+    for (const Track& t : all_tracks)
+        all.push_back(&t);
+    App app(factory, std::move(menu), std::move(all));
+
+    StartHost host(window, std::move(held));
+    const FrameSteps steps { [&app](const InputEvent& event) { return app.handle_event(event); },
+        [&app] { app.update(); },
+        [&app, &palette](DrawSurface& surface) { app.draw(surface, palette.background); } };
+    // ORRO_EXIT_AFTER_FRAMES=N ends the program (status 0) once N frames have been presented: the start-up
+    // benchmark times a run to its first frame this way. Unset, empty or not a positive number: the program
+    // runs until it is closed.
+    run_frame_loop(host, steps, FRAMES_PER_SECOND, frames_before_exit());
 }
 
 int run_player()
@@ -229,32 +317,29 @@ int run_player()
     // The scan reads the music folder while the window opens and the fonts load. Its result, or its failure,
     // is taken where the scan stands in the start-up order, after the menu is built: a window or font failure
     // is still the one reported when both happen (the scan is then waited for and its result dropped).
-    std::future<std::vector<Track>> scan = start_scan(music_dir);
+    ScanProgress progress;
+    const auto scan_started = std::chrono::steady_clock::now();
+    std::future<std::vector<Track>> scan = start_scan(music_dir, progress);
     platform_start();
     set_arrow_key_repeat(key_repeat);
     {
         Window window(width, height, "Orro Music Player");
-        WindowHost host(window);
         FontSet fonts { Font::from_file(semibold, 28), Font::from_file(regular, 22),
             Font::from_file(small, 16) };
         const Palette palette = make_palette(config());
 
         MusicScreens factory(fonts, palette, window.surface());
         auto menu = factory.make_menu();
-        const std::vector<Track> all_tracks = scan.get();
-        TrackList all;
-        all.reserve(all_tracks.size());
-        for (const Track& t : all_tracks)
-            all.push_back(&t);
-        App app(factory, std::move(menu), std::move(all));
-
-        const FrameSteps steps { [&app](const InputEvent& event) { return app.handle_event(event); },
-            [&app] { app.update(); },
-            [&app, &palette](DrawSurface& surface) { app.draw(surface, palette.background); } };
-        // ORRO_EXIT_AFTER_FRAMES=N ends the program (status 0) once N frames have been presented: the
-        // start-up benchmark times a run to its first frame this way. Unset, empty or not a positive number:
-        // the program runs until it is closed.
-        run_frame_loop(host, steps, FRAMES_PER_SECOND, frames_before_exit());
+        std::vector<InputEvent> held;
+        bool scanned = false;
+        {
+            ScanProgressView view(fonts, palette, window.surface());
+            scanned = wait_for_scan(scan, progress, scan_started, window, view, held);
+        }
+        // A window close during the scan ends the program as it does later: status 0, the stopped scan's
+        // records dropped.
+        if (scanned)
+            run_music_screens(window, factory, palette, std::move(menu), scan.get(), std::move(held));
     }
     platform_shutdown();
     return 0;

@@ -54,11 +54,13 @@ private:
     DIR* dir_;
 };
 
-Listing list_mp3_entries(const std::string& path)
+Listing list_mp3_entries(const std::string& path, const ScanProgress* progress)
 {
     const DirHandle dir(path);
     Listing listing;
     for (;;) {
+        if (progress && progress->stop.load(std::memory_order_relaxed))
+            return {};
         errno = 0;
         const dirent* e = ::readdir(dir.get());
         if (!e) {
@@ -203,12 +205,16 @@ ScannedTrack scan_file(std::string_view folder, const std::string& name, EntryKi
 namespace {
 
 // The ".mp3" entries of the folder in the order of their names.
-Listing mp3_entries(const std::string& music_dir)
+Listing mp3_entries(const std::string& music_dir, ScanProgress* progress = nullptr)
 {
-    Listing listing = list_mp3_entries(music_dir);
+    Listing listing = list_mp3_entries(music_dir, progress);
     // Texts compare as unsigned bytes: code point order for UTF-8 names.
     std::sort(listing.entries.begin(), listing.entries.end(),
         [&](const Listing::Entry& a, const Listing::Entry& b) { return listing.name(a) < listing.name(b); });
+    if (progress) {
+        progress->total.store(listing.entries.size(), std::memory_order_relaxed);
+        progress->listed.store(true, std::memory_order_release);
+    }
     return listing;
 }
 
@@ -217,7 +223,8 @@ Listing mp3_entries(const std::string& music_dir)
 // and each record goes to its own slot, so the result is the same whatever thread read which file. The
 // calling thread reads as one of them and returns when all are done.
 template <typename Store>
-void scan_entries(const std::string& music_dir, const Listing& listing, unsigned threads, Store&& store)
+void scan_entries(const std::string& music_dir, const Listing& listing, unsigned threads, Store&& store,
+    ScanProgress* progress = nullptr)
 {
     const std::vector<Listing::Entry>& entries = listing.entries;
     TextPool names;
@@ -230,10 +237,14 @@ void scan_entries(const std::string& music_dir, const Listing& listing, unsigned
         try {
             std::string path;
             for (std::size_t i = next++; i < entries.size(); i = next++) {
+                if (progress && progress->stop.load(std::memory_order_relaxed))
+                    break;
                 const std::string_view name = listing.name(entries[i]);
                 path.assign(prefix.str()).append(name);
                 const EntryKind kind = entry_kind(path, entries[i].type);
                 store(i, scan_entry(prefix, name, path, kind, names));
+                if (progress)
+                    progress->done.fetch_add(1, std::memory_order_relaxed);
             }
         } catch (...) {
             // Only a failure outside the file's data (no memory) gets here; the scan fails as a whole.
@@ -272,12 +283,13 @@ std::vector<ScannedTrack> scan_music_dir_detailed(const std::string& music_dir, 
     return out;
 }
 
-std::vector<Track> scan_music_dir(const std::string& music_dir, unsigned threads)
+std::vector<Track> scan_music_dir(const std::string& music_dir, unsigned threads, ScanProgress* progress)
 {
-    const Listing listing = mp3_entries(music_dir);
+    const Listing listing = mp3_entries(music_dir, progress);
     std::vector<Track> tracks(listing.entries.size());
-    scan_entries(music_dir, listing, threads,
-        [&](std::size_t i, ScannedTrack&& s) { tracks[i] = std::move(s.track); });
+    scan_entries(
+        music_dir, listing, threads, [&](std::size_t i, ScannedTrack&& s) { tracks[i] = std::move(s.track); },
+        progress);
     return tracks;
 }
 
