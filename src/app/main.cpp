@@ -279,10 +279,21 @@ long frames_before_exit()
     return (*end == '\0' && n > 0) ? n : 0;
 }
 
+// The scan's threads leave freed memory in their allocation arenas between the records' texts (each file's
+// tag values, read buffers, the name pool): about 45 bytes a track, which the system gets back here, before
+// the first frame, instead of keeping it resident for the whole run.
+void give_back_free_memory()
+{
+#if defined(__GLIBC__)
+    ::malloc_trim(0);
+#endif
+}
+
 // Builds the lists over the scan's tracks and runs the frame loop until the program is to end.
 void run_music_screens(Window& window, ScreenFactory& factory, const Palette& palette,
     std::unique_ptr<Screen> menu, const std::vector<Track> all_tracks, std::vector<InputEvent> held)
 {
+    give_back_free_memory();
     TrackList all;
     all.reserve(all_tracks.size());
     for (const Track& t : all_tracks)
