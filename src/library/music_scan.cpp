@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <dirent.h>
 #include <exception>
@@ -21,6 +22,12 @@ namespace orro {
 namespace {
 
 const std::string UNKNOWN = "Unknown";
+
+// A file that takes a reading thread longer than this is waited for, not worked on: a warm local file takes
+// well under a tenth of it, a file on a network share with 1 ms a round trip several times it.
+constexpr std::chrono::microseconds SLOW_FILE { 2000 };
+// How many of its own files the calling thread reads between two looks at the pace.
+constexpr std::size_t GROWTH_CHECK = 16;
 
 // The ".mp3" entries of a folder: every name in one block, one after the other, and each entry's place in it
 // with its d_type. One allocation for all the names, and a sort that moves 16-byte entries.
@@ -231,41 +238,70 @@ void scan_entries(const std::string& music_dir, const Listing& listing, unsigned
     // Every path begins with the folder and its "/": one copy, shared by all the records.
     const SharedText prefix = names.intern(join_path(music_dir, ""));
     std::atomic<std::size_t> next { 0 };
+    std::atomic<std::size_t> finished { 0 };
     std::mutex failure_mutex;
     std::exception_ptr failure;
+    const auto stopped = [&] { return progress && progress->stop.load(std::memory_order_relaxed); };
+    const auto scan_one = [&](std::size_t i, std::string& path) {
+        const std::string_view name = listing.name(entries[i]);
+        path.assign(prefix.str()).append(name);
+        const EntryKind kind = entry_kind(path, entries[i].type);
+        store(i, scan_entry(prefix, name, path, kind, names));
+        finished.fetch_add(1, std::memory_order_relaxed);
+        if (progress)
+            progress->done.fetch_add(1, std::memory_order_relaxed);
+    };
+    const auto fail = [&] {
+        // Only a failure outside the file's data (no memory) gets here; the scan fails as a whole.
+        const std::lock_guard lock(failure_mutex);
+        if (!failure)
+            failure = std::current_exception();
+        next = entries.size();
+    };
     const auto work = [&] {
         try {
             std::string path;
-            for (std::size_t i = next++; i < entries.size(); i = next++) {
-                if (progress && progress->stop.load(std::memory_order_relaxed))
-                    break;
-                const std::string_view name = listing.name(entries[i]);
-                path.assign(prefix.str()).append(name);
-                const EntryKind kind = entry_kind(path, entries[i].type);
-                store(i, scan_entry(prefix, name, path, kind, names));
-                if (progress)
-                    progress->done.fetch_add(1, std::memory_order_relaxed);
-            }
+            for (std::size_t i = next++; i < entries.size() && !stopped(); i = next++)
+                scan_one(i, path);
         } catch (...) {
-            // Only a failure outside the file's data (no memory) gets here; the scan fails as a whole.
-            const std::lock_guard lock(failure_mutex);
-            if (!failure)
-                failure = std::current_exception();
-            next = entries.size();
+            fail();
         }
     };
 
     std::vector<std::thread> pool;
-    const std::size_t helpers = std::min<std::size_t>(threads > 0 ? threads - 1 : 0, entries.size() / 2);
-    pool.reserve(helpers);
-    for (std::size_t t = 0; t < helpers; ++t) {
-        try {
-            pool.emplace_back(work);
-        } catch (const std::system_error&) {
-            break; // no more threads: the ones running, and this one, do the rest
+    pool.reserve(SLOW_SCAN_THREADS);
+    const auto add_helpers = [&](std::size_t count) {
+        for (std::size_t t = 0; t < count; ++t) {
+            try {
+                pool.emplace_back(work);
+            } catch (const std::system_error&) {
+                break; // no more threads: the ones running, and this one, do the rest
+            }
         }
+    };
+    add_helpers(std::min<std::size_t>(threads > 0 ? threads - 1 : 0, entries.size() / 2));
+
+    // The calling thread reads too, and watches how long a file takes: when each thread spends more than
+    // SLOW_FILE on a file, the time goes in waiting for the file system (a network share, a slow card), and
+    // more reads in flight hide the waits, so the pool doubles, up to SLOW_SCAN_THREADS. A scan asked to run
+    // on one thread stays on it.
+    const auto started = std::chrono::steady_clock::now();
+    try {
+        std::string path;
+        std::size_t mine = 0;
+        for (std::size_t i = next++; i < entries.size() && !stopped(); i = next++) {
+            scan_one(i, path);
+            if (threads < 2 || ++mine % GROWTH_CHECK != 0 || pool.size() + 1 >= SLOW_SCAN_THREADS)
+                continue;
+            const std::size_t done = finished.load(std::memory_order_relaxed);
+            const auto busy = (std::chrono::steady_clock::now() - started) * (pool.size() + 1);
+            const std::size_t left = entries.size() - std::min(entries.size(), next.load());
+            if (busy > SLOW_FILE * done && left > 2 * (pool.size() + 1))
+                add_helpers(std::min(pool.size() + 1, SLOW_SCAN_THREADS - pool.size() - 1));
+        }
+    } catch (...) {
+        fail();
     }
-    work();
     for (std::thread& t : pool)
         t.join();
     if (failure)

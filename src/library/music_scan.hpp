@@ -22,6 +22,9 @@ namespace orro {
 // cold, since the opens, reads and tag parsing of one file overlap the waits of another; more threads gained
 // nothing.
 inline constexpr unsigned SCAN_THREADS = 4;
+// How many threads a scan may grow to when its files are slow to come (a folder on a network share, where
+// each open and read waits a round trip): more reads in flight hide the waits.
+inline constexpr std::size_t SLOW_SCAN_THREADS = 32;
 
 // Whether a name ends in ".mp3" in any mix of case.
 bool has_mp3_suffix(std::string_view name);
@@ -82,7 +85,8 @@ struct ScannedTrack {
 ScannedTrack scan_file(std::string_view folder, const std::string& name, EntryKind kind, TextPool& names);
 
 // The whole scan, in the order of the sorted names, the files read by `threads` threads (the calling one
-// among them; 1 reads them all on the calling thread). The records are the same for every number of threads.
+// among them; 1 reads them all on the calling thread), more (up to SLOW_SCAN_THREADS) when each file keeps a
+// thread waiting long. The records are the same for every number of threads.
 // Raises std::filesystem::filesystem_error when the folder cannot be listed.
 std::vector<ScannedTrack> scan_music_dir_detailed(
     const std::string& music_dir, unsigned threads = SCAN_THREADS);
