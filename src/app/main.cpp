@@ -125,7 +125,9 @@ void App::act_on(const ScreenResult& answer)
 
 void App::show_songs(const TrackList& tracks)
 {
-    song_tracks_ = tracks;
+    // A new list rather than an assignment, which would keep the old one's room: after the list of all
+    // tracks, that is a pointer's worth of memory for every track of the library, held for a group's few.
+    song_tracks_ = TrackList(tracks.begin(), tracks.end());
     songs_ = factory_.make_songs(song_tracks_);
     state_ = AppState::SONGS;
 }
