@@ -169,12 +169,28 @@ void TextPool::grow(Shard& shard)
 
 namespace {
 
-// The record for the entry `name` of the folder whose paths begin with `prefix`; `path` is the two joined.
+// The store of one scan's paths, held by the scan while it runs; each record holds it too.
+class PathStoreHold {
+public:
+    explicit PathStoreHold(std::string folder)
+        : store_(PathStore::make(std::move(folder)))
+    {
+    }
+    ~PathStoreHold() { store_->release(); }
+    PathStoreHold(const PathStoreHold&) = delete;
+    PathStoreHold& operator=(const PathStoreHold&) = delete;
+    PathStore& get() const { return *store_; }
+
+private:
+    PathStore* store_;
+};
+
+// The record for the entry `name` of the folder whose paths `paths` keeps; `path` is the two joined.
 ScannedTrack scan_entry(
-    const SharedText& prefix, std::string_view name, const std::string& path, EntryKind kind, TextPool& names)
+    PathStore& paths, std::string_view name, const std::string& path, EntryKind kind, TextPool& names)
 {
     ScannedTrack out;
-    out.track.file = TrackPath(prefix, name);
+    out.track.file = TrackPath(paths, name);
     if (kind == EntryKind::RegularFile) {
         try {
             Mp3Metadata meta = read_mp3_metadata(path);
@@ -205,8 +221,8 @@ ScannedTrack scan_entry(
 
 ScannedTrack scan_file(std::string_view folder, const std::string& name, EntryKind kind, TextPool& names)
 {
-    const SharedText prefix = names.intern(join_path(folder, ""));
-    return scan_entry(prefix, name, join_path(prefix.str(), name), kind, names);
+    const PathStoreHold paths(join_path(folder, ""));
+    return scan_entry(paths.get(), name, join_path(paths.get().folder(), name), kind, names);
 }
 
 namespace {
@@ -236,7 +252,8 @@ void scan_entries(const std::string& music_dir, const Listing& listing, unsigned
     const std::vector<Listing::Entry>& entries = listing.entries;
     TextPool names;
     // Every path begins with the folder and its "/": one copy, shared by all the records.
-    const SharedText prefix = names.intern(join_path(music_dir, ""));
+    const PathStoreHold paths(join_path(music_dir, ""));
+    const std::string_view prefix = paths.get().folder();
     std::atomic<std::size_t> next { 0 };
     std::atomic<std::size_t> finished { 0 };
     std::mutex failure_mutex;
@@ -244,9 +261,9 @@ void scan_entries(const std::string& music_dir, const Listing& listing, unsigned
     const auto stopped = [&] { return progress && progress->stop.load(std::memory_order_relaxed); };
     const auto scan_one = [&](std::size_t i, std::string& path) {
         const std::string_view name = listing.name(entries[i]);
-        path.assign(prefix.str()).append(name);
+        path.assign(prefix).append(name);
         const EntryKind kind = entry_kind(path, entries[i].type);
-        store(i, scan_entry(prefix, name, path, kind, names));
+        store(i, scan_entry(paths.get(), name, path, kind, names));
         finished.fetch_add(1, std::memory_order_relaxed);
         if (progress)
             progress->done.fetch_add(1, std::memory_order_relaxed);
