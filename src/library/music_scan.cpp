@@ -27,7 +27,7 @@ const std::string UNKNOWN = "Unknown";
 // well under a tenth of it, a file on a network share with 1 ms a round trip several times it.
 constexpr std::chrono::microseconds SLOW_FILE { 2000 };
 // How many of its own files the calling thread reads between two looks at the pace.
-constexpr std::size_t GROWTH_CHECK = 16;
+constexpr std::size_t GROWTH_CHECK = 8;
 
 // The ".mp3" entries of a folder: every name in one block, one after the other, and each entry's place in it
 // with its d_type. One allocation for all the names, and a sort that moves 16-byte entries.
@@ -300,8 +300,8 @@ void scan_entries(const std::string& music_dir, const Listing& listing, unsigned
 
     // The calling thread reads too, and watches how long a file takes: when each thread spends more than
     // SLOW_FILE on a file, the time goes in waiting for the file system (a network share, a slow card), and
-    // more reads in flight hide the waits, so the pool doubles, up to SLOW_SCAN_THREADS. A scan asked to run
-    // on one thread stays on it.
+    // more reads in flight hide the waits: the pool grows to SLOW_SCAN_THREADS at once (doubling step by step
+    // spent a good part of a short scan at the smaller sizes). A scan asked to run on one thread stays on it.
     const auto started = std::chrono::steady_clock::now();
     try {
         std::string path;
@@ -314,7 +314,7 @@ void scan_entries(const std::string& music_dir, const Listing& listing, unsigned
             const auto busy = (std::chrono::steady_clock::now() - started) * (pool.size() + 1);
             const std::size_t left = entries.size() - std::min(entries.size(), next.load());
             if (busy > SLOW_FILE * done && left > 2 * (pool.size() + 1))
-                add_helpers(std::min(pool.size() + 1, SLOW_SCAN_THREADS - pool.size() - 1));
+                add_helpers(SLOW_SCAN_THREADS - pool.size() - 1);
         }
     } catch (...) {
         fail();
