@@ -27,8 +27,10 @@ FILES = 400
 DELAY_US = 5000  # in every call of the file system: a few hundred milliseconds a file, four files at a time
 
 
-def skip(why):
-    required = os.environ.get("ORRO_REQUIRE_LIVE") == "1"
+def skip(why, required_here=True):
+    """Ends the file as skipped; as failed under ORRO_REQUIRE_LIVE=1 when what is missing is ours to install
+    (a container without the FUSE device skips in any case)."""
+    required = required_here and os.environ.get("ORRO_REQUIRE_LIVE") == "1"
     print(f"{'FAIL' if required else 'SKIPPED'}: {why}", flush=True)
     sys.exit(1 if required else SKIP)
 
@@ -56,7 +58,7 @@ class SlowFolder:
             if self.proc.poll() is not None or time.monotonic() > deadline:
                 out = self.proc.stdout.read().decode(errors="replace") if self.proc.poll() is not None else ""
                 self.__exit__()
-                skip(f"the FUSE folder cannot be mounted here: {out.strip()}")
+                skip(f"the FUSE folder cannot be mounted here: {out.strip()}", required_here=False)
             time.sleep(0.05)
         return self
 
@@ -114,8 +116,10 @@ def songs_shown(shot):
 def require_fuse():
     if not (build_dir() / "tests" / "slow_fs").exists():
         skip("slow_fs is not built (libfuse3-dev missing when the build was configured)")
-    if not os.path.exists("/dev/fuse") or shutil.which("fusermount3") is None:
-        skip("no FUSE here (/dev/fuse, fusermount3)")
+    if shutil.which("fusermount3") is None:
+        skip("fusermount3 is missing (scripts/install-deps.sh installs fuse3)")
+    if not os.path.exists("/dev/fuse"):
+        skip("no FUSE device here (/dev/fuse)", required_here=False)
 
 
 def test_slow_scan_shows_its_progress_then_the_menu():
