@@ -11,8 +11,8 @@
             shows and while the player plays (disk audio driver into /dev/null), beside a bare SDL loop of the
             same size that redraws the whole window each frame (bench/bare_loop: the floor), in RUNS rounds
             that take the four in turn; medians and ranges over the rounds;
-  memory    resident memory (VmRSS, and the peak VmHWM) with 10,000 and 100,000 tracks after visiting every
-            screen;
+  memory    resident memory (VmRSS, and the peak VmHWM) with an empty folder, 10,000 and 100,000 tracks after
+            visiting every screen, and the bytes each track adds to the empty folder's figure;
   long-texts  resident memory after each screen over a folder of one file whose title, album and artist are
             each 1,000,000 characters (ID3v2.3, UTF-8): what a hostile tag costs.
   blank     CPU while the player plays with its screen drawn and with it blank (display.blank_after), beside
@@ -242,7 +242,7 @@ def measure_blank(build, seconds, runs, orro):
     return rows
 
 
-def visit_every_screen(p):
+def visit_every_screen(p, has_songs=True):
     """Every screen once, from the menu (Escape anywhere else returns to the menu): the song list (keys, wheel)
     and a song in the player; the album list, an album's songs and the player; the artist list and an
     artist's songs and the player; Now Playing."""
@@ -262,26 +262,50 @@ def visit_every_screen(p):
     p.key("Down", "Return", pause=1.0)  # the player
     p.key("Escape")
     p.key("Down", "Return", pause=0.5)  # Now Playing
-    p.key("Escape")
+    if has_songs:  # without a song there is no player: Now Playing leaves the menu, where Escape would quit
+        p.key("Escape")
+
+
+def wait_for_menu(p):
+    """Until the menu shows (a long scan shows its progress first), and a little more."""
+    def menu(shot):
+        assert shot.pixel(240, 300) == (255, 255, 255), "the menu, drawn on white"
+    p.expect("menu", menu, timeout=120)
+    time.sleep(0.5)
+
+
+def memory_after_visit(music, orro, has_songs=True):
+    """Resident memory (KiB) of `orro` over the folder: after start-up, and after visiting every screen with
+    its peak."""
+    cfg = config_for(tempfile.mkdtemp(prefix="orro-bench-"), music)
+    with Xvfb() as x, Program(x, [orro], env={"XDG_CONFIG_HOME": cfg}) as p:
+        p.wait_window(CAPTION, timeout=120)
+        wait_for_menu(p)
+        after_start = status_kib(p.proc.pid, "VmRSS")
+        visit_every_screen(p, has_songs)
+        time.sleep(1.0)
+        if p.proc.poll() is not None:
+            raise RuntimeError(f"orro ended early: {p.stderr()}")
+        return after_start, status_kib(p.proc.pid, "VmRSS"), status_kib(p.proc.pid, "VmHWM")
 
 
 def measure_memory(build, libraries, orro):
-    rows = []
+    """Resident memory with an empty folder, 10,000 and 100,000 tracks after every screen, and what each track
+    adds to the empty folder's figure (after every screen, and at the peak)."""
+    empty = Path(tempfile.mkdtemp(prefix="orro-bench-empty-"))
+    base_start, base_rss, base_hwm = memory_after_visit(empty, orro, has_songs=False)
+    rows = [("resident memory, empty folder, after start-up", f"{base_start / 1024:.1f} MB"),
+            ("resident memory, empty folder, after every screen",
+             f"{base_rss / 1024:.1f} MB (peak {base_hwm / 1024:.1f} MB)")]
     for n in (10000, 100000):
-        cfg = config_for(tempfile.mkdtemp(prefix="orro-bench-"), library(libraries, n))
-        with Xvfb() as x, Program(x, [orro], env={"XDG_CONFIG_HOME": cfg}) as p:
-            p.wait_window(CAPTION, timeout=120)
-            after_start = status_kib(p.proc.pid, "VmRSS")
-            visit_every_screen(p)
-            time.sleep(1.0)
-            if p.proc.poll() is not None:
-                raise RuntimeError(f"orro ended early: {p.stderr()}")
-            rss = status_kib(p.proc.pid, "VmRSS")
-            hwm = status_kib(p.proc.pid, "VmHWM")
+        after_start, rss, hwm = memory_after_visit(library(libraries, n), orro)
         rows += [
             (f"resident memory, {n} tracks, after start-up", f"{after_start / 1024:.1f} MB"),
             (f"resident memory, {n} tracks, after every screen",
              f"{rss / 1024:.1f} MB (peak {hwm / 1024:.1f} MB)"),
+            (f"  bytes a track above the empty folder, {n} tracks",
+             f"{(rss - base_rss) * 1024 / n:.0f} after every screen, {(hwm - base_hwm) * 1024 / n:.0f} at the "
+             f"peak, {(after_start - base_start) * 1024 / n:.0f} after start-up"),
         ]
     return rows
 

@@ -8,8 +8,10 @@
 #include "config/config.hpp"
 #include "config/config_keys.hpp"
 #include "library/music_scan.hpp"
+#include "screens/scan_progress.hpp"
 #include "screens/screens.hpp"
 
+#include <chrono>
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
@@ -19,6 +21,8 @@
 #include <malloc.h>
 #endif
 #include <system_error>
+#include <utility>
+#include <vector>
 
 namespace orro {
 
@@ -126,7 +130,9 @@ void App::act_on(const ScreenResult& answer)
 
 void App::show_songs(const TrackList& tracks)
 {
-    song_tracks_ = tracks;
+    // A new list rather than an assignment, which would keep the old one's room: after the list of all
+    // tracks, that is a pointer's worth of memory for every track of the library, held for a group's few.
+    song_tracks_ = TrackList(tracks.begin(), tracks.end());
     songs_ = factory_.make_songs(song_tracks_);
     state_ = AppState::SONGS;
 }
@@ -264,14 +270,78 @@ void show_in_window(WindowHost& host, const Palette& palette, const StartupFailu
     }
 }
 
-// The scan on a thread of its own; on the calling thread, when get() is called, if no thread can be made.
-std::future<std::vector<Track>> start_scan(const std::string& music_dir)
+// The scan on a thread of its own, reporting to `progress`; on the calling thread, when get() is called, if
+// no thread can be made.
+std::future<std::vector<Track>> start_scan(const std::string& music_dir, ScanProgress& progress)
 {
-    const auto scan = [music_dir] { return scan_music_dir(music_dir); };
+    const auto scan = [music_dir, &progress] { return scan_music_dir(music_dir, SCAN_THREADS, &progress); };
     try {
         return std::async(std::launch::async, scan);
     } catch (const std::system_error&) {
         return std::async(std::launch::deferred, scan);
+    }
+}
+
+// A scan that is done within this time shows nothing; a longer one shows its progress until it is done.
+constexpr std::chrono::milliseconds PROGRESS_DELAY { 500 };
+// How often the progress is drawn again: a few times a second is enough for a count and a bar.
+constexpr std::chrono::milliseconds PROGRESS_PERIOD { 200 };
+
+// The window's host for the frame loop, handing over first the events that came while the scan's progress
+// showed: they reach the menu in the first frame, as they would had nothing been drawn before it.
+class StartHost final : public FrameHost {
+public:
+    StartHost(Window& window, std::vector<InputEvent> held)
+        : host_(window)
+        , held_(std::move(held))
+    {
+    }
+    std::vector<InputEvent> events() override
+    {
+        std::vector<InputEvent> events = host_.events();
+        if (!held_.empty()) {
+            events.insert(events.begin(), held_.begin(), held_.end());
+            held_.clear();
+            held_.shrink_to_fit();
+        }
+        return events;
+    }
+    DrawSurface& surface() override { return host_.surface(); }
+    void present() override { host_.present(); }
+    void wait(int frames_per_second) override { host_.wait(frames_per_second); }
+
+private:
+    WindowHost host_;
+    std::vector<InputEvent> held_;
+};
+
+// Waits for the scan. Once it has run for PROGRESS_DELAY, the window shows how far it has come, drawn again
+// every PROGRESS_PERIOD until it is done. Every event but a window close is kept in `held` for the frame
+// loop; a window close stops the scan and answers false.
+bool wait_for_scan(std::future<std::vector<Track>>& scan, ScanProgress& progress,
+    std::chrono::steady_clock::time_point started, Window& window, ScanProgressView& view,
+    std::vector<InputEvent>& held)
+{
+    // A scan on the calling thread (no thread could be made) runs in get(): there is nothing to wait for.
+    if (scan.wait_until(started + PROGRESS_DELAY) != std::future_status::timeout)
+        return true;
+    for (;;) {
+        for (InputEvent& event : pending_events()) {
+            if (event.kind == InputEvent::Kind::Quit) {
+                progress.stop = true;
+                scan.wait();
+                return false;
+            }
+            held.push_back(std::move(event));
+        }
+        const std::optional<std::size_t> total = progress.listed.load(std::memory_order_acquire)
+            ? std::optional<std::size_t>(progress.total.load(std::memory_order_relaxed))
+            : std::nullopt;
+        window.surface(); // once a frame, before drawing (it follows the window's own buffer)
+        view.draw(progress.done.load(std::memory_order_relaxed), total);
+        window.present();
+        if (scan.wait_for(PROGRESS_PERIOD) != std::future_status::timeout)
+            return true;
     }
 }
 
@@ -283,6 +353,56 @@ long frames_before_exit()
     char* end = nullptr;
     const long n = std::strtol(text, &end, 10);
     return (*end == '\0' && n > 0) ? n : 0;
+}
+
+// The scan's threads leave freed memory in their allocation arenas between the records' texts (each file's
+// tag values, read buffers, the name pool): about 45 bytes a track, which the system gets back here, before
+// the first frame, instead of keeping it resident for the whole run.
+void give_back_free_memory()
+{
+#if defined(__GLIBC__)
+    ::malloc_trim(0);
+#endif
+}
+
+// Builds the lists over the scan's tracks and runs the frame loop until the program is to end.
+void run_music_screens(Window& window, ScreenFactory& factory, const Palette& palette,
+    std::unique_ptr<Screen> menu, const std::vector<Track> all_tracks, std::vector<InputEvent> held,
+    std::uint64_t blank_after_ms)
+{
+    give_back_free_memory();
+    TrackList all;
+    all.reserve(all_tracks.size());
+    for (const Track& t : all_tracks)
+        all.push_back(&t);
+    App app(factory, std::move(menu), std::move(all));
+
+    StartHost host(window, std::move(held));
+    // The screens go on being updated while the window is blank (the music plays on); only drawing stops.
+    ScreenBlank blank(blank_after_ms, clock().ticks());
+    ScreenBlank::Frame frame = ScreenBlank::Frame::Draw;
+    const FrameSteps steps {
+        [&app, &blank](const InputEvent& event) {
+            return !blank.pass(event, clock().ticks()) || app.handle_event(event);
+        },
+        [&app] { app.update(); },
+        [&app, &palette, &frame](DrawSurface& surface) {
+            if (frame == ScreenBlank::Frame::Black) {
+                surface.set_clip(std::nullopt);
+                fill(surface, { 0, 0, 0 });
+            } else {
+                app.draw(surface, palette.background);
+            }
+        },
+    };
+    const SkipFrame skip = [&blank, &frame] {
+        frame = blank.frame(clock().ticks());
+        return frame == ScreenBlank::Frame::Skip;
+    };
+    // ORRO_EXIT_AFTER_FRAMES=N ends the program (status 0) once N frames have been presented: the start-up
+    // benchmark times a run to its first frame this way. Unset, empty or not a positive number: the program
+    // runs until it is closed.
+    run_frame_loop(host, steps, FRAMES_PER_SECOND, frames_before_exit(), skip);
 }
 
 int run_player()
@@ -305,14 +425,16 @@ int run_player()
 
     // The scan reads the music folder while the window opens and the fonts load. Its result, or its failure,
     // is taken where the scan stands in the start-up order, after the menu is built: a window or font failure
-    // is still the one reported when both happen (the scan is then waited for and its result dropped).
-    std::future<std::vector<Track>> scan = start_scan(music_dir);
+    // is still the one reported when both happen (the scan is then stopped, waited for and its result
+    // dropped).
+    ScanProgress progress;
+    const auto scan_started = std::chrono::steady_clock::now();
+    std::future<std::vector<Track>> scan = start_scan(music_dir, progress);
     platform_start();
     set_arrow_key_repeat(key_repeat);
     set_touch_input(touch == Touch::On);
     {
         Window window(width, height, "Orro Music Player");
-        WindowHost host(window);
         const Palette palette = make_palette(config());
         // Failures from here until the menu shows are also shown in the window.
         StartupStage stage = StartupStage::Fonts;
@@ -323,47 +445,29 @@ int run_player()
             stage = StartupStage::Screens;
             MusicScreens factory(fonts, palette, window.surface(), touch);
             auto menu = factory.make_menu();
-            stage = StartupStage::Scan;
-            const std::vector<Track> all_tracks = scan.get();
-            TrackList all;
-            all.reserve(all_tracks.size());
-            for (const Track& t : all_tracks)
-                all.push_back(&t);
-            App app(factory, std::move(menu), std::move(all));
-            stage = StartupStage::Running;
-
-            // The screens go on being updated while the window is blank (the music plays on); only drawing
-            // stops.
-            ScreenBlank blank(blank_after_ms, clock().ticks());
-            ScreenBlank::Frame frame = ScreenBlank::Frame::Draw;
-            const FrameSteps steps {
-                [&app, &blank](const InputEvent& event) {
-                    return !blank.pass(event, clock().ticks()) || app.handle_event(event);
-                },
-                [&app] { app.update(); },
-                [&app, &palette, &frame](DrawSurface& surface) {
-                    if (frame == ScreenBlank::Frame::Black) {
-                        surface.set_clip(std::nullopt);
-                        fill(surface, { 0, 0, 0 });
-                    } else {
-                        app.draw(surface, palette.background);
-                    }
-                },
-            };
-            const SkipFrame skip = [&blank, &frame] {
-                frame = blank.frame(clock().ticks());
-                return frame == ScreenBlank::Frame::Skip;
-            };
-            // ORRO_EXIT_AFTER_FRAMES=N ends the program (status 0) once N frames have been presented: the
-            // start-up benchmark times a run to its first frame this way. Unset, empty or not a positive
-            // number: the program runs until it is closed.
-            run_frame_loop(host, steps, FRAMES_PER_SECOND, frames_before_exit(), skip);
+            std::vector<InputEvent> held;
+            bool scanned = false;
+            {
+                ScanProgressView view(fonts, palette, window.surface());
+                scanned = wait_for_scan(scan, progress, scan_started, window, view, held);
+            }
+            // A window close during the scan ends the program as it does later: status 0, the stopped scan's
+            // records dropped.
+            if (scanned) {
+                stage = StartupStage::Scan;
+                std::vector<Track> all_tracks = scan.get();
+                stage = StartupStage::Running;
+                run_music_screens(window, factory, palette, std::move(menu), std::move(all_tracks),
+                    std::move(held), blank_after_ms);
+            }
         } catch (const std::exception& e) {
             if (stage == StartupStage::Running)
                 throw;
             print_error_line(startup_error_line(e));
+            WindowHost host(window);
             show_in_window(host, palette, describe_failure(stage, e, music_dir));
-            // The scan, if it still runs, is waited for and its result dropped.
+            // The scan, if it still runs, is stopped, waited for and its result dropped.
+            progress.stop = true;
             if (scan.valid())
                 scan.wait();
             platform_shutdown();

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <dirent.h>
 #include <exception>
@@ -21,6 +22,12 @@ namespace orro {
 namespace {
 
 const std::string UNKNOWN = "Unknown";
+
+// A file that takes a reading thread longer than this is waited for, not worked on: a warm local file takes
+// well under a tenth of it, a file on a network share with 1 ms a round trip several times it.
+constexpr std::chrono::microseconds SLOW_FILE { 2000 };
+// How many of its own files the calling thread reads between two looks at the pace.
+constexpr std::size_t GROWTH_CHECK = 8;
 
 // The ".mp3" entries of a folder: every name in one block, one after the other, and each entry's place in it
 // with its d_type. One allocation for all the names, and a sort that moves 16-byte entries.
@@ -54,11 +61,13 @@ private:
     DIR* dir_;
 };
 
-Listing list_mp3_entries(const std::string& path)
+Listing list_mp3_entries(const std::string& path, const ScanProgress* progress)
 {
     const DirHandle dir(path);
     Listing listing;
     for (;;) {
+        if (progress && progress->stop.load(std::memory_order_relaxed))
+            return {};
         errno = 0;
         const dirent* e = ::readdir(dir.get());
         if (!e) {
@@ -160,12 +169,28 @@ void TextPool::grow(Shard& shard)
 
 namespace {
 
-// The record for the entry `name` of the folder whose paths begin with `prefix`; `path` is the two joined.
+// The store of one scan's paths, held by the scan while it runs; each record holds it too.
+class PathStoreHold {
+public:
+    explicit PathStoreHold(std::string folder)
+        : store_(PathStore::make(std::move(folder)))
+    {
+    }
+    ~PathStoreHold() { store_->release(); }
+    PathStoreHold(const PathStoreHold&) = delete;
+    PathStoreHold& operator=(const PathStoreHold&) = delete;
+    PathStore& get() const { return *store_; }
+
+private:
+    PathStore* store_;
+};
+
+// The record for the entry `name` of the folder whose paths `paths` keeps; `path` is the two joined.
 ScannedTrack scan_entry(
-    const SharedText& prefix, std::string_view name, const std::string& path, EntryKind kind, TextPool& names)
+    PathStore& paths, std::string_view name, const std::string& path, EntryKind kind, TextPool& names)
 {
     ScannedTrack out;
-    out.track.file = TrackPath(prefix, name);
+    out.track.file = TrackPath(paths, name);
     if (kind == EntryKind::RegularFile) {
         try {
             Mp3Metadata meta = read_mp3_metadata(path);
@@ -196,19 +221,23 @@ ScannedTrack scan_entry(
 
 ScannedTrack scan_file(std::string_view folder, const std::string& name, EntryKind kind, TextPool& names)
 {
-    const SharedText prefix = names.intern(join_path(folder, ""));
-    return scan_entry(prefix, name, join_path(prefix.str(), name), kind, names);
+    const PathStoreHold paths(join_path(folder, ""));
+    return scan_entry(paths.get(), name, join_path(paths.get().folder(), name), kind, names);
 }
 
 namespace {
 
 // The ".mp3" entries of the folder in the order of their names.
-Listing mp3_entries(const std::string& music_dir)
+Listing mp3_entries(const std::string& music_dir, ScanProgress* progress = nullptr)
 {
-    Listing listing = list_mp3_entries(music_dir);
+    Listing listing = list_mp3_entries(music_dir, progress);
     // Texts compare as unsigned bytes: code point order for UTF-8 names.
     std::sort(listing.entries.begin(), listing.entries.end(),
         [&](const Listing::Entry& a, const Listing::Entry& b) { return listing.name(a) < listing.name(b); });
+    if (progress) {
+        progress->total.store(listing.entries.size(), std::memory_order_relaxed);
+        progress->listed.store(true, std::memory_order_release);
+    }
     return listing;
 }
 
@@ -217,44 +246,79 @@ Listing mp3_entries(const std::string& music_dir)
 // and each record goes to its own slot, so the result is the same whatever thread read which file. The
 // calling thread reads as one of them and returns when all are done.
 template <typename Store>
-void scan_entries(const std::string& music_dir, const Listing& listing, unsigned threads, Store&& store)
+void scan_entries(const std::string& music_dir, const Listing& listing, unsigned threads, Store&& store,
+    ScanProgress* progress = nullptr)
 {
     const std::vector<Listing::Entry>& entries = listing.entries;
     TextPool names;
     // Every path begins with the folder and its "/": one copy, shared by all the records.
-    const SharedText prefix = names.intern(join_path(music_dir, ""));
+    const PathStoreHold paths(join_path(music_dir, ""));
+    const std::string_view prefix = paths.get().folder();
     std::atomic<std::size_t> next { 0 };
+    std::atomic<std::size_t> finished { 0 };
     std::mutex failure_mutex;
     std::exception_ptr failure;
+    const auto stopped = [&] { return progress && progress->stop.load(std::memory_order_relaxed); };
+    const auto scan_one = [&](std::size_t i, std::string& path) {
+        const std::string_view name = listing.name(entries[i]);
+        path.assign(prefix).append(name);
+        const EntryKind kind = entry_kind(path, entries[i].type);
+        store(i, scan_entry(paths.get(), name, path, kind, names));
+        finished.fetch_add(1, std::memory_order_relaxed);
+        if (progress)
+            progress->done.fetch_add(1, std::memory_order_relaxed);
+    };
+    const auto fail = [&] {
+        // Only a failure outside the file's data (no memory) gets here; the scan fails as a whole.
+        const std::lock_guard lock(failure_mutex);
+        if (!failure)
+            failure = std::current_exception();
+        next = entries.size();
+    };
     const auto work = [&] {
         try {
             std::string path;
-            for (std::size_t i = next++; i < entries.size(); i = next++) {
-                const std::string_view name = listing.name(entries[i]);
-                path.assign(prefix.str()).append(name);
-                const EntryKind kind = entry_kind(path, entries[i].type);
-                store(i, scan_entry(prefix, name, path, kind, names));
-            }
+            for (std::size_t i = next++; i < entries.size() && !stopped(); i = next++)
+                scan_one(i, path);
         } catch (...) {
-            // Only a failure outside the file's data (no memory) gets here; the scan fails as a whole.
-            const std::lock_guard lock(failure_mutex);
-            if (!failure)
-                failure = std::current_exception();
-            next = entries.size();
+            fail();
         }
     };
 
     std::vector<std::thread> pool;
-    const std::size_t helpers = std::min<std::size_t>(threads > 0 ? threads - 1 : 0, entries.size() / 2);
-    pool.reserve(helpers);
-    for (std::size_t t = 0; t < helpers; ++t) {
-        try {
-            pool.emplace_back(work);
-        } catch (const std::system_error&) {
-            break; // no more threads: the ones running, and this one, do the rest
+    pool.reserve(SLOW_SCAN_THREADS);
+    const auto add_helpers = [&](std::size_t count) {
+        for (std::size_t t = 0; t < count; ++t) {
+            try {
+                pool.emplace_back(work);
+            } catch (const std::system_error&) {
+                break; // no more threads: the ones running, and this one, do the rest
+            }
         }
+    };
+    add_helpers(std::min<std::size_t>(threads > 0 ? threads - 1 : 0, entries.size() / 2));
+
+    // The calling thread reads too, and watches how long a file takes: when each thread spends more than
+    // SLOW_FILE on a file, the time goes in waiting for the file system (a network share, a slow card), and
+    // more reads in flight hide the waits: the pool grows to SLOW_SCAN_THREADS at once (doubling step by step
+    // spent a good part of a short scan at the smaller sizes). A scan asked to run on one thread stays on it.
+    const auto started = std::chrono::steady_clock::now();
+    try {
+        std::string path;
+        std::size_t mine = 0;
+        for (std::size_t i = next++; i < entries.size() && !stopped(); i = next++) {
+            scan_one(i, path);
+            if (threads < 2 || ++mine % GROWTH_CHECK != 0 || pool.size() + 1 >= SLOW_SCAN_THREADS)
+                continue;
+            const std::size_t done = finished.load(std::memory_order_relaxed);
+            const auto busy = (std::chrono::steady_clock::now() - started) * (pool.size() + 1);
+            const std::size_t left = entries.size() - std::min(entries.size(), next.load());
+            if (busy > SLOW_FILE * done && left > 2 * (pool.size() + 1))
+                add_helpers(SLOW_SCAN_THREADS - pool.size() - 1);
+        }
+    } catch (...) {
+        fail();
     }
-    work();
     for (std::thread& t : pool)
         t.join();
     if (failure)
@@ -272,12 +336,13 @@ std::vector<ScannedTrack> scan_music_dir_detailed(const std::string& music_dir, 
     return out;
 }
 
-std::vector<Track> scan_music_dir(const std::string& music_dir, unsigned threads)
+std::vector<Track> scan_music_dir(const std::string& music_dir, unsigned threads, ScanProgress* progress)
 {
-    const Listing listing = mp3_entries(music_dir);
+    const Listing listing = mp3_entries(music_dir, progress);
     std::vector<Track> tracks(listing.entries.size());
-    scan_entries(music_dir, listing, threads,
-        [&](std::size_t i, ScannedTrack&& s) { tracks[i] = std::move(s.track); });
+    scan_entries(
+        music_dir, listing, threads, [&](std::size_t i, ScannedTrack&& s) { tracks[i] = std::move(s.track); },
+        progress);
     return tracks;
 }
 

@@ -8,6 +8,8 @@
 
 #include "library/track.hpp"
 
+#include <atomic>
+#include <cstddef>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -20,6 +22,9 @@ namespace orro {
 // cold, since the opens, reads and tag parsing of one file overlap the waits of another; more threads gained
 // nothing.
 inline constexpr unsigned SCAN_THREADS = 4;
+// How many threads a scan may grow to when its files are slow to come (a folder on a network share, where
+// each open and read waits a round trip): more reads in flight hide the waits.
+inline constexpr std::size_t SLOW_SCAN_THREADS = 32;
 
 // Whether a name ends in ".mp3" in any mix of case.
 bool has_mp3_suffix(std::string_view name);
@@ -57,6 +62,17 @@ private:
     Shard shards_[SHARDS];
 };
 
+// How far a scan has come, read by another thread while the scan runs (the start-up display): `listed` turns
+// true once the folder is listed and `total` holds its number of ".mp3" entries; `done` counts the records
+// made. Setting `stop` makes the scan take no further file: it returns as soon as the files being read are
+// done, and its result is then incomplete and to be dropped.
+struct ScanProgress {
+    std::atomic<bool> listed { false };
+    std::atomic<std::size_t> total { 0 };
+    std::atomic<std::size_t> done { 0 };
+    std::atomic<bool> stop { false };
+};
+
 // The record of one file of the folder, and whether it is the fallback record (length 0, the stem as title,
 // "Unknown" album and artist) because the file could not be read as tagged MPEG audio.
 struct ScannedTrack {
@@ -69,14 +85,17 @@ struct ScannedTrack {
 ScannedTrack scan_file(std::string_view folder, const std::string& name, EntryKind kind, TextPool& names);
 
 // The whole scan, in the order of the sorted names, the files read by `threads` threads (the calling one
-// among them; 1 reads them all on the calling thread). The records are the same for every number of threads.
+// among them; 1 reads them all on the calling thread), more (up to SLOW_SCAN_THREADS) when each file keeps a
+// thread waiting long. The records are the same for every number of threads.
 // Raises std::filesystem::filesystem_error when the folder cannot be listed.
 std::vector<ScannedTrack> scan_music_dir_detailed(
     const std::string& music_dir, unsigned threads = SCAN_THREADS);
 
 // Turns the music folder into the track list, in the order of the sorted file names, reading the files with
 // `threads` threads (1: on the calling thread alone). The records are the same for every number of threads.
+// When `progress` is given, the scan reports to it as it goes and heeds its `stop`.
 // Raises std::filesystem::filesystem_error when the folder cannot be listed.
-std::vector<Track> scan_music_dir(const std::string& music_dir, unsigned threads = SCAN_THREADS);
+std::vector<Track> scan_music_dir(
+    const std::string& music_dir, unsigned threads = SCAN_THREADS, ScanProgress* progress = nullptr);
 
 } // namespace orro

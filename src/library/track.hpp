@@ -1,10 +1,13 @@
 // The record of one music file, made once by the folder scan and never changed.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <compare>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -83,10 +86,66 @@ private:
     Block* text_ = nullptr;
 };
 
+// The folder part of the paths of one scan, and the names of its files one after the other in a few large
+// blocks (each name its size, a std::uint32_t, then its bytes): a name costs its bytes and four more, not a
+// block of its own with the allocator's overhead and rounding. Shared by every path that refers to it (a
+// count beside it); names are only added, never removed, and may be added from several threads at once.
+class PathStore {
+public:
+    // A store for the paths in `folder` (given with its closing "/", if any), held once by the caller.
+    static PathStore* make(std::string folder) { return new PathStore(std::move(folder)); }
+    PathStore(const PathStore&) = delete;
+    PathStore& operator=(const PathStore&) = delete;
+
+    void retain() { refs_.fetch_add(1, std::memory_order_relaxed); }
+    void release()
+    {
+        if (refs_.fetch_sub(1, std::memory_order_acq_rel) == 1)
+            delete this;
+    }
+    std::string_view folder() const { return folder_; }
+    // Copies a name in; returns where its size and bytes lie, valid for as long as the store.
+    const char* add(std::string_view name);
+
+private:
+    explicit PathStore(std::string folder)
+        : folder_(std::move(folder))
+    {
+    }
+    // Blocks grow from a small first one (a single path) to this size (a scan's thousands).
+    static constexpr std::size_t MAX_BLOCK = 64 * 1024;
+
+    std::atomic<std::uint32_t> refs_ { 1 };
+    const std::string folder_;
+    std::mutex mutex_;
+    std::vector<std::unique_ptr<char[]>> blocks_;
+    std::size_t block_size_ = 0;
+    std::size_t used_ = 0; // bytes taken in the last block
+};
+
+inline const char* PathStore::add(std::string_view name)
+{
+    const auto size = static_cast<std::uint32_t>(name.size());
+    const std::size_t need = sizeof size + name.size();
+    const std::lock_guard lock(mutex_);
+    if (blocks_.empty() || used_ + need > block_size_) {
+        block_size_
+            = std::max(need, blocks_.empty() ? std::size_t { 256 } : std::min(2 * block_size_, MAX_BLOCK));
+        blocks_.push_back(std::make_unique<char[]>(block_size_));
+        used_ = 0;
+    }
+    char* at = blocks_.back().get() + used_;
+    std::memcpy(at, &size, sizeof size);
+    std::memcpy(at + sizeof size, name.data(), name.size());
+    used_ += need;
+    return at;
+}
+
 // The path of a track's file, kept as two parts: the folder part, one copy shared by every track of the
-// folder, and the file's name in a block of its own (a size and the bytes, 8 bytes in the record). A library
-// of 100,000 tracks then holds the folder path once instead of 100,000 times. Reads as one text: str() joins
-// the parts, and comparisons and output see the joined text.
+// folder, and the file's name, kept in the folder's PathStore (16 bytes in the record, the name's bytes and
+// four more in the store). A library of 100,000 tracks then holds the folder path once instead of 100,000
+// times. Reads as one text: str() joins the parts, and comparisons and output see the joined text. A copy
+// shares the store and the name's bytes.
 class TrackPath {
 public:
     TrackPath() = default;
@@ -100,23 +159,33 @@ public:
         : TrackPath(std::string_view(path))
     {
     }
-    // The folder part as given (with its closing "/", if any: nothing is added) and the name.
-    TrackPath(SharedText folder, std::string_view name);
-    TrackPath(const TrackPath& other);
+    // The name in the store's folder (the name is copied into the store).
+    TrackPath(PathStore& store, std::string_view name);
+    TrackPath(const TrackPath& other) noexcept
+        : store_(other.store_)
+        , name_(other.name_)
+    {
+        if (store_)
+            store_->retain();
+    }
     TrackPath(TrackPath&& other) noexcept
-        : folder_(std::move(other.folder_))
+        : store_(std::exchange(other.store_, nullptr))
         , name_(std::exchange(other.name_, nullptr))
     {
     }
     TrackPath& operator=(TrackPath other) noexcept
     {
-        std::swap(folder_, other.folder_);
+        std::swap(store_, other.store_);
         std::swap(name_, other.name_);
         return *this;
     }
-    ~TrackPath() { delete[] name_; }
+    ~TrackPath()
+    {
+        if (store_)
+            store_->release();
+    }
 
-    std::string_view folder() const { return folder_.str(); }
+    std::string_view folder() const { return store_ ? store_->folder() : std::string_view(); }
     std::string_view name() const;
     std::string str() const;
     operator std::string() const { return str(); }
@@ -132,7 +201,7 @@ public:
     friend bool operator==(const TrackPath& a, const char* b) { return a == std::string_view(b); }
     friend bool operator==(const TrackPath& a, const TrackPath& b)
     {
-        return a.folder_.same_copy(b.folder_) ? a.name() == b.name() : a == std::string_view(b.str());
+        return a.store_ == b.store_ ? a.name() == b.name() : a == std::string_view(b.str());
     }
     friend std::ostream& operator<<(std::ostream& out, const TrackPath& p)
     {
@@ -140,29 +209,25 @@ public:
     }
 
 private:
-    SharedText folder_;
-    char* name_ = nullptr; // the name's size (a std::uint32_t) then its bytes; null for an empty name
+    PathStore* store_ = nullptr; // null for an empty path
+    const char* name_
+        = nullptr; // in the store: the name's size (a std::uint32_t) then its bytes; null for none
 };
 
-inline TrackPath::TrackPath(SharedText folder, std::string_view name)
-    : folder_(std::move(folder))
+inline TrackPath::TrackPath(PathStore& store, std::string_view name)
+    : store_(&store)
 {
-    if (name.empty())
-        return;
-    const auto size = static_cast<std::uint32_t>(name.size());
-    name_ = new char[sizeof size + name.size()];
-    std::memcpy(name_, &size, sizeof size);
-    std::memcpy(name_ + sizeof size, name.data(), name.size());
+    store.retain();
+    if (!name.empty())
+        name_ = store.add(name);
 }
 
 inline TrackPath::TrackPath(std::string_view path)
-    : TrackPath(std::string(path.substr(0, path.rfind('/') + 1)), path.substr(path.rfind('/') + 1))
 {
-}
-
-inline TrackPath::TrackPath(const TrackPath& other)
-    : TrackPath(other.folder_, other.name())
-{
+    const std::size_t cut = path.rfind('/') + 1;
+    PathStore* store = PathStore::make(std::string(path.substr(0, cut)));
+    *this = TrackPath(*store, path.substr(cut));
+    store->release(); // the path holds it now
 }
 
 inline std::string_view TrackPath::name() const

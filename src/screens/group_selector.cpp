@@ -12,33 +12,19 @@
 
 namespace orro {
 
-namespace {
-
-std::vector<SharedText> names_of(const TrackGroups& groups)
-{
-    std::vector<SharedText> names;
-    names.reserve(groups.size());
-    for (std::size_t g = 0; g < groups.size(); ++g)
-        names.push_back(groups.name(g));
-    return names;
-}
-
-} // namespace
-
 TrackList TrackGroups::tracks(std::size_t group) const
 {
-    const Group& g = groups_[group];
-    const auto first = members_.begin() + static_cast<std::ptrdiff_t>(g.first);
-    return TrackList(first, first + static_cast<std::ptrdiff_t>(g.count));
+    const auto first = members_.begin() + static_cast<std::ptrdiff_t>(starts_[group]);
+    return TrackList(first, members_.begin() + static_cast<std::ptrdiff_t>(end_of(group)));
 }
 
 TrackList TrackGroups::at(const std::string& name) const
 {
-    const auto it = std::lower_bound(groups_.begin(), groups_.end(), name,
-        [](const Group& g, const std::string& n) { return g.name.str() < n; });
-    if (it == groups_.end() || it->name != name)
+    const auto it = std::lower_bound(names_.begin(), names_.end(), name,
+        [](const SharedText& g, const std::string& n) { return g.str() < n; });
+    if (it == names_.end() || *it != name)
         throw std::out_of_range("no group named " + name);
-    return tracks(static_cast<std::size_t>(it - groups_.begin()));
+    return tracks(static_cast<std::size_t>(it - names_.begin()));
 }
 
 namespace {
@@ -87,12 +73,15 @@ template <typename Index> TrackGroups group_tracks_as(const TrackList& tracks, c
     std::iota(order.begin(), order.end(), std::size_t { 0 });
     std::sort(order.begin(), order.end(),
         [&](std::size_t a, std::size_t b) { return first_names[a]->str() < first_names[b]->str(); });
-    std::vector<TrackGroups::Group> groups;
-    groups.reserve(order.size());
+    std::vector<SharedText> names;
+    names.reserve(order.size());
+    std::vector<std::size_t> starts;
+    starts.reserve(order.size());
     std::vector<std::size_t> next_place(order.size());
     std::size_t place = 0;
     for (const std::size_t g : order) {
-        groups.push_back({ *first_names[g], place, counts[g] });
+        names.push_back(*first_names[g]);
+        starts.push_back(place);
         next_place[g] = place;
         place += counts[g];
     }
@@ -101,7 +90,7 @@ template <typename Index> TrackGroups group_tracks_as(const TrackList& tracks, c
         if (group_of[i] != NONE)
             members[next_place[group_of[i]]++] = tracks[i];
     }
-    return TrackGroups(std::move(members), std::move(groups));
+    return TrackGroups(std::move(members), std::move(names), std::move(starts));
 }
 
 } // namespace
@@ -124,11 +113,12 @@ GroupSelector::GroupSelector(const Grouping& grouping, const TrackList& tracks, 
     , rect(area)
     , line_height(std::max(line_height_, 1))
     , groups(group_tracks(tracks, grouping))
-    , names(names_of(groups))
+    , names(groups.names())
     , list(ListItems(names.size(), [this](std::size_t i) -> const std::string& { return names[i].str(); }),
           rect, font, line_height, text_color, bg_color, sel_color,
           [this](const std::string& name) { on_select(name); })
     , grouping_(grouping)
+    , texts_(texts_to_keep(rect, line_height))
 {
     if (touch == Touch::On) {
         list.set_touch(Rect { screen.width() - ScrollableList::STRIP_WIDTH, rect.y,

@@ -23,23 +23,23 @@ namespace orro {
 // share one list that holds every grouped track once, group after group, each group's tracks in list order.
 class TrackGroups {
 public:
-    struct Group {
-        SharedText name;
-        std::size_t first = 0; // where the group's tracks begin in the shared list
-        std::size_t count = 0;
-    };
-
     TrackGroups() = default;
-    TrackGroups(std::vector<const Track*> members, std::vector<Group> groups)
+    // `names` in order, and where each group's run of `members` begins: group g holds the members from
+    // starts[g] up to starts[g + 1] (or the end of `members` for the last group).
+    TrackGroups(
+        std::vector<const Track*> members, std::vector<SharedText> names, std::vector<std::size_t> starts)
         : members_(std::move(members))
-        , groups_(std::move(groups))
+        , names_(std::move(names))
+        , starts_(std::move(starts))
     {
     }
 
-    std::size_t size() const { return groups_.size(); }
-    bool empty() const { return groups_.empty(); }
-    const SharedText& name(std::size_t group) const { return groups_[group].name; }
-    std::size_t count(std::size_t group) const { return groups_[group].count; }
+    std::size_t size() const { return names_.size(); }
+    bool empty() const { return names_.empty(); }
+    const SharedText& name(std::size_t group) const { return names_[group]; }
+    // Every group's name, in order.
+    const std::vector<SharedText>& names() const { return names_; }
+    std::size_t count(std::size_t group) const { return end_of(group) - starts_[group]; }
     // A list of the group's tracks, made when asked for.
     TrackList tracks(std::size_t group) const;
     // The tracks of the group of that name; raises std::out_of_range when there is none.
@@ -65,11 +65,18 @@ public:
         std::size_t i_;
     };
     const_iterator begin() const { return { this, 0 }; }
-    const_iterator end() const { return { this, groups_.size() }; }
+    const_iterator end() const { return { this, names_.size() }; }
 
 private:
+    std::size_t end_of(std::size_t group) const
+    {
+        return group + 1 < starts_.size() ? starts_[group + 1] : members_.size();
+    }
+
+    // One name and one start per group (16 bytes), one pointer per track.
     std::vector<const Track*> members_;
-    std::vector<Group> groups_;
+    std::vector<SharedText> names_;
+    std::vector<std::size_t> starts_;
 };
 
 // What one kind of group screen takes from a track, calls a group without a name, and answers.
@@ -118,7 +125,7 @@ public:
     Rect rect;
     int line_height;
     TrackGroups groups;
-    std::vector<SharedText> names; // sorted; one row per name
+    const std::vector<SharedText>& names; // the groups' own names, sorted; one row per name
     ScrollableList list;
     std::optional<std::size_t> selected_index;
     std::optional<BackControl> back; // with touch on

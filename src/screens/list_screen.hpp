@@ -7,6 +7,7 @@
 #include "gfx/surface.hpp"
 #include "ui_elements/scrollable_list.hpp"
 
+#include <algorithm>
 #include <cstddef>
 #include <optional>
 
@@ -33,6 +34,15 @@ ScreenResult answer_list_event(ScrollableList& list, std::optional<std::size_t>&
     default:
         return {};
     }
+}
+
+// How many rendered texts a list screen keeps: its rows' two texts (a title and its time, a name and its
+// count) for every row that can show at once, twice over, so that scrolling back a screen renders nothing
+// again. The cache then holds what the screen shows rather than a fixed number of texts.
+inline std::size_t texts_to_keep(Rect area, int line_height)
+{
+    const auto rows_shown = static_cast<std::size_t>(std::max(area.h, 0) / std::max(line_height, 1)) + 2;
+    return 2 * 2 * rows_shown;
 }
 
 // Once the screen has a selection, the list follows it and keeps it in view (with touch on, a finger scrolls

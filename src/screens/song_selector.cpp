@@ -46,6 +46,7 @@ SongSelector::SongSelector(TrackList tracks_, const FontSet& fonts, const Palett
           [this](std::size_t i) -> const std::string& { return tracks[i] ? tracks[i]->title : NO_TITLE; })
     , list(items, rect, font, line_height, text_color, bg_color, sel_color,
           [this](const std::string& text) { on_select(text); })
+    , texts_(texts_to_keep(rect, line_height))
 {
     if (touch == Touch::On) {
         list.set_touch(Rect { screen.width() - ScrollableList::STRIP_WIDTH, rect.y,

@@ -56,7 +56,7 @@ ScrollableList::ScrollableList(ListItems items_, Rect rect_, const Font& font_, 
     , icon_size(icon_size_)
     , icon_padding(icon_padding_)
 {
-    if (icons.empty())
+    if (icons.empty() && !items.reads_through())
         icons.resize(items.size());
     const long long content = static_cast<long long>(items.size()) * line_h;
     max_offset = clamp_to_int(std::max(0LL, content - rect.h));
@@ -370,7 +370,8 @@ void ScrollableList::draw(DrawSurface& surface)
     const Rect saved_clip = surface.clip();
     surface.set_clip(rect);
 
-    scaled_icons_.resize(icons.size());
+    if (scaled_icons_.size() != icons.size())
+        scaled_icons_.resize(icons.size());
     const bool show_icons = icon_size.x > 0 && icon_size.y > 0;
 
     // Every row has its place, but only rows that can leave a pixel inside the area are drawn: a row's text

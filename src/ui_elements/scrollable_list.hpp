@@ -86,6 +86,8 @@ public:
 
     std::size_t size() const { return count_; }
     bool empty() const { return count_ == 0; }
+    // Whether the texts are read through from their owner rather than held.
+    bool reads_through() const { return static_cast<bool>(read_); }
     const std::string& operator[](std::size_t i) const { return read_ ? read_(i) : owned_[i]; }
     const_iterator begin() const { return { this, 0 }; }
     const_iterator end() const { return { this, count_ }; }
@@ -117,8 +119,10 @@ public:
     using Callback = std::function<void(const std::string&)>;
     using Icons = std::vector<std::optional<DrawSurface>>;
 
-    // `icons`, when not empty, gives row i the picture in entry i (rows beyond it have none). The list keeps
-    // its font by reference: the font must outlive it.
+    // `icons`, when not empty, gives row i the picture in entry i (rows beyond it have none). A list that
+    // holds its texts keeps an empty picture slot for each row when given none; a list that reads its texts
+    // through from their owner (a song list may have 100,000 rows) keeps none. The list keeps its font by
+    // reference: the font must outlive it.
     ScrollableList(ListItems items, Rect rect, const Font& font, int line_height, Color text_color,
         Color bg_color, Color sel_color, Callback callback = {}, Icons icons = {},
         Point icon_size = { 24, 24 }, int icon_padding = 5);

@@ -277,3 +277,35 @@ TEST_F(MusicScanTest, FolderThatCannotBeListedRaises)
 }
 
 } // namespace
+
+namespace {
+
+// A scan that reports its progress makes the same records, and counts every ".mp3" entry of the listing as
+// read, with any number of threads; a stop asked for before it starts reads no file.
+TEST_F(MusicScanTest, ProgressCountsEveryEntryAndStopReadsNoMore)
+{
+    for (int i = 0; i < 40; ++i)
+        put("t" + std::to_string(100 + i) + ".mp3",
+            with_tag({ text_frame("TIT2", { "T" + std::to_string(i) }) }));
+    put("notes.txt", { 1, 2, 3 });
+    fs::create_directory(dir / "folder.mp3");
+    const std::vector<Track> plain = scan_music_dir(folder(), 1);
+    ASSERT_EQ(plain.size(), 41u);
+    for (unsigned threads : { 1u, 4u, 16u }) {
+        SCOPED_TRACE(threads);
+        ScanProgress progress;
+        EXPECT_EQ(scan_music_dir(folder(), threads, &progress), plain);
+        EXPECT_TRUE(progress.listed);
+        EXPECT_EQ(progress.total, 41u);
+        EXPECT_EQ(progress.done, 41u);
+    }
+    for (unsigned threads : { 1u, 4u }) {
+        SCOPED_TRACE(threads);
+        ScanProgress stopped;
+        stopped.stop = true;
+        (void)scan_music_dir(folder(), threads, &stopped);
+        EXPECT_EQ(stopped.done, 0u);
+    }
+}
+
+} // namespace

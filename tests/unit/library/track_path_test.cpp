@@ -1,0 +1,97 @@
+// A track's path: its folder part and its name kept in a store that the paths of one scan share.
+#include "library/track.hpp"
+
+#include <gtest/gtest.h>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace orro {
+namespace {
+
+TEST(TrackPath, ReadsAsTheWholePathWhateverItsParts)
+{
+    struct Case {
+        const char* path;
+        const char* folder;
+        const char* name;
+    } cases[] = {
+        { "music/a.mp3", "music/", "a.mp3" },
+        { "/abs/dir/b c.mp3", "/abs/dir/", "b c.mp3" },
+        { "plain.mp3", "", "plain.mp3" },
+        { "dir/", "dir/", "" },
+        { "", "", "" },
+        { "ü/é.mp3", "ü/", "é.mp3" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const TrackPath p(c.path);
+        EXPECT_EQ(p.folder(), c.folder);
+        EXPECT_EQ(p.name(), c.name);
+        EXPECT_EQ(p.str(), c.path);
+        EXPECT_EQ(p, c.path);
+        EXPECT_EQ(p.size(), std::string(c.path).size());
+        std::ostringstream out;
+        out << p;
+        EXPECT_EQ(out.str(), c.path);
+        const TrackPath copy = p;
+        EXPECT_EQ(copy, p);
+        EXPECT_EQ(copy.str(), c.path);
+    }
+    EXPECT_TRUE(TrackPath().empty());
+    EXPECT_EQ(TrackPath(), "");
+}
+
+TEST(TrackPath, PathsOfOneStoreOutliveItsMakerAndCompareByText)
+{
+    std::vector<TrackPath> paths;
+    {
+        PathStore* store = PathStore::make("lib/");
+        // Enough names, and a long one, to fill several of the store's blocks.
+        for (int i = 0; i < 5000; ++i)
+            paths.emplace_back(*store, "track " + std::to_string(i) + ".mp3");
+        paths.emplace_back(*store, std::string(200000, 'x'));
+        store->release(); // the paths keep it
+    }
+    for (int i = 0; i < 5000; i += 499)
+        EXPECT_EQ(paths[static_cast<std::size_t>(i)], "lib/track " + std::to_string(i) + ".mp3");
+    EXPECT_EQ(paths.back().name().size(), 200000u);
+    EXPECT_EQ(paths.back().str(), "lib/" + std::string(200000, 'x'));
+    // Equal texts are equal paths, in one store or two; different names are not.
+    EXPECT_EQ(paths[7], TrackPath("lib/track 7.mp3"));
+    EXPECT_FALSE(paths[7] == paths[8]);
+    EXPECT_FALSE(paths[7] == TrackPath("lib2/track 7.mp3"));
+    TrackPath moved = std::move(paths[9]);
+    EXPECT_EQ(moved, "lib/track 9.mp3");
+    paths.clear();
+    EXPECT_EQ(moved, "lib/track 9.mp3");
+}
+
+TEST(TrackPath, NamesAddedFromSeveralThreadsStayWhole)
+{
+    PathStore* store = PathStore::make("/m/");
+    constexpr int THREADS = 8;
+    constexpr int EACH = 2000;
+    std::vector<std::vector<TrackPath>> made(THREADS);
+    std::vector<std::thread> pool;
+    for (int t = 0; t < THREADS; ++t) {
+        pool.emplace_back([&, t] {
+            for (int i = 0; i < EACH; ++i)
+                made[static_cast<std::size_t>(t)].emplace_back(
+                    *store, std::to_string(t) + "-" + std::to_string(i) + ".mp3");
+        });
+    }
+    for (std::thread& th : pool)
+        th.join();
+    store->release();
+    for (int t = 0; t < THREADS; ++t) {
+        for (int i = 0; i < EACH; ++i) {
+            ASSERT_EQ(made[static_cast<std::size_t>(t)][static_cast<std::size_t>(i)],
+                "/m/" + std::to_string(t) + "-" + std::to_string(i) + ".mp3");
+        }
+    }
+}
+
+} // namespace
+} // namespace orro
