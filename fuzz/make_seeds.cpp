@@ -58,6 +58,16 @@ int main(int argc, char** argv)
     write_file(out / "cover" / "rgb.bmp", bmp_picture(8, 4, 24));
     write_file(out / "cover" / "palette.bmp", bmp_picture(8, 4, 8));
     write_file(out / "cover" / "small.qoi", qoi_picture(6, 4));
+    // PNGs with chunks the cover does not need: one declaring 2 GiB of text in a few bytes, and small ones
+    // of every kind beside tRNS.
+    write_file(out / "cover" / "huge-text.png",
+        png_with_chunks(png, { { "tEXt", bytes_of("Comment"), 0x7FFFFFFFu } }));
+    write_file(out / "cover" / "chunks.png",
+        png_with_chunks(png,
+            { { "tEXt", bytes_of("Title"), std::nullopt }, { "zTXt", bytes_of("Z"), std::nullopt },
+                { "iTXt", bytes_of("I"), std::nullopt }, { "sPLT", bytes_of("S"), std::nullopt },
+                { "iCCP", bytes_of("P"), std::nullopt },
+                { "tRNS", { 0, 200, 0, 30, 0, 30 }, std::nullopt } }));
 
     StreamParams plain;
     plain.frames = 8;
@@ -127,6 +137,35 @@ int main(int argc, char** argv)
         concat({ id3v2_tag(crash), tagged_mp3("T", "A", "B", std::nullopt, 0.1), ape_tag("Ape"),
             lyrics3_v2("la"), id3v1_tag("T", "A", "B") }));
     write_file(out / "playback" / "tagged.mp3", tagged_mp3("Title", "Artist", "Album", png, 0.2));
+    // Trailing tags in other orders, confirmed or not, and audio that only looks like a tag's end; the same
+    // files seed the metadata reader, which measures the audio the same way.
+    const ByteVec v1 = id3v1_tag("T", "A", "B");
+    TagParams appended;
+    appended.frames = { text_frame("TIT2", { "Appended" }) };
+    appended.footer = true;
+    const std::vector<std::pair<std::string, ByteVec>> tails = {
+        { "ape-musicmatch-v1",
+            concat({ audio, ape_tag("Ape"), musicmatch_tag(ByteVec(40, 0xD8), false), v1 }) },
+        { "ape1-musicmatch-header",
+            concat({ audio, ape_tag("Ape", ApeForm::Version1),
+                musicmatch_tag(ByteVec(40, 0xD8), true, 8132, 5000) }) },
+        { "lyrics2-size-off", concat({ audio, lyrics3_v2("la la", 1), v1 }) },
+        { "lyrics1-long", concat({ audio, lyrics3_v1(std::string(5200, 'l')), v1 }) },
+        { "appended-id3-after-ape",
+            concat({ audio, ape_tag("Ape", ApeForm::FooterOnly), id3v2_tag(appended) }) },
+        { "looks-like-id3-footer", ending_with(audio, { '3', 'D', 'I', 4, 0, 0x10, 0, 0, 0x20, 0 }) },
+        { "looks-like-ape-footer",
+            ending_with(audio,
+                concat({ bytes_of("APETAGEX"), { 0x10, 0x27, 0, 0, 0, 0x7D, 0, 0 }, ByteVec(16, 0) })) },
+    };
+    for (const auto& [name, bytes] : tails) {
+        write_file(out / "playback" / (name + ".mp3"), bytes);
+        write_file(out / "mp3" / (name + ".mp3"), bytes);
+    }
+    // No MPEG frame at all: the mixer is asked for MP3 alone.
+    ByteVec flac = bytes_of("fLaC");
+    flac.resize(600, 0x11);
+    write_file(out / "playback" / "flac-named-mp3.mp3", flac);
     write_file(out / "playback" / "free-format.mp3", free_format_stream(FrameFormat {}, 1306, 6));
     write_file(out / "playback" / "mpeg2.mp3", mpeg_stream(mpeg2));
 

@@ -14,12 +14,18 @@
   memory    resident memory (VmRSS, and the peak VmHWM) with an empty folder, 10,000 and 100,000 tracks after
             visiting every screen, and the bytes each track adds to the empty folder's figure;
   long-texts  resident memory after each screen over a folder of one file whose title, album and artist are
-            each 1,000,000 characters (ID3v2.3, UTF-8): what a hostile tag costs.
+            each 1,000,000 characters (ID3v2.3, UTF-8): what a hostile tag costs;
+  boundary  the second boundary round's files: a tiny MP3 whose PNG cover declares a 2 GiB chunk (time and
+            peak memory of orro-scan --covers and of the player), three seconds of a tone before trailing tags
+            or ending in bytes that only look like a tag's end (the scan's length, and the seconds of sound the
+            player writes through the disk audio driver), and 200 failed loads of a FLAC file named .mp3 (VmRSS);
+  long-titles  idle CPU and memory of the song list showing a page of 1,024-character CJK titles, beside a page
+            of short titles, in RUNS rounds of SECONDS;
   blank     CPU while the player plays with its screen drawn and with it blank (display.blank_after), beside
             the bare SDL loop (not in the default set).
 
 Usage: scripts/bench_process.py [--build-dir build] [--libraries DIR] [--seconds 20] [--runs 5]
-                                [--orro PROGRAM] [startup|cpu|memory|long-texts|blank ...]
+                                [--orro PROGRAM] [startup|cpu|memory|long-texts|boundary|long-titles|blank ...]
 The libraries are the scan benchmark's (made by bench/scan_bench on first use under the folder that
 ORRO_BENCH_LIBRARIES names, default /tmp/orro-bench-libraries; about 3.3 GB). --orro times another build of the
 program (an older one, for a before-and-after). Xvfb's own CPU is not counted; other load on the machine shows
@@ -345,6 +351,198 @@ def measure_long_texts(build):
     return rows
 
 
+def boundary_files(folder):
+    """The second boundary round's files: a tiny MP3 whose PNG cover declares a 2 GiB text chunk; three seconds of
+    a tone (lame, constant bitrate without an Info frame, so the length is its bytes over its bitrate) followed
+    by trailing tags in the orders that once lost audio, or ending in bytes that only look like a tag's end; and
+    a FLAC file named .mp3."""
+    import struct
+    import zlib
+    from make_tone_mp3 import encode_with_lame, id3v2_tag, tone_samples, apic_frame
+
+    folder = Path(folder)
+    folder.mkdir(parents=True, exist_ok=True)
+
+    def chunk(kind, data, declared=None):
+        length = len(data) if declared is None else declared
+        return struct.pack(">I", length) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+    png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", 1, 1, 8, 2, 0, 0, 0))
+    png += struct.pack(">I", 0x7FFFFFFF) + b"tEXtComment"
+    files = {"case1-huge-png-text.mp3": id3v2_tag([apic_frame(png, "image/png")], padding=0)}
+
+    audio_path = folder / "tone.raw.mp3"
+    encode_with_lame(tone_samples(3.0, 440.0), audio_path, ("-b", "128", "-t"))
+    audio = audio_path.read_bytes()
+    audio_path.unlink()
+
+    def id3v1():
+        return b"TAG" + b"Title".ljust(30, b"\0") + b"Artist".ljust(30, b"\0") + b"Album".ljust(30, b"\0") + \
+            b"\0" * 34 + b"\xff"
+
+    def ape():
+        item = struct.pack("<II", 3, 0) + b"Title\0" + b"Ape"
+        size = len(item) + 32
+        head = b"APETAGEX" + struct.pack("<IIII", 2000, size, 1, 0xA0000000) + b"\0" * 8
+        foot = b"APETAGEX" + struct.pack("<IIII", 2000, size, 1, 0x80000000) + b"\0" * 8
+        return head + item + foot
+
+    def musicmatch():
+        block = (b"18273645\0\0" + b"00000000003.00").ljust(30, b"\0").ljust(256, b" ")
+        image = b"\xd8" * 500
+        tag = b"jpg " + struct.pack("<I", len(image)) + image + b"\0" * 4
+        version_at = len(tag)
+        tag += block
+        meta_at = len(tag)
+        tag += b" " * 7868
+        tag += struct.pack("<IIIII", 0, 4, 8 + len(image), version_at, meta_at)
+        return tag + b"Brava Software Inc.             3.00            "
+
+    def lyrics3_v2(size_error):
+        body = b"LYRICSBEGIN" + b"IND00003110" + b"LYR00005la la"
+        return body + str(len(body) + size_error).zfill(6).encode() + b"LYRICS200"
+
+    files["case2-ape-musicmatch-id3v1.mp3"] = audio + ape() + musicmatch() + id3v1()
+    files["case3-lyrics3v2-size-off-id3v1.mp3"] = audio + lyrics3_v2(1) + id3v1()
+    files["case3-lyrics3v1-6000-id3v1.mp3"] = audio + b"LYRICSBEGIN" + b"l" * 6000 + b"LYRICSEND" + id3v1()
+    # The size of the fake footers points 1.2 s and 1.9 s back into the audio.
+    files["case4-looks-like-id3v2-footer.mp3"] = audio[:-10] + b"3DI\x04\x00\x10\x00\x01\x2c\x00"
+    files["case4-looks-like-ape-footer.mp3"] = audio[:-32] + b"APETAGEX" + struct.pack("<IIII", 10000, 32000, 1, 0) + \
+        b"\0" * 8
+    files["case5-flac-named-mp3.mp3"] = b"fLaC" + bytes([0x80, 0, 0, 0x22]) + bytes(range(34)) + b"\x11" * 4000
+    for name, data in files.items():
+        (folder / name).write_bytes(data)
+    return files
+
+
+def played_seconds(raw_path):
+    """The span from the first to the last sound (|sample| over 300) in the disk driver's S16LE stereo 44.1 kHz
+    output."""
+    import array
+    data = array.array("h")
+    data.frombytes(Path(raw_path).read_bytes()[: (Path(raw_path).stat().st_size // 4) * 4])
+    loud = [i for i in range(0, len(data), 2) if abs(data[i]) > 300]
+    if not loud:
+        return 0.0
+    return (loud[-1] - loud[0]) / 2 / 44100
+
+
+def measure_boundary(build):
+    rows = []
+    root = Path(tempfile.mkdtemp(prefix="orro-bench-boundary-"))
+    files = boundary_files(root / "all")
+    scan = build / "orro-scan"
+
+    def wait4_run(argv, env=None):
+        start = time.perf_counter()
+        proc = subprocess.Popen([str(a) for a in argv], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                env=env, cwd=SOURCE)
+        out = proc.stdout.read()
+        proc.stderr.read()
+        _, status, usage = os.wait4(proc.pid, 0)
+        return time.perf_counter() - start, usage.ru_maxrss / 1024, out.decode(errors="replace")
+
+    one = root / "case1"
+    one.mkdir()
+    (one / "c.mp3").write_bytes(files["case1-huge-png-text.mp3"])
+    elapsed, peak, out = wait4_run([scan, "--covers", one])
+    rows.append((f"case 1 ({len(files['case1-huge-png-text.mp3'])}-byte MP3, PNG cover declaring a 2 GiB tEXt "
+                 "chunk): orro-scan --covers", f"{elapsed * 1000:.0f} ms, peak {peak:.1f} MB; {out.strip()}"))
+    _, baseline, _ = wait4_run([scan, "--covers", root / "empty-none"])
+    rows.append(("orro-scan --covers on a missing folder (the program's own floor)", f"peak {baseline:.1f} MB"))
+
+    audio_env = {"SDL_AUDIODRIVER": "disk"}
+    with Xvfb() as x:
+        cfg = config_for(tempfile.mkdtemp(prefix="orro-bench-"), one)
+        with Program(x, [build / "orro"], env={"XDG_CONFIG_HOME": cfg, **audio_env,
+                                               "SDL_DISKAUDIOFILE": str(root / "c1.raw")}) as p:
+            p.wait_window(CAPTION)
+            p.key("Return", "Return", pause=0.3)
+            time.sleep(1.5)
+            rows.append(("case 1 in the player (song chosen, cover decoded)",
+                         f"VmRSS {status_kib(p.proc.pid, 'VmRSS') / 1024:.1f} MB, peak VmHWM "
+                         f"{status_kib(p.proc.pid, 'VmHWM') / 1024:.1f} MB"))
+        for name in sorted(files):
+            if not name.startswith(("case2", "case3", "case4")):
+                continue
+            folder = root / name.removesuffix(".mp3")
+            folder.mkdir()
+            (folder / name).write_bytes(files[name])
+            _, _, listing = wait4_run([scan, folder])
+            length = listing.split('"length":')[1].split(",")[0] if '"length":' in listing else listing.strip()
+            raw = root / (name + ".raw")
+            cfg = config_for(tempfile.mkdtemp(prefix="orro-bench-"), folder)
+            with Program(x, [build / "orro"], env={"XDG_CONFIG_HOME": cfg, **audio_env,
+                                                   "SDL_DISKAUDIOFILE": str(raw)}) as p:
+                p.wait_window(CAPTION)
+                p.key("Return", "Return", pause=0.3)
+                time.sleep(4.5)
+            rows.append((name, f"scan length {length} s; played {played_seconds(raw):.2f} s "
+                         "(first to last sound in the output)"))
+
+        folder = root / "case5"
+        folder.mkdir()
+        for i in range(4):
+            (folder / f"{i}.mp3").write_bytes(files["case5-flac-named-mp3.mp3"])
+        cfg = config_for(tempfile.mkdtemp(prefix="orro-bench-"), folder)
+        with Program(x, [build / "orro"], env={"XDG_CONFIG_HOME": cfg, "SDL_AUDIODRIVER": "dummy"}) as p:
+            p.wait_window(CAPTION)
+            p.key("Return", "Return", pause=0.3)
+            x.run("xdotool", "key", "--delay", "40", *(["Right"] * 20))
+            time.sleep(1.0)
+            before = status_kib(p.proc.pid, "VmRSS")
+            for _ in range(4):
+                x.run("xdotool", "key", "--delay", "40", *(["Right"] * 50))
+            time.sleep(1.0)
+            after = status_kib(p.proc.pid, "VmRSS")
+            err = p.stderr().strip().splitlines()
+        rows.append(("case 5 (FLAC named .mp3): VmRSS over 200 failed loads (Right in the player)",
+                     f"{before / 1024:.1f} MB -> {after / 1024:.1f} MB ({(after - before) / 1024:+.2f} MB); "
+                     f"message: {err[-1] if err else '(none)'}"))
+    return rows
+
+
+def cjk_titles_library(n, length):
+    """n files whose titles are `length` CJK characters (each its own text), and an album and artist."""
+    from make_tone_mp3 import make_tone_mp3
+
+    music = Path(tempfile.mkdtemp(prefix="orro-bench-cjk-"))
+    from make_tone_mp3 import id3v2_tag, tag_frames
+
+    make_tone_mp3(music / "00.mp3", seconds=1.0)  # no tag
+    audio = (music / "00.mp3").read_bytes()
+    for i in range(n):
+        title = "".join(chr(0x4E00 + (i * 97 + k * 31) % 20000) for k in range(length))
+        tag = id3v2_tag(tag_frames(title=f"{i:02d}" + title, artist="Artist", album="Album"))
+        (music / f"{i:02d}.mp3").write_bytes(tag + audio)
+    return music
+
+
+def measure_long_titles(build, seconds, runs, orro):
+    """Idle CPU of the song list showing a page of 1,024-character CJK titles, beside a page of short titles."""
+    samples = {"short": [], "long": []}
+    cfgs = {"short": config_for(tempfile.mkdtemp(prefix="orro-bench-"), cjk_titles_library(12, 8)),
+            "long": config_for(tempfile.mkdtemp(prefix="orro-bench-"), cjk_titles_library(12, 1022))}
+    rss = {}
+    with Xvfb() as x:
+        for _ in range(runs):
+            for key in ("short", "long"):
+                with Program(x, [orro], env={"XDG_CONFIG_HOME": cfgs[key]}) as p:
+                    p.wait_window(CAPTION)
+                    p.key("Return", pause=0.5)  # the song list
+                    p.move(470, 312)
+                    time.sleep(1.5)
+                    samples[key].append(sample_cpu(p.proc.pid, seconds))
+                    rss[key] = (status_kib(p.proc.pid, "VmRSS"), status_kib(p.proc.pid, "VmHWM"))
+    rows = []
+    for key, label in (("short", "titles of 10 characters"), ("long", "titles of 1,024 CJK characters")):
+        sched = [s for _, s in samples[key]]
+        rows.append((f"CPU over {seconds:g} s, song list idle, a page of {label}",
+                     f"{statistics.median(sched):.2f} % ({min(sched):.2f} to {max(sched):.2f}, {runs} rounds); "
+                     f"VmRSS {rss[key][0] / 1024:.1f} MB, peak {rss[key][1] / 1024:.1f} MB"))
+    return rows
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("--build-dir", default="build")
@@ -360,14 +558,17 @@ def main():
     orro = Path(args.orro).resolve() if args.orro else build / "orro"
     # The live-test helpers read their folders from these (they would parse the command line otherwise).
     orro_live.ARGS = argparse.Namespace(build_dir=build, source_dir=SOURCE, k="")
-    # The benchmarks are off in a default build: turn them on.
-    subprocess.run(["cmake", "-S", str(SOURCE), "-B", str(build), "-DORRO_BUILD_BENCH=ON"], check=True,
-                   stdout=subprocess.DEVNULL)
-    for target in ("orro", "bare_loop", "scan_bench"):
+    if {"startup", "cpu", "memory"} & set(args.what):
+        # The benchmarks are off in a default build: turn them on.
+        subprocess.run(["cmake", "-S", str(SOURCE), "-B", str(build), "-DORRO_BUILD_BENCH=ON"], check=True,
+                       stdout=subprocess.DEVNULL)
+        for target in ("bare_loop", "scan_bench"):
+            subprocess.run(["cmake", "--build", str(build), "-j2", "--target", target], check=True,
+                           stdout=subprocess.DEVNULL)
+        ensure_libraries(build, libraries)
+    for target in ("orro", "orro-scan"):
         subprocess.run(["cmake", "--build", str(build), "-j2", "--target", target], check=True,
                        stdout=subprocess.DEVNULL)
-    if {"startup", "cpu", "memory"} & set(args.what):
-        ensure_libraries(build, libraries)
 
     rows = []
     if "startup" in args.what:
@@ -380,6 +581,10 @@ def main():
         rows += measure_long_texts(build)
     if "blank" in args.what:
         rows += measure_blank(build, args.seconds, args.runs, orro)
+    if "boundary" in args.what:
+        rows += measure_boundary(build)
+    if "long-titles" in args.what:
+        rows += measure_long_titles(build, args.seconds, args.runs, orro)
     width = max(len(r[0]) for r in rows)
     for name, value in rows:
         print(f"{name:<{width}}  {value}")

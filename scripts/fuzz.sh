@@ -36,7 +36,13 @@ for t in "${targets[@]}"; do
   corpus="$FUZZ_DIR/corpus/$t"
   mkdir -p "$corpus" "$seeds"
   echo "fuzz: $t for ${SECONDS_EACH}s"
-  if "$FUZZ_DIR/fuzz/$t" -max_total_time="$SECONDS_EACH" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
+  # A cover's decode stays within a few tens of MB by our own readers (a 3000x3000 progressive JPEG needs
+  # 28 MiB) and under 300 MB through SDL_image (33.5 million pixels, converted once): 512 MB, and libFuzzer's
+  # limit on one allocation with it, stops any reader that trusts a size its bytes do not hold (a PNG chunk
+  # declaring 2 GiB once did).
+  rss_limit=2048
+  [ "$t" = fuzz_cover ] && rss_limit=${FUZZ_COVER_RSS_MB:-512}
+  if "$FUZZ_DIR/fuzz/$t" -max_total_time="$SECONDS_EACH" -timeout=10 -rss_limit_mb="$rss_limit" -max_len=65536 \
       -print_final_stats=1 -artifact_prefix="$FUZZ_DIR/artifacts/$t-" "$corpus" "$seeds" \
       >"$FUZZ_DIR/$t.log" 2>&1; then
     passed=$((passed + 1))

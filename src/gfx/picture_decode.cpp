@@ -325,6 +325,14 @@ PngJob::PngJob(std::span<const std::uint8_t> b, Point t)
         throw GfxError("cannot start the PNG reader");
     png_set_read_fn(png, this, png_read_bytes);
     png_set_user_limits(png, MAX_PNG_SIDE, MAX_PNG_SIDE);
+    // libpng allocates a chunk's declared length before its bytes arrive: a few bytes declaring a text chunk
+    // of 2 GiB would take 2 GiB. Only the critical chunks and tRNS make the picture, so every other chunk
+    // (text, colour profiles, palettes of suggestions, unknown ones) is passed over unread, no chunk may
+    // declare more than MAX_PNG_CHUNK_BYTES (image data excepted: libpng bounds it by the picture's size
+    // and reads it in small pieces), and no ancillary chunk is kept.
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+    png_set_chunk_malloc_max(png, MAX_PNG_CHUNK_BYTES);
+    png_set_chunk_cache_max(png, MAX_PNG_KEPT_CHUNKS);
 #ifdef PNG_IGNORE_ADLER32
     // The chunks' CRCs already guard the data; the zlib checksum would be a second pass over every byte.
     png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);

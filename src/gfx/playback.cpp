@@ -279,8 +279,10 @@ void PlaybackEngine::load(const std::string& path, double known_length)
     } catch (const Mp3Error& e) {
         throw PlaybackError(e.what());
     }
-    // The mixer owns the window from here on and closes it, also when the load fails.
-    Mix_Music* music = Mix_LoadMUSType_RW(open_audio_window(path, range.begin, range.end), MUS_NONE, 1);
+    // The mixer owns the window from here on and closes it, also when the load fails. It is asked for MP3
+    // alone: by content it would hand a file without MPEG frames to its other decoders (one of them leaks
+    // on every failed load) and report their reason instead of the MP3 decoder's.
+    Mix_Music* music = Mix_LoadMUSType_RW(open_audio_window(path, range.begin, range.end), MUS_MP3, 1);
     if (!music)
         throw PlaybackError(Mix_GetError());
     music_.reset(music);

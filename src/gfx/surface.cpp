@@ -631,6 +631,28 @@ void check_image_size(std::span<const std::uint8_t> bytes)
     if (size->width > MAX_IMAGE_SIDE || size->height > MAX_IMAGE_SIDE || pixels > MAX_IMAGE_PIXELS)
         throw ImageRefused("picture too large (" + std::to_string(size->width) + "x"
             + std::to_string(size->height) + " pixels)");
+    // SDL_image allocates the whole picture before reading its data: a QOI or an uncompressed BMP whose bytes
+    // cannot hold the pixels it declares is cut off, and is not handed over.
+    const auto cut_off = [&] {
+        throw GfxError("the picture's data is cut off (" + std::to_string(bytes.size()) + " bytes for "
+            + std::to_string(size->width) + "x" + std::to_string(size->height) + " pixels)");
+    };
+    if (starts_with(bytes, "qoif")) {
+        // 14 bytes of header, 8 of end marker; a run byte stands for at most 62 pixels.
+        constexpr std::uint64_t QOI_FRAME = 14 + 8;
+        if (bytes.size() < QOI_FRAME || pixels > 62 * (bytes.size() - QOI_FRAME))
+            cut_off();
+    } else if (starts_with(bytes, "BM") && bytes.size() >= 34) {
+        const bool os2 = le32(&bytes[14]) == 12;
+        const std::uint32_t bits = le16(&bytes[os2 ? 24 : 28]);
+        const std::uint32_t compression = os2 ? 0 : le32(&bytes[30]);
+        // Rows of whole 32-bit words, every row stored (no compression, or masks of the colours).
+        if (compression == 0 || compression == 3 || compression == 6) {
+            const std::uint64_t row = (std::uint64_t { size->width } * bits + 31) / 32 * 4;
+            if (std::uint64_t { le32(&bytes[10]) } + row * size->height > bytes.size())
+                cut_off();
+        }
+    }
 }
 
 // Decodes bytes by their content; `type` names the format for the few that cannot be told by content.

@@ -144,6 +144,11 @@ constexpr unsigned MAX_JPEG_SCANS = 100;
 constexpr std::uint64_t MAX_JPEG_SCAN_BLOCKS = 12'000'000;
 constexpr std::uint64_t MAX_PNG_PIXELS = 50'000'000;
 constexpr std::uint32_t MAX_PNG_SIDE = 65535;
+// - a PNG's chunks other than the image data declare at most MAX_PNG_CHUNK_BYTES each (a larger one makes the
+//   picture unreadable); only IHDR, PLTE, tRNS, IDAT and IEND are read, the others are passed over unread,
+//   and at most MAX_PNG_KEPT_CHUNKS ancillary chunks would ever be kept.
+constexpr std::size_t MAX_PNG_CHUNK_BYTES = 8u * 1024 * 1024;
+constexpr std::uint32_t MAX_PNG_KEPT_CHUNKS = 32;
 constexpr std::uint64_t MAX_GIF_PIXELS = MAX_IMAGE_PIXELS;
 
 // Loads a picture from bytes to be shown at `target` size: JPEG, PNG and GIF through our own readers, reduced

@@ -61,8 +61,10 @@ CoverAndArtist read_cover_and_artist(const std::string& path);
 
 // Where the MPEG audio lies in a file, as bytes [begin, end): from the first audio frame (a Xing/Info or
 // VBRI frame included) after every ID3v2 tag at the start, to the end of the audio before the ID3v1, APE,
-// Lyrics3 and appended ID3v2 tags at the end. Without a confirmed audio frame (`has_audio` false) the range
-// begins after the leading ID3v2 tags. Raises Mp3Error when the file cannot be opened or read.
+// Lyrics3, MusicMatch and appended ID3v2 tags at the end, each confirmed by its own header; bytes after the
+// last frame that are neither audio nor a confirmed tag are left out too. Without a confirmed audio frame
+// (`has_audio` false) the range begins after the leading ID3v2 tags. Raises Mp3Error when the file cannot be
+// opened or read.
 struct AudioRange {
     std::uint64_t begin = 0;
     std::uint64_t end = 0;

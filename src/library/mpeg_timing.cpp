@@ -13,6 +13,19 @@
 namespace orro::mp3 {
 namespace {
 
+// Trailing tags looked for at the end of a file, and the bytes read at once for them (backwards from the
+// end).
+constexpr int MAX_TRAILING_TAGS = 16;
+constexpr std::size_t TAIL_READ_SIZE = 4 * 1024;
+// How far before bytes that look like a tag's end, but are not confirmed as one, the frames are looked for.
+constexpr std::uint64_t TAIL_SPAN = 256 * 1024;
+// How far from where its size points "LYRICSBEGIN" of a Lyrics3 v2 tag is looked for.
+constexpr std::uint64_t LYRICS3_SIZE_SLACK = 16;
+constexpr std::size_t MUSICMATCH_FOOTER = 48;
+constexpr std::uint32_t APE_HAS_HEADER = 0x80000000u;
+constexpr std::uint32_t APE_IS_HEADER = 0x20000000u;
+// An APE item's size, flags, a key of two characters and its zero.
+constexpr std::uint64_t APE_MIN_ITEM_BYTES = 11;
 // Reads while walking every frame header of a variable-bitrate stream without a header frame.
 constexpr std::size_t WALK_WINDOW_SIZE = 256 * 1024;
 // Reads of the frame-sync search once the first read did not find a frame: each byte is examined once,
@@ -262,80 +275,23 @@ public:
         return b.size() == 3 && b[0] == 'T' && b[1] == 'A' && b[2] == 'G';
     }
 
-    // Where the audio that starts at `first` ends: before the tags at the end of the file, in any order:
-    // ID3v1, APE (with or without its header), Lyrics3 (versions 1 and 2) and an appended ID3v2 tag (with
-    // its footer). The usual tail (audio, APE or Lyrics3, ID3v1) costs one read of its last bytes.
+    // Where the audio that starts at `first` ends: before the tags at the end of the file, in any order and
+    // number (up to MAX_TRAILING_TAGS): ID3v1, APE (with or without its header), Lyrics3 (versions 1 and 2),
+    // MusicMatch and an appended ID3v2 tag (with its footer). Each tag is taken only when its own header
+    // confirms it; bytes that merely look like a tag's end are audio when the frames run through them, and
+    // are left out from where the frames end when they do not. The usual tail (audio, APE or Lyrics3,
+    // ID3v1) costs one read of its last bytes, most often already buffered.
     std::uint64_t audio_end(std::uint64_t first)
     {
-        constexpr std::size_t TAIL = 160;
         std::uint64_t end = file_.size();
-        std::array<std::uint8_t, TAIL> tail {};
-        std::uint64_t tail_pos = end; // tail holds [tail_pos, tail_end)
-        std::uint64_t tail_end = end;
-        // The `n` bytes before `e` (n <= TAIL), or nullptr when they reach before `first`.
-        const auto before = [&](std::uint64_t e, std::size_t n) -> const std::uint8_t* {
-            if (e < first + n)
-                return nullptr;
-            if (e - n < tail_pos || e > tail_end) {
-                tail_end = e;
-                tail_pos = e - std::min<std::uint64_t>(e - first, TAIL);
-                const Bytes b = window_.at(tail_pos, static_cast<std::size_t>(tail_end - tail_pos),
-                    static_cast<std::size_t>(tail_end - tail_pos));
-                if (b.size() != tail_end - tail_pos)
-                    return nullptr;
-                std::copy(b.begin(), b.end(), tail.begin());
-            }
-            return tail.data() + (e - n - tail_pos);
-        };
-        for (int tags = 0; tags < 8; ++tags) {
-            if (const auto* t = before(end, 128); t && std::memcmp(t, "TAG", 3) == 0) {
-                end -= 128;
-                continue;
-            }
-            if (const auto* f = before(end, 32); f && std::memcmp(f, "APETAGEX", 8) == 0) {
-                const std::uint64_t ape
-                    = std::uint64_t { le32(f + 12) } + ((le32(f + 20) & 0x80000000u) ? 32 : 0);
-                if (ape < 32 || ape > end - first)
-                    break;
-                end -= ape;
-                continue;
-            }
-            if (const auto* l = before(end, 15); l && std::memcmp(l + 6, "LYRICS200", 9) == 0) {
-                // Lyrics3 v2: six digits give the size from "LYRICSBEGIN" to before them.
-                std::uint64_t size = 0;
-                for (int k = 0; k < 6; ++k) {
-                    if (l[k] < '0' || l[k] > '9')
-                        return end;
-                    size = size * 10 + static_cast<std::uint64_t>(l[k] - '0');
-                }
-                const std::uint64_t total = size + 15;
-                if (total > end - first || window_.at(end - total, 11).size() != 11
-                    || std::memcmp(window_.at(end - total, 11).data(), "LYRICSBEGIN", 11) != 0)
-                    break;
-                end -= total;
-                continue;
-            }
-            if (const auto* l = before(end, 9); l && std::memcmp(l, "LYRICSEND", 9) == 0) {
-                // Lyrics3 v1: "LYRICSBEGIN", at most 5100 bytes of lyrics, "LYRICSEND".
-                constexpr std::size_t MAX_V1 = 11 + 5100 + 9;
-                const std::uint64_t from = end - std::min<std::uint64_t>(end - first, MAX_V1);
-                const Bytes b = window_.at(from, static_cast<std::size_t>(end - from));
-                const std::string_view text(reinterpret_cast<const char*>(b.data()), b.size());
-                const std::size_t at = text.rfind("LYRICSBEGIN");
-                if (at == std::string_view::npos)
-                    break;
-                end = from + at;
-                continue;
-            }
-            if (const auto* f = before(end, 10); f && std::memcmp(f, "3DI", 3) == 0) {
-                const auto size = syncsafe32(f + 6);
-                if (!size || *size + 20 > end - first)
-                    break;
-                end -= *size + 20;
-                continue;
-            }
-            break;
+        for (int tags = 0; tags < MAX_TRAILING_TAGS && end > first; ++tags) {
+            const auto start = trailing_tag(first, end);
+            if (!start)
+                break;
+            end = *start;
         }
+        if (end > first && looks_like_tag_end(first, end))
+            end = frames_end(first, end);
         return end;
     }
 
@@ -526,6 +482,278 @@ private:
                 return static_cast<std::uint32_t>(d) - pad;
         }
         return 0;
+    }
+
+    // The bytes [pos, pos + n) (n no more than the bytes up to the end of the file). When they are not
+    // buffered, the read ends at pos + n and reaches TAIL_READ_SIZE bytes back, for the tags that lie before.
+    Bytes tail_at(std::uint64_t pos, std::size_t n)
+    {
+        if (!window_.holds(pos, n)) {
+            const std::uint64_t stop = pos + n;
+            const std::uint64_t from = stop - std::min<std::uint64_t>(stop, std::max(n, TAIL_READ_SIZE));
+            (void)window_.at(
+                from, static_cast<std::size_t>(stop - from), static_cast<std::size_t>(stop - from));
+        }
+        return window_.at(pos, n);
+    }
+
+    // The `n` bytes that end at `end`, when they lie after `first`; empty otherwise.
+    Bytes before(std::uint64_t first, std::uint64_t end, std::size_t n)
+    {
+        if (end < n || end - n < first)
+            return {};
+        const Bytes b = tail_at(end - n, n);
+        return b.size() == n ? b : Bytes {};
+    }
+
+    static bool starts(Bytes b, std::string_view text, std::size_t at = 0)
+    {
+        return b.size() >= at + text.size() && std::memcmp(b.data() + at, text.data(), text.size()) == 0;
+    }
+
+    // Where the tag that ends at `end` begins, when one does and its header confirms it.
+    std::optional<std::uint64_t> trailing_tag(std::uint64_t first, std::uint64_t end)
+    {
+        if (const Bytes t = before(first, end, 128); starts(t, "TAG") && !inside_musicmatch_footer(t))
+            return end - 128;
+        if (const auto ape = ape_tag(first, end))
+            return ape;
+        if (const auto lyrics = lyrics3_v2(first, end))
+            return lyrics;
+        if (const auto lyrics = lyrics3_v1(first, end))
+            return lyrics;
+        if (const auto mm = musicmatch(first, end))
+            return mm;
+        if (const auto id3 = appended_id3v2(first, end))
+            return id3;
+        return std::nullopt;
+    }
+
+    // An ID3v1 tag's last bytes are never the end of a MusicMatch footer; "TAG" at 128 bytes from the end of
+    // such a footer is the MusicMatch tag's own data.
+    static bool inside_musicmatch_footer(Bytes t)
+    {
+        return starts(t, "Brava Software Inc.", 128 - MUSICMATCH_FOOTER);
+    }
+
+    // APE, versions 1 and 2: a 32-byte footer ("APETAGEX", version, size of the items and the footer, item
+    // count, flags, eight zero bytes). A tag with a header is confirmed by the header; one without by the
+    // walk over its items, which must end exactly at the footer.
+    std::optional<std::uint64_t> ape_tag(std::uint64_t first, std::uint64_t end)
+    {
+        const Bytes f = before(first, end, 32);
+        if (!starts(f, "APETAGEX"))
+            return std::nullopt;
+        const std::uint32_t version = le32(f.data() + 8);
+        const std::uint64_t size = le32(f.data() + 12);
+        const std::uint32_t items = le32(f.data() + 16);
+        const std::uint32_t flags = le32(f.data() + 20);
+        if ((version != 1000 && version != 2000) || le32(f.data() + 24) != 0 || le32(f.data() + 28) != 0
+            || (flags & APE_IS_HEADER) || size < 32 || size > end - first
+            || items > (size - 32) / APE_MIN_ITEM_BYTES)
+            return std::nullopt;
+        const std::uint64_t items_at = end - size;
+        if (version == 2000 && (flags & APE_HAS_HEADER)) {
+            if (items_at - first < 32)
+                return std::nullopt;
+            const Bytes h = tail_at(items_at - 32, 32);
+            if (!starts(h, "APETAGEX") || le32(h.data() + 8) != version || le32(h.data() + 12) != size
+                || le32(h.data() + 16) != items || !(le32(h.data() + 20) & APE_IS_HEADER))
+                return std::nullopt;
+            return items_at - 32;
+        }
+        // Each item: the value's size, flags, a key of 2 to 255 printable ASCII characters and a zero, then
+        // the value.
+        std::uint64_t pos = items_at;
+        const std::uint64_t footer = end - 32;
+        for (std::uint32_t i = 0; i < items; ++i) {
+            if (footer - pos < APE_MIN_ITEM_BYTES)
+                return std::nullopt;
+            const Bytes item
+                = window_.at(pos, static_cast<std::size_t>(std::min<std::uint64_t>(footer - pos, 8 + 256)));
+            const std::uint64_t value = le32(item.data());
+            std::size_t key = 0;
+            while (8 + key < item.size() && item[8 + key] >= 0x20 && item[8 + key] <= 0x7E)
+                ++key;
+            if (key < 2 || key > 255 || 8 + key >= item.size() || item[8 + key] != 0)
+                return std::nullopt;
+            const std::uint64_t whole = 8 + key + 1 + value;
+            if (whole > footer - pos)
+                return std::nullopt;
+            pos += whole;
+        }
+        if (pos != footer)
+            return std::nullopt;
+        return items_at;
+    }
+
+    // Lyrics3 version 2: "LYRICSBEGIN", fields (three capital letters, five digits of size, the data), six
+    // digits giving the size up to them, "LYRICS200". Some writers count the size one or a few bytes off:
+    // "LYRICSBEGIN" is then looked for within LYRICS3_SIZE_SLACK bytes of where the size points.
+    std::optional<std::uint64_t> lyrics3_v2(std::uint64_t first, std::uint64_t end)
+    {
+        const Bytes l = before(first, end, 15);
+        if (!starts(l, "LYRICS200", 6))
+            return std::nullopt;
+        std::uint64_t size = 0;
+        for (int k = 0; k < 6; ++k) {
+            if (l[static_cast<std::size_t>(k)] < '0' || l[static_cast<std::size_t>(k)] > '9')
+                return std::nullopt;
+            size = size * 10 + static_cast<std::uint64_t>(l[static_cast<std::size_t>(k)] - '0');
+        }
+        const std::uint64_t footer = end - 15;
+        const auto begins_at = [&](std::uint64_t at) {
+            if (at < first || at > footer || footer - at < 11 + 8)
+                return false;
+            const Bytes b = tail_at(at, 11 + 8);
+            if (!starts(b, "LYRICSBEGIN"))
+                return false;
+            for (std::size_t k = 11; k < 14; ++k)
+                if (b[k] < 'A' || b[k] > 'Z')
+                    return false;
+            for (std::size_t k = 14; k < 19; ++k)
+                if (b[k] < '0' || b[k] > '9')
+                    return false;
+            return true;
+        };
+        if (size <= footer && begins_at(footer - size))
+            return footer - size;
+        const std::uint64_t aim = size <= footer ? footer - size : first;
+        for (std::uint64_t d = 1; d <= LYRICS3_SIZE_SLACK; ++d) {
+            if (aim >= d && begins_at(aim - d))
+                return aim - d;
+            if (begins_at(aim + d))
+                return aim + d;
+        }
+        return std::nullopt;
+    }
+
+    // Lyrics3 version 1: "LYRICSBEGIN", at most 5,100 bytes of lyrics, "LYRICSEND". The lyrics hold no
+    // "LYRICSBEGIN", so the last one within reach begins the tag.
+    std::optional<std::uint64_t> lyrics3_v1(std::uint64_t first, std::uint64_t end)
+    {
+        const Bytes l = before(first, end, 9);
+        if (!starts(l, "LYRICSEND"))
+            return std::nullopt;
+        constexpr std::size_t MAX_V1 = 11 + 5100;
+        const std::uint64_t stop = end - 9;
+        const std::uint64_t from = stop - std::min<std::uint64_t>(stop - first, MAX_V1);
+        const Bytes b = tail_at(from, static_cast<std::size_t>(stop - from));
+        const std::string_view text(reinterpret_cast<const char*>(b.data()), b.size());
+        const std::size_t at = text.rfind("LYRICSBEGIN");
+        if (at == std::string_view::npos)
+            return std::nullopt;
+        return from + at;
+    }
+
+    // MusicMatch: from its end, a 48-byte footer ("Brava Software Inc.", spaces, a version "d.dd", spaces),
+    // 20 bytes of offsets (the image extension's and the version block's among them), the audio meta-data
+    // (of one of four sizes, by version), a 256-byte version block ("18273645", two zero bytes, spaces from
+    // byte 30), four zero bytes, the image (its extension, its size, its bytes), and an optional 256-byte
+    // header like the version block. The version block, the zero bytes and the image size that the offsets
+    // give confirm it.
+    std::optional<std::uint64_t> musicmatch(std::uint64_t first, std::uint64_t end)
+    {
+        const Bytes f = before(first, end, MUSICMATCH_FOOTER);
+        if (!starts(f, "Brava Software Inc.") || !is_digit(f[32]) || f[33] != '.' || !is_digit(f[34])
+            || !is_digit(f[35]))
+            return std::nullopt;
+        for (std::size_t k = 19; k < MUSICMATCH_FOOTER; ++k)
+            if ((k < 32 || k >= 36) && f[k] != ' ')
+                return std::nullopt;
+        const Bytes o = before(first, end - MUSICMATCH_FOOTER, 20);
+        if (o.empty())
+            return std::nullopt;
+        const std::uint64_t image_at = le32(o.data());
+        const std::uint64_t version_at = le32(o.data() + 12);
+        if (version_at <= image_at + 12)
+            return std::nullopt;
+        const std::uint64_t image_part = version_at - image_at; // extension, size, image bytes, zero bytes
+        for (const std::uint64_t meta : { 7868u, 7936u, 8004u, 8132u }) {
+            const std::uint64_t after_image = MUSICMATCH_FOOTER + 20 + meta + 256;
+            if (end - first < after_image + image_part)
+                return std::nullopt;
+            const std::uint64_t block = end - after_image;
+            if (!musicmatch_block(block))
+                continue;
+            const Bytes zeros = tail_at(block - 4, 4);
+            if (zeros.size() != 4 || le32(zeros.data()) != 0)
+                return std::nullopt;
+            const std::uint64_t tag = block - image_part;
+            const Bytes image = tail_at(tag, 8);
+            if (image.size() != 8 || std::uint64_t { le32(image.data() + 4) } + 12 != image_part)
+                return std::nullopt;
+            if (tag - first >= 256 && musicmatch_block(tag - 256))
+                return tag - 256;
+            return tag;
+        }
+        return std::nullopt;
+    }
+
+    bool musicmatch_block(std::uint64_t at)
+    {
+        const Bytes b = tail_at(at, 256);
+        if (b.size() != 256 || !starts(b, "18273645") || b[8] != 0 || b[9] != 0)
+            return false;
+        return std::all_of(b.begin() + 30, b.end(), [](std::uint8_t c) { return c == ' '; });
+    }
+
+    static bool is_digit(std::uint8_t c) { return c >= '0' && c <= '9'; }
+
+    // An ID3v2.4 tag appended after the audio: its footer ("3DI", the header's version, flags and size) is
+    // confirmed by the header "size + 10" bytes before it, which carries the same fields.
+    std::optional<std::uint64_t> appended_id3v2(std::uint64_t first, std::uint64_t end)
+    {
+        const Bytes f = before(first, end, 10);
+        if (!starts(f, "3DI") || f[3] != 4 || f[4] == 0xFF || !(f[5] & 0x10))
+            return std::nullopt;
+        const auto size = syncsafe32(f.data() + 6);
+        if (!size || std::uint64_t { *size } + 20 > end - first)
+            return std::nullopt;
+        const std::uint64_t tag = end - *size - 20;
+        const Bytes h = tail_at(tag, 10);
+        if (!starts(h, "ID3") || std::memcmp(h.data() + 3, f.data() + 3, 7) != 0)
+            return std::nullopt;
+        return tag;
+    }
+
+    // Whether the bytes before `end` look like the end of a tag that no header confirmed.
+    bool looks_like_tag_end(std::uint64_t first, std::uint64_t end)
+    {
+        return starts(before(first, end, 32), "APETAGEX") || starts(before(first, end, 9), "LYRICS")
+            || starts(before(first, end, 10), "3DI") || starts(before(first, end, MUSICMATCH_FOOTER), "Brava")
+            || starts(before(first, end, 128), "TAG");
+    }
+
+    // Where the frames of the stream that starts at `first` end before `end`, searching from TAIL_SPAN bytes
+    // before it: `end` itself when a frame reaches it (the bytes are audio, or a last frame cut short), else
+    // the end of the last frame, past which no frame of the stream follows.
+    std::uint64_t frames_end(std::uint64_t first, std::uint64_t end)
+    {
+        const auto like = header_at(first);
+        if (!like)
+            return end;
+        const std::uint64_t from = end - std::min<std::uint64_t>(end - first, TAIL_SPAN);
+        auto f = search(from, end - from, &*like, 1);
+        if (!f)
+            return end;
+        std::uint64_t pos = f->pos;
+        std::uint64_t last_end = pos;
+        while (pos < end) {
+            const auto h = header_at(pos);
+            if (!h || !h->same_stream(*like)) {
+                const auto next = search(pos + 1, end - pos - 1, &*like, 1);
+                if (!next)
+                    break;
+                pos = next->pos;
+                continue;
+            }
+            if (h->size >= end - pos)
+                return end;
+            pos += h->size;
+            last_end = pos;
+        }
+        return last_end;
     }
 
     const File& file_;

@@ -152,6 +152,7 @@ void GroupSelector::update()
 
 void GroupSelector::draw()
 {
+    texts_.new_frame(); // the page's texts stay rendered, however long they are
     const Rect saved_clip = screen.clip();
     screen.set_clip(std::nullopt);
     fill(screen, BACKGROUND);

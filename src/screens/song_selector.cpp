@@ -93,6 +93,7 @@ void SongSelector::update()
 
 void SongSelector::draw()
 {
+    texts_.new_frame(); // the page's texts stay rendered, however long they are
     const Rect saved_clip = screen.clip();
     screen.set_clip(rect);
     const std::uint64_t ticks = clock().ticks();

@@ -366,6 +366,7 @@ void ScrollableList::draw_touch(DrawSurface& surface, Color track_color, Color t
 
 void ScrollableList::draw(DrawSurface& surface)
 {
+    texts_.new_frame(); // the page's texts stay rendered, however long they are
     draw_rect(surface, bg_color, rect, 0, CORNER_RADIUS);
     const Rect saved_clip = surface.clip();
     surface.set_clip(rect);

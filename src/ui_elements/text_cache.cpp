@@ -55,12 +55,15 @@ TextCache::Entry& TextCache::entry(const Font& font, const std::string& text, Co
     std::string key = make_key(font, text, color);
     if (auto it = index_.find(key); it != index_.end()) {
         entries_.splice(entries_.begin(), entries_, it->second);
+        it->second->frame = frame_;
         return *it->second;
     }
-    entries_.push_front({ key, render_or_blank(font, text, color), std::nullopt });
+    entries_.push_front({ key, render_or_blank(font, text, color), std::nullopt, frame_ });
     index_.emplace(std::move(key), entries_.begin());
     bytes_ += entry_bytes(entries_.front().key, entries_.front().image);
-    while (entries_.size() > 1 && (entries_.size() > capacity_ || bytes_ > max_bytes_)) {
+    // The list runs from the most recently used: once its last entry belongs to this frame, all do.
+    while (entries_.size() > 1 && (entries_.size() > capacity_ || bytes_ > max_bytes_)
+        && (frame_ == 0 || entries_.back().frame != frame_)) {
         bytes_ -= entry_bytes(entries_.back().key, entries_.back().image);
         index_.erase(entries_.back().key);
         entries_.pop_back();

@@ -7,6 +7,7 @@
 #include "gfx/text.hpp"
 
 #include <cstddef>
+#include <cstdint>
 #include <list>
 #include <optional>
 #include <string>
@@ -16,9 +17,13 @@ namespace orro {
 
 // Texts are keyed by the font's identity (Font::id), the colour and the text. The least recently used images
 // are dropped once more than `capacity` are held or once they take more than `max_bytes` (4 bytes a pixel,
-// and the text of their key twice): the cache holds at most `max_bytes` plus the newest image, however long
-// the texts. An image returned by `get` stays valid until the next call to `get` or `width` (the newest entry
-// is never the one dropped).
+// and the text of their key twice), except those of the frame being drawn: a user that calls `new_frame`
+// before drawing each frame keeps every text of that frame, so a frame whose texts pass the bounds (a page of
+// very long titles) renders them once, not at every frame; the cache then holds at most `max_bytes` plus the
+// images of one frame. Without `new_frame`, only the newest image is kept beyond the bounds. An image
+// returned by `get` stays valid until the next call to `get` or `width`, and with frames until the next
+// frame.
+
 class TextCache {
 public:
     static constexpr std::size_t DEFAULT_CAPACITY = 64;
@@ -29,6 +34,8 @@ public:
     // The text as render_or_blank makes it: rendered antialiased in the colour by the font, or, when the font
     // library cannot render it, an empty image of the font's height.
     const DrawSurface& get(const Font& font, const std::string& text, Color color);
+    // Starts a frame: the texts asked for from here on are kept at least until the next one starts.
+    void new_frame() { ++frame_; }
     // The text's width as the font measures it (Font::text_width), kept with its image: measured once, when
     // first asked for.
     int width(const Font& font, const std::string& text, Color color);
@@ -44,6 +51,7 @@ private:
         std::string key;
         DrawSurface image;
         std::optional<int> width;
+        std::uint64_t frame = 0; // the last frame that asked for it
     };
 
     // The entry of the text, made (and the oldest dropped past the bounds) when it is not held.
@@ -52,6 +60,7 @@ private:
     std::size_t capacity_;
     std::size_t max_bytes_;
     std::size_t bytes_ = 0;
+    std::uint64_t frame_ = 0; // 0 until the first new_frame
     std::list<Entry> entries_; // most recently used first
     std::unordered_map<std::string, std::list<Entry>::iterator> index_;
 };

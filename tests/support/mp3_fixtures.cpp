@@ -525,7 +525,7 @@ ByteVec zlib_of_zeros(std::size_t n)
     return z;
 }
 
-ByteVec ape_tag(const std::string& title)
+ByteVec ape_tag(const std::string& title, ApeForm form)
 {
     ByteVec item;
     const ByteVec value = bytes_of(title);
@@ -535,15 +535,18 @@ ByteVec ape_tag(const std::string& title)
     item.insert(item.end(), key.begin(), key.end());
     item.push_back(0);
     item.insert(item.end(), value.begin(), value.end());
+    const bool with_header = form == ApeForm::WithHeader;
     const auto header = [&](bool is_header) {
         ByteVec h = bytes_of("APETAGEX");
-        put_le(h, 2000, 4);
+        put_le(h, form == ApeForm::Version1 ? 1000 : 2000, 4);
         put_le(h, static_cast<std::uint32_t>(item.size() + 32), 4); // items and footer
         put_le(h, 1, 4); // one item
-        put_le(h, 0x80000000u | (is_header ? 0x20000000u : 0), 4); // has a header; this is it
+        put_le(h, (with_header ? 0x80000000u : 0) | (is_header ? 0x20000000u : 0), 4);
         h.resize(32, 0);
         return h;
     };
+    if (!with_header)
+        return concat({ item, header(false) });
     return concat({ header(true), item, header(false) });
 }
 
@@ -552,13 +555,52 @@ ByteVec lyrics3_v1(const std::string& lyrics)
     return concat({ bytes_of("LYRICSBEGIN"), bytes_of(lyrics), bytes_of("LYRICSEND") });
 }
 
-ByteVec lyrics3_v2(const std::string& lyrics)
+ByteVec lyrics3_v2(const std::string& lyrics, int size_error)
 {
     const std::string field = "LYR" + std::string(5 - std::to_string(lyrics.size()).size(), '0')
         + std::to_string(lyrics.size()) + lyrics;
-    const std::string body = "LYRICSBEGIN" + field;
-    const std::string size = std::to_string(body.size());
-    return bytes_of(body + std::string(6 - size.size(), '0') + size + "LYRICS200");
+    const std::string body = "IND00003110" + field;
+    const std::string size = std::to_string(static_cast<int>(body.size() + 11) + size_error);
+    return bytes_of("LYRICSBEGIN" + body + std::string(6 - size.size(), '0') + size + "LYRICS200");
+}
+
+ByteVec musicmatch_tag(const ByteVec& image, bool header, std::size_t meta_size, std::uint32_t base)
+{
+    const auto block = [] {
+        ByteVec b = bytes_of("18273645");
+        b.resize(10, 0);
+        const ByteVec version = bytes_of("00000000003.00");
+        b.insert(b.end(), version.begin(), version.end());
+        b.resize(30, 0);
+        b.resize(256, ' ');
+        return b;
+    };
+    ByteVec tag = header ? block() : ByteVec {};
+    const auto at = [&] { return base + static_cast<std::uint32_t>(tag.size()); };
+    const std::uint32_t image_ext = at();
+    const ByteVec ext = bytes_of("jpg ");
+    tag.insert(tag.end(), ext.begin(), ext.end());
+    const std::uint32_t image_bin = at();
+    put_le(tag, static_cast<std::uint32_t>(image.size()), 4);
+    tag.insert(tag.end(), image.begin(), image.end());
+    const std::uint32_t unused = at();
+    put_le(tag, 0, 4);
+    const std::uint32_t version = at();
+    const ByteVec b = block();
+    tag.insert(tag.end(), b.begin(), b.end());
+    const std::uint32_t meta = at();
+    tag.resize(tag.size() + meta_size, ' ');
+    for (const std::uint32_t o : { image_ext, image_bin, unused, version, meta })
+        put_le(tag, o, 4);
+    const ByteVec footer = bytes_of("Brava Software Inc.             3.00            ");
+    tag.insert(tag.end(), footer.begin(), footer.end());
+    return tag;
+}
+
+ByteVec ending_with(ByteVec stream, const ByteVec& tail)
+{
+    std::copy(tail.begin(), tail.end(), stream.end() - static_cast<std::ptrdiff_t>(tail.size()));
+    return stream;
 }
 
 ByteVec id3v1_tag(const std::string& title, const std::string& artist, const std::string& album)
@@ -645,6 +687,27 @@ ByteVec png_image(int width, int height, const std::function<Rgb(int, int)>& pix
 ByteVec png_solid(int width, int height, Rgb colour)
 {
     return png_image(width, height, [colour](int, int) { return colour; });
+}
+
+ByteVec png_with_chunks(const ByteVec& png, const std::vector<PngChunk>& chunks)
+{
+    constexpr std::size_t AFTER_IHDR = 8 + 12 + 13; // signature, then IHDR's length, type, data, checksum
+    ByteVec added;
+    for (const PngChunk& c : chunks) {
+        if (!c.declared || *c.declared == c.data.size()) {
+            put_chunk(added, c.type.c_str(), c.data);
+            continue;
+        }
+        put_be(added, *c.declared, 4);
+        const ByteVec type = bytes_of(c.type);
+        added.insert(added.end(), type.begin(), type.end());
+        added.insert(added.end(), c.data.begin(), c.data.end());
+    }
+    ByteVec out(png.begin(), png.begin() + static_cast<std::ptrdiff_t>(std::min(AFTER_IHDR, png.size())));
+    out.insert(out.end(), added.begin(), added.end());
+    if (png.size() > AFTER_IHDR)
+        out.insert(out.end(), png.begin() + static_cast<std::ptrdiff_t>(AFTER_IHDR), png.end());
+    return out;
 }
 
 // ---- Whole files

@@ -121,9 +121,22 @@ Id3Frame compressed(Id3Frame frame, int version, std::optional<std::uint32_t> de
 // Bytes of zlib data of `n` bytes of zeros: a small frame that inflates to a large one.
 ByteVec zlib_of_zeros(std::size_t n);
 // Trailing tags: APE version 2 (header and footer around one item), Lyrics3 version 1 and version 2.
-ByteVec ape_tag(const std::string& title);
+enum class ApeForm {
+    WithHeader, // version 2 with a header and a footer
+    FooterOnly, // version 2, footer only
+    Version1, // version 1 (footer only, as version 1 has no header)
+};
+ByteVec ape_tag(const std::string& title, ApeForm form = ApeForm::WithHeader);
 ByteVec lyrics3_v1(const std::string& lyrics);
-ByteVec lyrics3_v2(const std::string& lyrics);
+// `size_error` is added to the size field, as writers that count it wrongly do.
+ByteVec lyrics3_v2(const std::string& lyrics, int size_error = 0);
+// A MusicMatch tag: an optional 256-byte header, the image (extension, size, bytes), four zero bytes, the
+// version block, `meta_size` bytes of meta-data, the offsets (counted from `base`, where the tag was written)
+// and the 48-byte footer "Brava Software Inc.".
+ByteVec musicmatch_tag(
+    const ByteVec& image, bool header, std::size_t meta_size = 7868, std::uint32_t base = 0);
+// The stream with its last bytes (the last frame's ancillary data, which decoders ignore) replaced by `tail`.
+ByteVec ending_with(ByteVec stream, const ByteVec& tail);
 ByteVec id3v1_tag(const std::string& title, const std::string& artist, const std::string& album);
 // Inserts 0x00 after every 0xFF that is followed by 0x00 or a byte of 0xE0 and above, and after a final 0xFF.
 ByteVec unsynchronise(const ByteVec& data);
@@ -136,6 +149,15 @@ struct Rgb {
 // A PNG image (RGB, 8 bits, stored without compression) whose pixel (x, y) has the colour pixel(x, y).
 ByteVec png_image(int width, int height, const std::function<Rgb(int, int)>& pixel);
 ByteVec png_solid(int width, int height, Rgb colour);
+// A chunk to add to a PNG; with `declared` set, its length field claims that many bytes (the data written is
+// `data` alone, and the checksum is left out when the two differ).
+struct PngChunk {
+    std::string type;
+    ByteVec data;
+    std::optional<std::uint32_t> declared;
+};
+// The PNG with these chunks put right after its IHDR chunk, in order.
+ByteVec png_with_chunks(const ByteVec& png, const std::vector<PngChunk>& chunks);
 
 // ---- Whole files
 

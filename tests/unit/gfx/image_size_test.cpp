@@ -1,5 +1,6 @@
 // Picture sizes read from headers, and the refusal of pictures too large to decode safely.
 #include "gfx/surface.hpp"
+#include "support/picture_fixtures.hpp"
 #include "support/test_support.hpp"
 
 #include <fstream>
@@ -196,6 +197,39 @@ TEST(ImageSizeTest, PicturesBeyondTheLimitsAreRefusedUndecoded)
         EXPECT_EQ(std::string(e.what()).find("too large"), std::string::npos) << e.what();
     }
     EXPECT_EQ(images_decoded(), decoded + 1);
+}
+
+// A QOI or an uncompressed BMP is decoded whole by SDL_image, which allocates the picture first: one whose
+// bytes cannot hold the pixels it declares is refused as cut off before the decoder sees it.
+TEST(ImageSizeTest, PicturesWhoseBytesCannotHoldTheirPixelsAreNotDecoded)
+{
+    test::ensure_platform();
+    const Bytes qoi = fixtures::qoi_picture(300, 200);
+    const Bytes bmp = fixtures::bmp_picture(300, 200, 24);
+    const Bytes paletted = fixtures::bmp_picture(300, 200, 8);
+    const auto cut = [](Bytes b, std::size_t n) {
+        b.resize(n);
+        return b;
+    };
+    const std::uint64_t decoded = images_decoded();
+    for (const auto& [name, bytes] :
+        std::vector<std::pair<std::string, Bytes>> { { "qoi header alone", cut(qoi, 14) },
+            { "qoi of 30 bytes", cut(qoi, 30) }, { "bmp half there", cut(bmp, bmp.size() / 2) },
+            { "bmp one byte short", cut(bmp, bmp.size() - 1) },
+            { "paletted bmp half there", cut(paletted, paletted.size() / 2) } }) {
+        SCOPED_TRACE(name);
+        try {
+            (void)load_image(std::span<const std::uint8_t>(bytes));
+            ADD_FAILURE() << "decoded";
+        } catch (const ImageRefused& e) {
+            ADD_FAILURE() << "refused as too large, not as cut off: " << e.what();
+        } catch (const GfxError& e) {
+            EXPECT_NE(std::string(e.what()).find("cut off"), std::string::npos) << e.what();
+        }
+    }
+    EXPECT_EQ(images_decoded(), decoded) << "the decoder never saw them";
+    for (const Bytes& whole : { qoi, bmp, paletted })
+        EXPECT_EQ(load_image(std::span<const std::uint8_t>(whole)).size(), (Point { 300, 200 }));
 }
 
 TEST(ImageSizeTest, FilesAreGuardedLikeBytes)

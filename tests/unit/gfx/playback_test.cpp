@@ -155,6 +155,15 @@ TEST_F(PlaybackTest, TheMixerGetsTheAudioWithoutAnyTag)
         { "APE, Lyrics3 and ID3v1 at the end",
             concat({ audio, ape_tag("In APE"), lyrics3_v2("la"), id3v1_tag("In ID3v1", "A", "B") }) },
         { "appended ID3v2", concat({ audio, id3v2_tag(v24) }) },
+        { "APE, MusicMatch and ID3v1 at the end",
+            concat({ audio, ape_tag("In APE"), musicmatch_tag(ByteVec(500, 0xD8), false),
+                id3v1_tag("In ID3v1", "A", "B") }) },
+        { "Lyrics3 v2 whose size is one over, then ID3v1",
+            concat({ audio, lyrics3_v2("la", 1), id3v1_tag("In ID3v1", "A", "B") }) },
+        { "Lyrics3 v1 over 5,100 bytes, then ID3v1",
+            concat({ audio, lyrics3_v1(std::string(6000, 'l')), id3v1_tag("In ID3v1", "A", "B") }) },
+        { "audio ending like an ID3v2 footer",
+            ending_with(audio, { '3', 'D', 'I', 4, 0, 0x10, 0, 0, 0x20, 0 }) },
     };
     const double seconds = stream_seconds(params);
     for (const Case& c : cases) {
@@ -233,6 +242,42 @@ TEST_F(PlaybackTest, GaplessPlayingKeepsTheContractAndTheQueuedTrackTakesOver)
     ASSERT_TRUE(eventually([&] { return engine.position_ms() > 100.0; }));
     ASSERT_TRUE(eventually([&] { return engine.ended(); }));
     EXPECT_EQ(engine.position_ms(), 600.0);
+}
+
+// The mixer is asked for MP3 alone: a file without MPEG frames fails with the MP3 decoder's reason (never
+// another decoder's, which sniffing the content would pick), and failed loads leak nothing (the sanitizer
+// build checks the repeated loads).
+TEST_F(PlaybackTest, AFileWithoutMpegFramesFailsAsMp3)
+{
+    using namespace fixtures;
+    ByteVec flac = bytes_of("fLaC");
+    flac.insert(flac.end(), { 0x80, 0, 0, 0x22, 0x10, 0, 0x10, 0 });
+    flac.resize(4096, 0x11);
+    ByteVec ogg = bytes_of("OggS");
+    ogg.resize(4096, 0);
+    ByteVec mod(2000, 0);
+    const ByteVec mk = bytes_of("M.K.");
+    std::copy(mk.begin(), mk.end(), mod.begin() + 1080);
+    TagParams tag;
+    tag.frames = { text_frame("TIT2", { "Tag only" }) };
+    for (const auto& [name, bytes] : std::vector<std::pair<std::string, ByteVec>> { { "FLAC", flac },
+             { "Ogg", ogg }, { "MOD", mod }, { "a tag and FLAC", concat({ id3v2_tag(tag), flac }) } }) {
+        SCOPED_TRACE(name);
+        const auto path = dir / "no-frames.mp3";
+        write_file(path, bytes);
+        for (int i = 0; i < 20; ++i) {
+            try {
+                engine.load(path.string());
+                ADD_FAILURE() << "loaded";
+            } catch (const PlaybackError& e) {
+                const std::string text = e.what();
+                EXPECT_NE(text.find("mpg123"), std::string::npos) << text; // the MP3 decoder's library
+                for (const char* other : { "FLAC", "ModPlug", "Ogg", "Opus", "MIDI", "WAV" })
+                    EXPECT_EQ(text.find(other), std::string::npos) << text;
+            }
+            EXPECT_FALSE(engine.loaded());
+        }
+    }
 }
 
 // The window over the file: positions count from its start, seeks are clamped to it, reads end at its end.

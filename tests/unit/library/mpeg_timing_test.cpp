@@ -297,4 +297,78 @@ TEST_F(MpegTimingTest, AudioRangeLeavesOutEveryTag)
     EXPECT_EQ(none.end, 2 * tag3.size() + 4);
 }
 
+// The tags at the end, in any order and number, each taken only when its own header confirms it; what merely
+// looks like a tag's end is audio when the frames run through it, and bytes that are neither tag nor audio
+// are left out. The range that the mixer gets and the scan's length agree: three seconds of audio play and
+// are reported, whatever follows them.
+TEST_F(MpegTimingTest, TrailingTagsAreConfirmedByTheirOwnHeaders)
+{
+    StreamParams params;
+    params.frames = 115; // 3.004 s at 44.1 kHz
+    params.bitrates = { 128 };
+    const ByteVec audio = mpeg_stream(params);
+    const double seconds = stream_seconds(params);
+    const ByteVec v1 = id3v1_tag("T", "A", "B");
+    TagParams appended;
+    appended.frames = { text_frame("TIT2", { "Appended" }) };
+    appended.footer = true;
+    const ByteVec id3 = id3v2_tag(appended);
+    const ByteVec image(3000, 0xD8);
+    // Bytes at the end of the last frame that look like an appended ID3v2 footer (its size pointing 1.2 s
+    // back) or an APE footer (its size pointing 1.9 s back), without the header or items that would make
+    // them one.
+    ByteVec fake_id3 = bytes_of("3DI");
+    fake_id3.insert(fake_id3.end(), { 4, 0, 0x10, 0, 1, 0x2C, 0x00 }); // 2.4, footer flag, 19,968 bytes
+    ByteVec fake_ape = bytes_of("APETAGEX");
+    fake_ape.insert(fake_ape.end(), { 0x10, 0x27, 0, 0, 0x00, 0x7D, 0, 0, 1, 0, 0, 0 }); // 32,000 bytes
+    fake_ape.resize(32, 0);
+    ByteVec headless_ape = ape_tag("Lost header");
+    headless_ape.erase(headless_ape.begin(), headless_ape.begin() + 32);
+    std::string long_lyrics(6000, 'l');
+    struct Case {
+        const char* name;
+        ByteVec audio;
+        ByteVec tail;
+        bool audio_to_the_end = false; // the tail is audio: the range runs to the end of the file
+    };
+    const std::vector<Case> cases = {
+        { "APE, MusicMatch, ID3v1", audio, concat({ ape_tag("Ape"), musicmatch_tag(image, false), v1 }) },
+        { "APE without header, MusicMatch with header, ID3v1", audio,
+            concat(
+                { ape_tag("Ape", ApeForm::FooterOnly), musicmatch_tag(image, true, 8132, 1'000'000), v1 }) },
+        { "APE version 1, Lyrics3 v2, ID3v1", audio,
+            concat({ ape_tag("Ape", ApeForm::Version1), lyrics3_v2("la la"), v1 }) },
+        { "Lyrics3 v2 whose size is one over, ID3v1", audio, concat({ lyrics3_v2("la la", 1), v1 }) },
+        { "Lyrics3 v2 whose size is two under, ID3v1", audio, concat({ lyrics3_v2("la la", -2), v1 }) },
+        { "Lyrics3 v1 of 5,100 bytes, ID3v1", audio, concat({ lyrics3_v1(std::string(5100, 'l')), v1 }) },
+        { "Lyrics3 v1 over 5,100 bytes, ID3v1", audio, concat({ lyrics3_v1(long_lyrics), v1 }) },
+        { "ID3v2, Lyrics3 v1, MusicMatch, APE, ID3v1, ID3v1", audio,
+            concat({ id3, lyrics3_v1("la"), musicmatch_tag(image, false, 7936), ape_tag("Ape"), v1, v1 }) },
+        { "MusicMatch after ID3v1", audio, concat({ v1, musicmatch_tag(image, true) }) },
+        { "appended ID3v2 after APE", audio, concat({ ape_tag("Ape"), id3 }) },
+        { "an APE footer whose header is missing", audio, concat({ headless_ape, v1 }) },
+        { "audio ending like an ID3v2 footer", ending_with(audio, fake_id3), {}, true },
+        { "audio ending like an APE footer", ending_with(audio, fake_ape), {}, true },
+        { "audio ending like an ID3v2 footer, then ID3v1", ending_with(audio, fake_id3), v1 },
+        { "audio ending like Lyrics3 v1", ending_with(audio, bytes_of("LYRICSEND")), {}, true },
+        { "audio ending like Lyrics3 v2", ending_with(audio, bytes_of("000500LYRICS200")), {}, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ByteVec file = concat({ c.audio, c.tail });
+        const std::string path = write("tail.mp3", file);
+        const AudioRange r = find_audio_range(path);
+        EXPECT_TRUE(r.has_audio);
+        EXPECT_EQ(r.begin, 0u);
+        EXPECT_EQ(r.end, c.audio_to_the_end ? c.audio.size() + c.tail.size() : c.audio.size());
+        const Mp3Metadata m = read_mp3_metadata(path);
+        EXPECT_NEAR(m.length, seconds, 1e-3); // bytes over the bitrate: within a few samples
+        // What the window holds decodes to the same three seconds.
+        const std::string window = write("window.mp3",
+            ByteVec(file.begin() + static_cast<std::ptrdiff_t>(r.begin),
+                file.begin() + static_cast<std::ptrdiff_t>(std::min<std::uint64_t>(r.end, file.size()))));
+        EXPECT_NEAR(decoded_seconds(window), seconds, frame_seconds(params.format));
+    }
+}
+
 } // namespace

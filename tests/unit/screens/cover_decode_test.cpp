@@ -7,7 +7,11 @@
 #include "support/test_support.hpp"
 
 #include <cmath>
+#include <functional>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace orro {
 namespace {
@@ -158,6 +162,58 @@ TEST(CoverDecodeTest, LimitsRefuseAPictureRatherThanFailIt)
     ByteVec cut_jpeg = fixtures::jpeg_picture(300, 300, fixtures::ramp_rows(300, 300));
     cut_jpeg.resize(200);
     EXPECT_THROW((void)picture(cut_jpeg), GfxError);
+}
+
+// How much the resident memory of a child process grows at its peak while it runs `work`, in MiB (255 at
+// most; -1 when the child did not finish). The child starts from this process's pages, so its peak is this
+// work's alone.
+int child_peak_growth_mib(const std::function<void()>& work)
+{
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        rusage before {}, after {};
+        ::getrusage(RUSAGE_SELF, &before);
+        try {
+            work();
+        } catch (...) {
+        }
+        ::getrusage(RUSAGE_SELF, &after);
+        _exit(static_cast<int>(std::min<long>(255, (after.ru_maxrss - before.ru_maxrss) / 1024)));
+    }
+    int status = 0;
+    if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+// A cover needs IHDR, PLTE, tRNS, IDAT and IEND. Any other chunk is passed over unread, whatever length it
+// declares: a chunk declaring 2 GiB in a file of a few hundred bytes once took 2 GiB.
+TEST(CoverDecodeTest, ChunksTheCoverDoesNotNeedCostNothing)
+{
+    test::ensure_platform();
+    const ByteVec plain = fixtures::png_solid(40, 30, { 10, 200, 30 });
+    for (const char* type : { "tEXt", "zTXt", "iTXt", "sPLT", "iCCP", "eXIf", "prVt" }) {
+        SCOPED_TRACE(type);
+        const ByteVec huge
+            = fixtures::png_with_chunks(plain, { { type, fixtures::bytes_of("Comment"), 0x7FFFFFFFu } });
+        EXPECT_THROW((void)picture(huge), GfxError);
+        EXPECT_LT(child_peak_growth_mib([&] { (void)picture(huge); }), 16);
+        // Stated with the bytes there, up to the limit on a chunk, it is read past.
+        const ByteVec big = fixtures::png_with_chunks(
+            plain, { { type, ByteVec(MAX_PNG_CHUNK_BYTES - 64 * 1024, 'x'), std::nullopt } });
+        EXPECT_LT(child_peak_growth_mib([&] { (void)picture(big); }), 16);
+        test::expect_region(picture(big), picture(plain), { 0, 0, 40, 30 }, "beside a large chunk");
+    }
+    // Small chunks of every kind (broken ones included) change nothing; tRNS is still read.
+    const ByteVec noisy = fixtures::png_with_chunks(plain,
+        { { "tEXt", fixtures::bytes_of("Title\0Cover"), std::nullopt },
+            { "zTXt", fixtures::bytes_of("Broken\0\0not zlib"), std::nullopt },
+            { "iCCP", fixtures::bytes_of("profile\0\0junk"), std::nullopt },
+            { "gAMA", { 0, 0, 0, 1 }, std::nullopt }, { "prVt", { 1, 2, 3 }, std::nullopt } });
+    test::expect_region(picture(noisy), picture(plain), { 0, 0, 40, 30 }, "among small chunks");
+    const ByteVec keyed
+        = fixtures::png_with_chunks(plain, { { "tRNS", { 0, 10, 0, 200, 0, 30 }, std::nullopt } });
+    EXPECT_EQ(picture(keyed).get_pixel(5, 5).a, 0) << "the colour tRNS names is transparent";
 }
 
 } // namespace

@@ -42,6 +42,37 @@ TEST(TextCacheTest, LongTextsAreHeldWithinTheByteBudget)
     EXPECT_EQ(small.size(), small.capacity());
 }
 
+// A page of long titles takes more than the budget: with frames, each is rendered once and then copied at
+// every frame (they were rendered again at every frame, the least recently used dropping each in turn).
+TEST(TextCacheTest, AFrameKeepsEveryTextItDraws)
+{
+    test::ensure_platform();
+    const Font& font = test::default_fonts().item;
+    TextCache cache;
+    const Color white { 255, 255, 255, 255 };
+    const auto text = [](int i) { return std::to_string(i) + std::string(600, 'W'); }; // about 1.5 MB each
+    const auto draw_page = [&](int first) {
+        cache.new_frame();
+        for (int i = first; i < first + 8; ++i)
+            (void)cache.get(font, text(i), white);
+    };
+    draw_page(0);
+    EXPECT_GT(cache.bytes(), cache.max_bytes()) << "the page alone passes the budget";
+    const std::uint64_t rendered = texts_rendered();
+    for (int frame = 0; frame < 5; ++frame)
+        draw_page(0);
+    EXPECT_EQ(texts_rendered(), rendered) << "the page is rendered once";
+    // The next page replaces it: the earlier texts go down to the budget, the new page stays whole.
+    const std::size_t page_bytes = cache.bytes();
+    draw_page(8);
+    EXPECT_EQ(texts_rendered(), rendered + 8);
+    EXPECT_LE(cache.bytes(), cache.max_bytes() + page_bytes);
+    draw_page(8);
+    EXPECT_EQ(texts_rendered(), rendered + 8);
+    (void)cache.get(font, text(0), white);
+    EXPECT_EQ(texts_rendered(), rendered + 9) << "the first page was dropped";
+}
+
 TEST(TextCacheTest, AFontIsKnownByItsIdentityNotItsAddress)
 {
     test::ensure_platform();
