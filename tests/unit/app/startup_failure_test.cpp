@@ -64,8 +64,8 @@ TEST(StartupFailureTest, DrawsTheHeadingAndTheTextTopLeft)
     const Color background { 28, 32, 40 };
     const Color text { 210, 210, 210 };
     const Color heading { 100, 150, 255 };
-    draw_failure(s, font, { "Orro cannot read the music folder \"/nowhere\".", "Create it." }, background, text,
-        heading);
+    draw_failure(s, font, { "Orro cannot read the music folder \"/nowhere\".", "Create it." }, background,
+        text, heading);
     // The heading, in its colour, at the top; the text below; nothing at the bottom right.
     bool heading_seen = false;
     for (int y = 16; y < 16 + font.height(); ++y)
