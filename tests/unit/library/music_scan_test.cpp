@@ -284,9 +284,15 @@ namespace {
 // read, with any number of threads; a stop asked for before it starts reads no file.
 TEST_F(MusicScanTest, ProgressCountsEveryEntryAndStopReadsNoMore)
 {
-    for (int i = 0; i < 40; ++i)
-        put("t" + std::to_string(100 + i) + ".mp3",
-            with_tag({ text_frame("TIT2", { "T" + std::to_string(i) }) }));
+    for (int i = 0; i < 40; ++i) {
+        // Built with += (GCC 12 at -O3 warns falsely of overlapping copies in "t" + std::to_string(...)).
+        std::string name = "t";
+        name += std::to_string(100 + i);
+        name += ".mp3";
+        std::string title = "T";
+        title += std::to_string(i);
+        put(name, with_tag({ text_frame("TIT2", { title }) }));
+    }
     put("notes.txt", { 1, 2, 3 });
     fs::create_directory(dir / "folder.mp3");
     const std::vector<Track> plain = scan_music_dir(folder(), 1);

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace orro {
@@ -29,8 +30,12 @@ constexpr Rect STRIP { 448, 52, 32, 252 };
 std::vector<std::string> rows(int n)
 {
     std::vector<std::string> items;
-    for (int i = 0; i < n; ++i)
-        items.push_back((i % 2 ? "b" : "A") + std::to_string(i));
+    for (int i = 0; i < n; ++i) {
+        // Built with += (GCC 12 at -O3 warns falsely of overlapping copies in "b" + std::to_string(i)).
+        std::string row = i % 2 ? "b" : "A";
+        row += std::to_string(i);
+        items.push_back(std::move(row));
+    }
     return items;
 }
 
