@@ -121,9 +121,7 @@ GroupSelector::GroupSelector(const Grouping& grouping, const TrackList& tracks, 
     , texts_(texts_to_keep(rect, line_height))
 {
     if (touch == Touch::On) {
-        list.set_touch(Rect { screen.width() - ScrollableList::STRIP_WIDTH, rect.y,
-                           ScrollableList::STRIP_WIDTH, rect.h },
-            ScrollableList::StripLabel::Letter);
+        list.set_touch(touch_strip(screen.width(), rect), ScrollableList::StripLabel::Letter);
         back.emplace(sel_color, STRIP_LABEL);
     }
 }

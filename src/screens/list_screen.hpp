@@ -45,6 +45,13 @@ inline std::size_t texts_to_keep(Rect area, int line_height)
     return 2 * 2 * rows_shown;
 }
 
+// Where a list screen's scroll strip stands with touch on: along the window's right edge, as tall as the
+// list.
+inline Rect touch_strip(int window_width, Rect area)
+{
+    return { window_width - ScrollableList::STRIP_WIDTH, area.y, ScrollableList::STRIP_WIDTH, area.h };
+}
+
 // Once the screen has a selection, the list follows it and keeps it in view (with touch on, a finger scrolls
 // away from it freely).
 void follow_selection(ScrollableList& list, const std::optional<std::size_t>& selected);

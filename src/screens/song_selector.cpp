@@ -49,9 +49,7 @@ SongSelector::SongSelector(TrackList tracks_, const FontSet& fonts, const Palett
     , texts_(texts_to_keep(rect, line_height))
 {
     if (touch == Touch::On) {
-        list.set_touch(Rect { screen.width() - ScrollableList::STRIP_WIDTH, rect.y,
-                           ScrollableList::STRIP_WIDTH, rect.h },
-            ScrollableList::StripLabel::RowNumber);
+        list.set_touch(touch_strip(screen.width(), rect), ScrollableList::StripLabel::RowNumber);
         back.emplace(sel_color, STRIP_LABEL);
     }
     title_hashes_.reserve(items.size());
