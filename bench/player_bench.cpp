@@ -1,6 +1,6 @@
 // The player's costs: one frame (update and draw, with a cover and a sliding title and artist), and one
 // track load (start the track, read the tag, decode, scale and round a 600x600 cover).
-#include "gfx/playback.hpp"
+#include "audio/playback.hpp"
 #include "screens/player.hpp"
 #include "support/mp3_fixtures.hpp"
 #include "support/test_support.hpp"

@@ -1,6 +1,6 @@
 // The playback engine's load path over arbitrary bytes: the tag reader finds the audio, and the mixer (dummy
 // audio output) opens only what lies in the read window. Any file may fail to load; none may crash.
-#include "gfx/playback.hpp"
+#include "audio/playback.hpp"
 
 #include <SDL.h>
 #include <cstddef>

@@ -3,6 +3,7 @@
 #include "app/frame_loop.hpp"
 #include "app/screen_blank.hpp"
 #include "app/startup_failure.hpp"
+#include "audio/playback.hpp"
 #include "base/assets.hpp"
 #include "base/console.hpp"
 #include "config/config.hpp"
@@ -155,16 +156,14 @@ void App::draw(DrawSurface& window, Color background)
         screen->draw();
 }
 
-Palette make_palette(const ConfigDict& dict)
-{
-    const Settings cfg(dict, Reader::MusicScreens);
-    Palette palette { cfg.colour("colors.background_light"), cfg.colour("colors.text_light"),
-        cfg.colour("accent_color"), { 200, 200, 200 } };
-    palette.text_dark = cfg.colour("colors.text_dark", palette.text);
-    return palette;
-}
-
 namespace {
+
+// The engine closes the audio device before the platform ends SDL.
+void shutdown_all()
+{
+    playback().shutdown();
+    platform_shutdown();
+}
 
 // The line on standard error for a failure that ends the program.
 std::string startup_error_line(const std::exception& e)
@@ -470,11 +469,11 @@ int run_player()
             progress.stop = true;
             if (scan.valid())
                 scan.wait();
-            platform_shutdown();
+            shutdown_all();
             return 1;
         }
     }
-    platform_shutdown();
+    shutdown_all();
     return 0;
 }
 
@@ -502,7 +501,7 @@ int run_main()
     } catch (const std::exception& e) {
         print_error_line(startup_error_line(e));
     }
-    platform_shutdown();
+    shutdown_all();
     return 1;
 }
 

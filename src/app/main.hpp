@@ -4,10 +4,10 @@
 // frame_loop.hpp the frame loop that orro and orro-widgets both run.
 #pragma once
 
-#include "app/screen.hpp"
 #include "gfx/platform.hpp"
 #include "gfx/surface.hpp"
 #include "library/track.hpp"
+#include "screens/screen.hpp"
 
 #include <memory>
 

@@ -76,4 +76,9 @@ bool is_case_ignorable(char32_t c);
 // are.
 std::u32string lower_full(std::u32string_view text);
 
+// Whether a character may be typed into a text entry box: every character but the controls, formats,
+// surrogates, private-use and unassigned ones (Cc, Cf, Cs, Co, Cn) and the separators (Zs, Zl, Zp); the space
+// U+0020 is printable all the same.
+bool is_printable(char32_t c);
+
 } // namespace orro::utf8

@@ -3,7 +3,7 @@
 // only the value types of gfx/geometry.hpp and base/, never SDL.
 #pragma once
 
-#include "gfx/geometry.hpp"
+#include "base/geometry.hpp"
 
 #include <cstdint>
 #include <filesystem>

@@ -4,8 +4,8 @@
 // it (a unit test compares the two).
 #pragma once
 
+#include "base/geometry.hpp"
 #include "config/config.hpp"
-#include "gfx/geometry.hpp"
 
 #include <cstdint>
 #include <string>

@@ -1,6 +1,5 @@
 #include "gfx/platform.hpp"
 
-#include "gfx/playback.hpp"
 #include "gfx/pointer_stream.hpp"
 
 #include <SDL.h>
@@ -127,7 +126,6 @@ void platform_start()
 
 void platform_shutdown()
 {
-    playback().shutdown();
     if (TTF_WasInit())
         TTF_Quit();
     SDL_Quit();

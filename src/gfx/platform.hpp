@@ -1,13 +1,12 @@
-// gfx/: the drawing and input layer, the only folder that includes SDL and its satellites, fontconfig,
-// libjpeg-turbo and libpng: surfaces and drawing (surface.hpp), fonts and text (text.hpp), the window, input
-// and clock (this header), the playback engine (playback.hpp) and picture decoding. Of ours it includes only
-// base/ and the tag reader of library/ (the engine plays just the audio that the reader finds).
+// gfx/: the drawing and input layer, with audio/ the only folders that include SDL and its satellites; the
+// only one with fontconfig, libjpeg-turbo and libpng: surfaces and drawing (surface.hpp), fonts and text
+// (text.hpp), the window, input and clock (this header) and picture decoding. Of ours it includes only base/.
 //
 // The platform behind the screens: start and shut down, the full-screen window, input events, the pointer,
 // and the clock. Screens and widgets see only these types, never SDL's.
 #pragma once
 
-#include "gfx/geometry.hpp"
+#include "base/geometry.hpp"
 #include "gfx/surface.hpp"
 
 #include <cstdint>
@@ -75,7 +74,7 @@ void platform_start();
 bool is_unrequested_invisible_driver(std::string_view current, std::string_view requested);
 // Whether the video driver in use shows the window to someone (false for offscreen, dummy and evdev).
 bool display_is_visible();
-// Closes the window and the fonts' library and ends playback.
+// Closes the window and the fonts' library. The playback engine is shut down before, by its owner.
 void platform_shutdown();
 
 // All queued input events, in arrival order. A key press is paired with the text it typed. A key held down

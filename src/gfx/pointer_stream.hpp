@@ -2,7 +2,7 @@
 // the touch itself (a finger event) and the mouse event that the system or SDL makes from it.
 #pragma once
 
-#include "gfx/geometry.hpp"
+#include "base/geometry.hpp"
 #include "gfx/platform.hpp"
 
 #include <cstdint>

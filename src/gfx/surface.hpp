@@ -2,7 +2,7 @@
 // rectangles, outlines, discs and wide lines, minimum blending, clipping and smooth scaling.
 #pragma once
 
-#include "gfx/geometry.hpp"
+#include "base/geometry.hpp"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // Fonts and text: SDL_ttf behind a small owning type; fonts by file or by family name through fontconfig.
 #pragma once
 
-#include "gfx/geometry.hpp"
+#include "base/geometry.hpp"
 #include "gfx/surface.hpp"
 
 #include <cstdint>

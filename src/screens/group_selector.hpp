@@ -2,8 +2,8 @@
 // group with its number of tracks; choosing a row answers the group's tracks.
 #pragma once
 
-#include "app/screen.hpp"
 #include "library/track.hpp"
+#include "screens/screen.hpp"
 #include "ui_elements/back_control.hpp"
 #include "ui_elements/scrollable_list.hpp"
 #include "ui_elements/text_cache.hpp"

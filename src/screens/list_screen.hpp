@@ -2,9 +2,9 @@
 // (outlined and answered) beside the list's (moved by the arrow keys), and the walk over the rows they draw.
 #pragma once
 
-#include "app/screen.hpp"
 #include "gfx/platform.hpp"
 #include "gfx/surface.hpp"
+#include "screens/screen.hpp"
 #include "ui_elements/scrollable_list.hpp"
 
 #include <algorithm>

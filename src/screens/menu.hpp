@@ -1,7 +1,7 @@
 // The main menu: the hub from which the user goes to the songs, albums, artists or back to the player.
 #pragma once
 
-#include "app/screen.hpp"
+#include "screens/screen.hpp"
 #include "ui_elements/scrollable_list.hpp"
 
 #include <array>

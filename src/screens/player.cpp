@@ -1,10 +1,10 @@
 #include "screens/player.hpp"
 
+#include "audio/playback.hpp"
 #include "base/assets.hpp"
 #include "base/console.hpp"
 #include "config/config.hpp"
 #include "config/config_keys.hpp"
-#include "gfx/playback.hpp"
 #include "library/mp3_tags.hpp"
 
 #include <algorithm>

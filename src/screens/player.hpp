@@ -2,7 +2,7 @@
 // the title and artist (sliding when too wide), the transport icons and the progress bar.
 #pragma once
 
-#include "app/screen.hpp"
+#include "screens/screen.hpp"
 #include "ui_elements/back_control.hpp"
 #include "ui_elements/text_cache.hpp"
 

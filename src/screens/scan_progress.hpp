@@ -1,7 +1,7 @@
 // The start-up display of a slow scan: how many files of the music folder are read, of how many, and a bar.
 #pragma once
 
-#include "app/screen.hpp"
+#include "screens/screen.hpp"
 
 #include <cstddef>
 #include <optional>

@@ -1,8 +1,8 @@
 // The song list screen.
 #pragma once
 
-#include "app/screen.hpp"
 #include "library/track.hpp"
+#include "screens/screen.hpp"
 #include "ui_elements/back_control.hpp"
 #include "ui_elements/scrollable_list.hpp"
 #include "ui_elements/text_cache.hpp"

@@ -11,7 +11,7 @@
 // by a tile, which replaces the button's drawing.
 #pragma once
 
-#include "gfx/geometry.hpp"
+#include "base/geometry.hpp"
 #include "gfx/surface.hpp"
 #include "gfx/text.hpp"
 #include "ui_elements/button.hpp"

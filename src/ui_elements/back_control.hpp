@@ -2,7 +2,7 @@
 // corner that a press of the left button (a finger) takes as a step back.
 #pragma once
 
-#include "gfx/geometry.hpp"
+#include "base/geometry.hpp"
 #include "gfx/platform.hpp"
 #include "gfx/surface.hpp"
 

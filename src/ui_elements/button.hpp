@@ -6,7 +6,7 @@
 // required key that is absent raises ConfigError naming the key from the draw that needs it.
 #pragma once
 
-#include "gfx/geometry.hpp"
+#include "base/geometry.hpp"
 #include "gfx/platform.hpp"
 #include "gfx/surface.hpp"
 #include "gfx/text.hpp"

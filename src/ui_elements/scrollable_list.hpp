@@ -2,7 +2,7 @@
 // with the wheel, kept on the selection by the arrow keys, reporting a choice by its row's text.
 #pragma once
 
-#include "gfx/geometry.hpp"
+#include "base/geometry.hpp"
 #include "gfx/platform.hpp"
 #include "gfx/surface.hpp"
 #include "gfx/text.hpp"

@@ -6,7 +6,6 @@
 #include "ui_elements/widget_support.hpp"
 
 #include <algorithm>
-#include <utf8proc.h>
 #include <utility>
 
 namespace orro {
@@ -32,27 +31,6 @@ SearchBox::DrawParams params_from_config()
 }
 
 } // namespace
-
-bool is_printable(char32_t c)
-{
-    if (c == U' ')
-        return true;
-    if (c > 0x10FFFF)
-        return false;
-    switch (utf8proc_category(static_cast<utf8proc_int32_t>(c))) {
-    case UTF8PROC_CATEGORY_CC:
-    case UTF8PROC_CATEGORY_CF:
-    case UTF8PROC_CATEGORY_CS:
-    case UTF8PROC_CATEGORY_CO:
-    case UTF8PROC_CATEGORY_CN:
-    case UTF8PROC_CATEGORY_ZS:
-    case UTF8PROC_CATEGORY_ZL:
-    case UTF8PROC_CATEGORY_ZP:
-        return false;
-    default:
-        return true;
-    }
-}
 
 SearchBox::SearchBox(Rect rect_, std::string placeholder_, Callback callback_)
     : rect(rect_)
@@ -98,7 +76,7 @@ void SearchBox::handle_event(const InputEvent& event)
     // whole when every character of it is printable, and invalid UTF-8 is refused.
     bool valid = false;
     const std::u32string typed = utf8::decode(event.text, &valid);
-    if (typed.empty() || !valid || !std::all_of(typed.begin(), typed.end(), is_printable))
+    if (typed.empty() || !valid || !std::all_of(typed.begin(), typed.end(), utf8::is_printable))
         return;
     text.insert(cursor_pos, typed);
     cursor_pos += typed.size();

@@ -7,7 +7,7 @@
 // Every key is read when the box is built, each with a default.
 #pragma once
 
-#include "gfx/geometry.hpp"
+#include "base/geometry.hpp"
 #include "gfx/platform.hpp"
 #include "gfx/surface.hpp"
 #include "gfx/text.hpp"
@@ -17,11 +17,6 @@
 #include <string>
 
 namespace orro {
-
-// Whether a character may be typed into a text entry box: every character but the controls, formats,
-// surrogates, private-use and unassigned ones (Cc, Cf, Cs, Co, Cn) and the separators (Zs, Zl, Zp); the space
-// U+0020 is printable all the same.
-bool is_printable(char32_t c);
 
 class SearchBox {
 public:

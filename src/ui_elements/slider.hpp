@@ -7,7 +7,7 @@
 // read when the slider is built, each with a default.
 #pragma once
 
-#include "gfx/geometry.hpp"
+#include "base/geometry.hpp"
 #include "gfx/platform.hpp"
 #include "gfx/surface.hpp"
 

@@ -2,7 +2,7 @@
 // title, artist and time; rendering a text costs far more than copying its image.
 #pragma once
 
-#include "gfx/geometry.hpp"
+#include "base/geometry.hpp"
 #include "gfx/surface.hpp"
 #include "gfx/text.hpp"
 

@@ -7,7 +7,7 @@
 // ConfigError naming the key from the first update or draw that needs it; a hidden banner reads none.
 #pragma once
 
-#include "gfx/geometry.hpp"
+#include "base/geometry.hpp"
 #include "gfx/surface.hpp"
 #include "gfx/text.hpp"
 

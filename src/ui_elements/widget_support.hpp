@@ -2,8 +2,8 @@
 // fail: render_or_blank in gfx/text.hpp.)
 #pragma once
 
+#include "base/geometry.hpp"
 #include "config/config_keys.hpp"
-#include "gfx/geometry.hpp"
 #include "gfx/surface.hpp"
 #include "gfx/text.hpp"
 

@@ -2,9 +2,9 @@
 // checks of what the player drew.
 #pragma once
 
-#include "app/screen.hpp"
 #include "config/config.hpp"
 #include "screens/player.hpp"
+#include "screens/screen.hpp"
 #include "support/test_support.hpp"
 #include "support/widget_config.hpp"
 

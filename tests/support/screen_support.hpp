@@ -2,9 +2,9 @@
 // and the comparison of a drawn region with a reference drawing.
 #pragma once
 
-#include "app/screen.hpp"
 #include "gfx/surface.hpp"
 #include "library/track.hpp"
+#include "screens/screen.hpp"
 
 #include <ostream>
 #include <string>

@@ -1,7 +1,7 @@
 // Hostile files in the music folder: cut, lying, oversized, bit-flipped and blocking ones. The scan gives
 // each a record (the fallback where it cannot be read as tagged audio) and finishes; the player steps through
 // all of them and keeps drawing.
-#include "gfx/playback.hpp"
+#include "audio/playback.hpp"
 #include "gfx/surface.hpp"
 #include "library/music_scan.hpp"
 #include "screens/player.hpp"

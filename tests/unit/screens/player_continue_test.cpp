@@ -2,7 +2,7 @@
 // time) and short silent tracks: the order and the end of the list, tracks that fail in the middle, a change
 // while another screen is shown, and Next or Previous while a change has not been followed yet.
 #include "app/main.hpp"
-#include "gfx/playback.hpp"
+#include "audio/playback.hpp"
 #include "screens/player.hpp"
 #include "support/player_fixtures.hpp"
 #include "support/test_support.hpp"

@@ -1,8 +1,8 @@
 // The player screen with the real engine (dummy audio), real fonts and an off-screen window: construction
 // and its diagnostics, the event table and hit squares, stepping through the list, pause and resume, the
 // icons and their fallback, the slide at exact clock values, and the drawing of the bar, times and layout.
+#include "audio/playback.hpp"
 #include "config/config.hpp"
-#include "gfx/playback.hpp"
 #include "screens/player.hpp"
 #include "support/audio_fixtures.hpp"
 #include "support/player_fixtures.hpp"

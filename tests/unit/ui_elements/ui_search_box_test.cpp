@@ -1,5 +1,6 @@
 // The text entry box: the printable rule, focus from presses, the editing keys on code points, Return, the
 // blink on a settable clock, and where text, placeholder and cursor are drawn.
+#include "base/utf8.hpp"
 #include "support/test_support.hpp"
 #include "support/widget_config.hpp"
 #include "ui_elements/search_box.hpp"
@@ -68,7 +69,7 @@ TEST(PrintableTest, GeneralCategories)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "U+" << std::hex << static_cast<unsigned>(c.c));
-        EXPECT_EQ(is_printable(c.c), c.printable);
+        EXPECT_EQ(utf8::is_printable(c.c), c.printable);
     }
 }
 

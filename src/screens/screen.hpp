@@ -2,7 +2,7 @@
 // factory that the frame loop builds screens with. Screens include this header, never the start-up unit.
 #pragma once
 
-#include "gfx/geometry.hpp"
+#include "base/geometry.hpp"
 #include "gfx/platform.hpp"
 #include "gfx/surface.hpp"
 #include "gfx/text.hpp"

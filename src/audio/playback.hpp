@@ -1,3 +1,7 @@
+// audio/: the playback engine, SDL2_mixer behind the read window that the tag reader of library/ finds (and,
+// for playing a list through, libmpg123 with the next track prepared). Of ours it includes base/ and
+// library/; app/ shuts it down before the platform ends SDL.
+//
 // The playback engine: SDL2_mixer's music stream, one per process, playing one track at a time.
 #pragma once
 

@@ -1,6 +1,6 @@
 // The playback engine over the real mixer (dummy audio driver, which consumes sound in real time): loading,
 // the position while playing, paused and ended, failed loads, and an output that cannot open.
-#include "gfx/playback.hpp"
+#include "audio/playback.hpp"
 #include "support/audio_fixtures.hpp"
 #include "support/mp3_fixtures.hpp"
 #include "support/player_fixtures.hpp"

@@ -1,6 +1,6 @@
-#include "gfx/playback.hpp"
+#include "audio/playback.hpp"
 
-#include "gfx/gapless.hpp"
+#include "audio/gapless.hpp"
 #include "library/mp3_tags.hpp"
 
 #include <SDL.h>
