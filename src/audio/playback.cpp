@@ -1,6 +1,7 @@
 #include "audio/playback.hpp"
 
 #include "audio/gapless.hpp"
+#include "base/regular_file.hpp"
 #include "library/mp3_tags.hpp"
 
 #include <SDL.h>
@@ -102,12 +103,19 @@ int window_close(SDL_RWops* rw)
 
 SDL_RWops* open_audio_window(const std::string& path, std::uint64_t begin, std::uint64_t end)
 {
-    int fd = -1;
-    do {
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0)
-        throw PlaybackError(path + ": " + std::strerror(errno));
+    // The reader found the track a regular file; the open does not wait and checks it again.
+    OpenedFile opened = open_regular_file(path, LookFirst::No);
+    switch (opened.failure) {
+    case OpenedFile::Failure::None:
+        break;
+    case OpenedFile::Failure::Open:
+    case OpenedFile::Failure::Examine:
+        throw PlaybackError(path + ": " + std::strerror(opened.error));
+    case OpenedFile::Failure::Directory:
+    case OpenedFile::Failure::NotRegular:
+        throw PlaybackError(path + ": not a regular file");
+    }
+    const int fd = opened.fd.release();
     SDL_RWops* rw = SDL_AllocRW();
     if (!rw) {
         ::close(fd);

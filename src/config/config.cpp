@@ -2,6 +2,7 @@
 // expanding ~ and $NAME in texts, and the lookups by key path.
 #include "config/config.hpp"
 
+#include "base/regular_file.hpp"
 #include "base/utf8.hpp"
 
 #include <cerrno>
@@ -921,23 +922,22 @@ std::string read_file(const std::filesystem::path& path)
     const auto not_regular = [&] {
         throw ConfigError("cannot read the configuration file '" + path.string() + "': not a regular file");
     };
-    struct stat before { };
-    if (::stat(path.c_str(), &before) == 0 && !S_ISREG(before.st_mode) && !S_ISDIR(before.st_mode))
-        not_regular();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0)
-        fail(errno);
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer { fd };
-    struct stat st { };
-    if (::fstat(fd, &st) != 0)
-        fail(errno);
-    if (S_ISDIR(st.st_mode))
+    OpenedFile file = open_regular_file(path.string());
+    switch (file.failure) {
+    case OpenedFile::Failure::None:
+        break;
+    case OpenedFile::Failure::Open:
+    case OpenedFile::Failure::Examine:
+        fail(file.error);
+        break;
+    case OpenedFile::Failure::Directory:
         fail(EISDIR);
-    if (!S_ISREG(st.st_mode))
+        break;
+    case OpenedFile::Failure::NotRegular:
         not_regular();
+        break;
+    }
+    const int fd = file.fd.get();
     std::string text;
     char buffer[65536];
     for (;;) {

@@ -1,5 +1,7 @@
 #include "gfx/picture_decode.hpp"
 
+#include "base/bytes.hpp"
+
 #include <SDL.h>
 #include <algorithm>
 #include <array>
@@ -395,10 +397,7 @@ bool run_png(PngJob& job)
 
 // ---- GIF ----
 
-std::uint32_t le16(const std::uint8_t* p)
-{
-    return (std::uint32_t { p[1] } << 8) | p[0];
-}
+using bytes::le16;
 
 constexpr int LZW_MAX_CODES = 4096; // codes of at most 12 bits
 

@@ -1,5 +1,6 @@
 #include "gfx/surface.hpp"
 
+#include "base/bytes.hpp"
 #include "gfx/picture_decode.hpp"
 
 #include <SDL.h>
@@ -540,22 +541,10 @@ namespace {
 
 std::uint64_t g_images_decoded = 0;
 
-std::uint32_t be16(const std::uint8_t* p)
-{
-    return (std::uint32_t { p[0] } << 8) | p[1];
-}
-std::uint32_t be32(const std::uint8_t* p)
-{
-    return (be16(p) << 16) | be16(p + 2);
-}
-std::uint32_t le16(const std::uint8_t* p)
-{
-    return (std::uint32_t { p[1] } << 8) | p[0];
-}
-std::uint32_t le32(const std::uint8_t* p)
-{
-    return (le16(p + 2) << 16) | le16(p);
-}
+using bytes::be16;
+using bytes::be32;
+using bytes::le16;
+using bytes::le32;
 
 bool starts_with(std::span<const std::uint8_t> b, std::string_view magic, std::size_t at = 0)
 {

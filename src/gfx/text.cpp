@@ -1,5 +1,7 @@
 #include "gfx/text.hpp"
 
+#include "base/regular_file.hpp"
+
 #include <SDL.h>
 #include <SDL_ttf.h>
 #include <atomic>
@@ -86,16 +88,19 @@ SDL_RWops* open_font_file(const std::string& path)
     };
     if (shown.size() != path.size())
         return fail("the path holds a NUL character");
-    struct stat st { };
-    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
-        return fail(S_ISDIR(st.st_mode) ? "a folder, not a file" : "not a regular file");
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0)
-        return fail(std::strerror(errno));
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
+    OpenedFile opened = open_regular_file(path);
+    switch (opened.failure) {
+    case OpenedFile::Failure::None:
+        break;
+    case OpenedFile::Failure::Open:
+        return fail(std::strerror(opened.error));
+    case OpenedFile::Failure::Directory:
+        return fail("a folder, not a file");
+    case OpenedFile::Failure::Examine:
+    case OpenedFile::Failure::NotRegular:
         return fail("not a regular file");
     }
+    const int fd = opened.fd.release();
     std::FILE* file = ::fdopen(fd, "rb");
     if (file == nullptr) {
         ::close(fd);

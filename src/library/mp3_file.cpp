@@ -4,6 +4,7 @@
 // mpeg_timing.cpp.
 #include "library/mp3_file.hpp"
 
+#include "base/regular_file.hpp"
 #include "library/id3v2.hpp"
 #include "library/mp3_tags.hpp"
 #include "library/mpeg_timing.hpp"
@@ -23,24 +24,24 @@ namespace mp3 {
 File::File(const std::string& path)
     : path_(path)
 {
-    // O_NONBLOCK keeps a FIFO from blocking the open; it changes nothing for a regular file.
-    do {
-        fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    } while (fd_ < 0 && errno == EINTR);
-    if (fd_ < 0)
+    // The scan lists regular files, so the file is not looked at before it is opened (a call less per file);
+    // the open does not wait, and what it opened is checked.
+    OpenedFile f = open_regular_file(path, LookFirst::No);
+    switch (f.failure) {
+    case OpenedFile::Failure::None:
+        break;
+    case OpenedFile::Failure::Open:
+        errno = f.error;
         fail("cannot open");
-    struct stat st { };
-    if (::fstat(fd_, &st) != 0) {
-        const int err = errno;
-        ::close(fd_);
-        errno = err;
+    case OpenedFile::Failure::Examine:
+        errno = f.error;
         fail("cannot examine");
-    }
-    if (!S_ISREG(st.st_mode)) {
-        ::close(fd_);
+    case OpenedFile::Failure::Directory:
+    case OpenedFile::Failure::NotRegular:
         throw Mp3Error(std::string(path_) + ": not a regular file");
     }
-    size_ = st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+    size_ = f.size;
+    fd_ = f.fd.release();
 }
 
 File::~File()

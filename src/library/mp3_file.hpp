@@ -3,6 +3,7 @@
 // the file's size and counted.
 #pragma once
 
+#include "base/bytes.hpp"
 #include "library/mp3_tags.hpp"
 
 #include <cstddef>
@@ -23,31 +24,10 @@ constexpr std::size_t HEAD_SIZE = 16 * 1024;
 // Later reads (after a picture, at the first frame, in the middle of the stream).
 constexpr std::size_t WINDOW_SIZE = 8 * 1024;
 
-inline std::uint32_t be32(const std::uint8_t* p)
-{
-    return (std::uint32_t { p[0] } << 24) | (std::uint32_t { p[1] } << 16) | (std::uint32_t { p[2] } << 8)
-        | std::uint32_t { p[3] };
-}
-
-inline std::uint32_t be24(const std::uint8_t* p)
-{
-    return (std::uint32_t { p[0] } << 16) | (std::uint32_t { p[1] } << 8) | std::uint32_t { p[2] };
-}
-
-inline std::uint32_t le32(const std::uint8_t* p)
-{
-    return (std::uint32_t { p[3] } << 24) | (std::uint32_t { p[2] } << 16) | (std::uint32_t { p[1] } << 8)
-        | std::uint32_t { p[0] };
-}
-
-// A 28-bit "synchsafe" integer: four bytes of seven bits each. Nullopt when a high bit is set.
-inline std::optional<std::uint32_t> syncsafe32(const std::uint8_t* p)
-{
-    if ((p[0] | p[1] | p[2] | p[3]) & 0x80)
-        return std::nullopt;
-    return (std::uint32_t { p[0] } << 21) | (std::uint32_t { p[1] } << 14) | (std::uint32_t { p[2] } << 7)
-        | std::uint32_t { p[3] };
-}
+using bytes::be24;
+using bytes::be32;
+using bytes::le32;
+using bytes::syncsafe32;
 
 // A regular file opened for reading. Raises Mp3Error naming the path when it cannot be opened, examined or
 // read, or is not a regular file. The path must outlive the file.
