@@ -1,6 +1,6 @@
 // The frame loop's state table, driven with fake screens that record what reaches them and answer what the
 // test tells them to.
-#include "app/main.hpp"
+#include "app/app.hpp"
 #include "support/test_support.hpp"
 
 #include <algorithm>
