@@ -1,7 +1,5 @@
 #include "app/app.hpp"
 
-#include "screens/menu.hpp"
-
 #include <optional>
 #include <utility>
 #include <variant>
@@ -76,15 +74,21 @@ void App::act_on(const ScreenResult& answer)
     switch (state_) {
     case AppState::MENU:
         if (const auto* entry = std::get_if<result::MenuEntry>(&answer)) {
-            const auto& options = MainMenu::OPTIONS;
-            if (entry->text == options[MainMenu::SONGS])
+            switch (entry->option) {
+            case MenuOptions::SONGS:
                 state_ = AppState::SONGS;
-            else if (entry->text == options[MainMenu::ALBUMS])
+                break;
+            case MenuOptions::ALBUMS:
                 state_ = AppState::ALBUMS;
-            else if (entry->text == options[MainMenu::ARTISTS])
+                break;
+            case MenuOptions::ARTISTS:
                 state_ = AppState::ARTISTS;
-            else if (entry->text == options[MainMenu::NOW_PLAYING] && player_)
-                state_ = AppState::PLAYER;
+                break;
+            case MenuOptions::NOW_PLAYING:
+                if (player_)
+                    state_ = AppState::PLAYER;
+                break;
+            }
         }
         break;
     case AppState::SONGS:

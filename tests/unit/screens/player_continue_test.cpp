@@ -3,6 +3,7 @@
 // while another screen is shown, and Next or Previous while a change has not been followed yet.
 #include "app/app.hpp"
 #include "audio/playback.hpp"
+#include "screens/menu.hpp"
 #include "screens/player.hpp"
 #include "support/player_fixtures.hpp"
 #include "support/test_support.hpp"
@@ -197,7 +198,7 @@ public:
             return {};
         switch (on_enter_) {
         case OnEnter::Songs:
-            return result::MenuEntry { "Songs" };
+            return result::MenuEntry { MainMenu::SONGS };
         case OnEnter::FirstSong:
             return result::PlaySong { 0 };
         case OnEnter::Nothing:
