@@ -24,7 +24,7 @@ ScreenResult MainMenu::handle_event(const InputEvent& event)
     // A tap on an entry chooses it as Enter does.
     const bool tapped = list.take_tap().has_value();
     if ((event.is_key(Key::Enter) || tapped) && list.selected_index < OPTIONS.size())
-        return result::MenuEntry { OPTIONS[list.selected_index] };
+        return result::MenuEntry { static_cast<Option>(list.selected_index) };
     return {};
 }
 

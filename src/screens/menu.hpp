@@ -9,10 +9,9 @@
 
 namespace orro {
 
-class MainMenu final : public Screen {
+class MainMenu final : public Screen, public MenuOptions {
 public:
-    // The entries in their order; the start-up unit navigates by these positions.
-    enum Option : std::size_t { SONGS, ALBUMS, ARTISTS, NOW_PLAYING };
+    // The entries' labels, in the order of Option.
     static inline const std::array<std::string, 4> OPTIONS { "Songs", "Albums", "Artists", "Now Playing" };
     static constexpr int LINE_HEIGHT = 40;
     static constexpr Color BACKGROUND { 255, 255, 255 };
@@ -21,7 +20,7 @@ public:
     MainMenu(const MainMenu&) = delete;
     MainMenu& operator=(const MainMenu&) = delete;
 
-    // Enter (or, with touch on, a tap on an entry) answers the selected entry's text; everything else (the
+    // Enter (or, with touch on, a tap on an entry) answers the selected entry's option; everything else (the
     // keypad Enter key too) answers nothing.
     ScreenResult handle_event(const InputEvent& event) override;
     void update() override;

@@ -10,7 +10,6 @@
 
 #include <cstddef>
 #include <memory>
-#include <string>
 #include <variant>
 
 namespace orro {
@@ -40,13 +39,19 @@ Palette make_palette(const ConfigDict& cfg);
 // scrolls, a back control stands in the top-left corner. Off, they are exactly as without the key.
 enum class Touch { Off, On };
 
+// The main menu's entries in their order, here so that the menu's answer can name one; MainMenu takes them
+// over (MainMenu::SONGS) with their labels (MainMenu::OPTIONS).
+struct MenuOptions {
+    enum Option : std::size_t { SONGS, ALBUMS, ARTISTS, NOW_PLAYING };
+};
+
 // A screen's answer to one event.
 namespace result {
 struct Back {
     bool operator==(const Back&) const = default;
 };
 struct MenuEntry {
-    std::string text;
+    MenuOptions::Option option = MenuOptions::SONGS;
     bool operator==(const MenuEntry&) const = default;
 };
 struct PlaySong {

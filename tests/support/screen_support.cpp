@@ -1,5 +1,6 @@
 #include "support/screen_support.hpp"
 
+#include "screens/menu.hpp"
 #include "support/test_support.hpp"
 
 #include <cstdlib>
@@ -25,9 +26,12 @@ void PrintTo(const ScreenResult& answer, std::ostream* os)
         *os << "nothing";
     else if (std::holds_alternative<result::Back>(answer))
         *os << "BACK";
-    else if (const auto* entry = std::get_if<result::MenuEntry>(&answer))
-        *os << '"' << entry->text << '"';
-    else if (const auto* play = std::get_if<result::PlaySong>(&answer))
+    else if (const auto* entry = std::get_if<result::MenuEntry>(&answer)) {
+        if (entry->option < MainMenu::OPTIONS.size())
+            *os << '"' << MainMenu::OPTIONS[entry->option] << '"';
+        else
+            *os << "MENU_ENTRY " << static_cast<std::size_t>(entry->option);
+    } else if (const auto* play = std::get_if<result::PlaySong>(&answer))
         *os << "PLAY_SONG " << play->index;
     else if (const auto* album = std::get_if<result::SelectAlbum>(&answer)) {
         *os << "SELECT_ALBUM";

@@ -1,6 +1,7 @@
 // The frame loop's state table, driven with fake screens that record what reaches them and answer what the
 // test tells them to.
-#include "app/main.hpp"
+#include "app/app.hpp"
+#include "screens/menu.hpp"
 #include "support/test_support.hpp"
 
 #include <algorithm>
@@ -92,7 +93,8 @@ std::string names(const TrackList& tracks)
 }
 
 // Screens answer: song lists PLAY_SONG 1 on Enter, the album screen its album on Enter, the artist screen its
-// artist on Enter; every screen but the menu BACK on Space. Each screen is numbered in the order it was made.
+// artist on Enter; every screen but the menu BACK on Space, the menu BACK on Left. Each screen is numbered in
+// the order it was made.
 class FakeScreens final : public ScreenFactory {
 public:
     FakeScreens(std::vector<std::string>& log, const Library& lib)
@@ -104,17 +106,18 @@ public:
     std::unique_ptr<Screen> make_menu() override
     {
         return make("menu",
-            { { Key::Enter, result::MenuEntry { "Songs" } }, { Key::Up, result::MenuEntry { "Albums" } },
-                { Key::Down, result::MenuEntry { "Artists" } },
-                { Key::Right, result::MenuEntry { "Now Playing" } },
-                { Key::Left, result::MenuEntry { "Elsewhere" } }, { Key::Space, result::PlaySong { 0 } } });
+            { { Key::Enter, result::MenuEntry { MainMenu::SONGS } },
+                { Key::Up, result::MenuEntry { MainMenu::ALBUMS } },
+                { Key::Down, result::MenuEntry { MainMenu::ARTISTS } },
+                { Key::Right, result::MenuEntry { MainMenu::NOW_PLAYING } }, { Key::Left, result::Back {} },
+                { Key::Space, result::PlaySong { 0 } } });
     }
     std::unique_ptr<Screen> make_songs(const TrackList& tracks) override
     {
         return make("songs(" + names(tracks) + ")",
             { { Key::Enter, result::PlaySong { 1 } }, { Key::Space, result::Back {} },
                 { Key::Up, result::SelectAlbum { lib_.album() } },
-                { Key::Right, result::MenuEntry { "Albums" } } });
+                { Key::Right, result::MenuEntry { MainMenu::ALBUMS } } });
     }
     std::unique_ptr<Screen> make_albums(const TrackList& tracks) override
     {
@@ -186,9 +189,13 @@ TEST_F(AppTest, MenuEntriesSwitchTheState)
     struct Case {
         Key key;
         AppState state;
-    } cases[]
-        = { { Key::Enter, AppState::SONGS }, { Key::Up, AppState::ALBUMS }, { Key::Down, AppState::ARTISTS },
-              { Key::Right, AppState::MENU }, { Key::Left, AppState::MENU }, { Key::Space, AppState::MENU } };
+    } cases[] = {
+        { Key::Enter, AppState::SONGS }, { Key::Up, AppState::ALBUMS }, { Key::Down, AppState::ARTISTS },
+        { Key::Right, AppState::MENU }, // NOW_PLAYING with no player yet
+        { Key::Left,
+            AppState::MENU }, // BACK at the menu: there is nothing further back, and the loop goes on
+        { Key::Space, AppState::MENU }, // PLAY_SONG is not for the menu
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(FakeScreen::describe(key(c.key)));
         send({ key(c.key) });

@@ -29,9 +29,9 @@ protected:
     MainMenu menu { test::default_fonts(), palette, window };
 };
 
-ScreenResult entry(const char* text)
+ScreenResult entry(MainMenu::Option option)
 {
-    return result::MenuEntry { text };
+    return result::MenuEntry { option };
 }
 
 TEST_F(MenuTest, ListSitsAtTheTopAcrossTheWindow)
@@ -53,17 +53,18 @@ TEST(MenuAnswers, KeysAndPressesAnswerOnlyOnEnter)
         InputEvent last;
         ScreenResult answer;
     } cases[] = {
-        { "Enter at start", {}, key(Key::Enter), entry("Songs") },
+        { "Enter at start", {}, key(Key::Enter), entry(MainMenu::SONGS) },
         { "Down three times", { key(Key::Down), key(Key::Down), key(Key::Down) }, key(Key::Enter),
-            entry("Now Playing") },
+            entry(MainMenu::NOW_PLAYING) },
         { "a fourth Down stays", { key(Key::Down), key(Key::Down), key(Key::Down), key(Key::Down) },
-            key(Key::Enter), entry("Now Playing") },
-        { "Up on Songs stays", { key(Key::Up) }, key(Key::Enter), entry("Songs") },
+            key(Key::Enter), entry(MainMenu::NOW_PLAYING) },
+        { "Up on Songs stays", { key(Key::Up) }, key(Key::Enter), entry(MainMenu::SONGS) },
         { "press on Albums", {}, press_at(200, 5 + 40 + 20), ScreenResult {} },
-        { "press then Enter", { press_at(200, 5 + 40 + 20) }, key(Key::Enter), entry("Albums") },
-        { "right press on Artists", { press_at(400, 5 + 80 + 1, 3) }, key(Key::Enter), entry("Artists") },
+        { "press then Enter", { press_at(200, 5 + 40 + 20) }, key(Key::Enter), entry(MainMenu::ALBUMS) },
+        { "right press on Artists", { press_at(400, 5 + 80 + 1, 3) }, key(Key::Enter),
+            entry(MainMenu::ARTISTS) },
         { "press below the entries", { key(Key::Down), press_at(200, 165) }, key(Key::Enter),
-            entry("Albums") },
+            entry(MainMenu::ALBUMS) },
         { "keypad Enter", { key(Key::Down) }, key(Key::KeypadEnter), ScreenResult {} },
         { "Escape", {}, key(Key::Escape), ScreenResult {} },
         { "wheel", {}, test::wheel(-1), ScreenResult {} },

@@ -1,8 +1,9 @@
 // Playing a list through (`player.continue`), with the real engine (dummy audio, which consumes sound in real
 // time) and short silent tracks: the order and the end of the list, tracks that fail in the middle, a change
 // while another screen is shown, and Next or Previous while a change has not been followed yet.
-#include "app/main.hpp"
+#include "app/app.hpp"
 #include "audio/playback.hpp"
+#include "screens/menu.hpp"
 #include "screens/player.hpp"
 #include "support/player_fixtures.hpp"
 #include "support/test_support.hpp"
@@ -197,7 +198,7 @@ public:
             return {};
         switch (on_enter_) {
         case OnEnter::Songs:
-            return result::MenuEntry { "Songs" };
+            return result::MenuEntry { MainMenu::SONGS };
         case OnEnter::FirstSong:
             return result::PlaySong { 0 };
         case OnEnter::Nothing:
