@@ -270,5 +270,25 @@ TEST_F(SearchBoxTest, CursorStandsAtTheWidthOfTheTextBeforeIt)
     EXPECT_TRUE(test::has_marks(s, { 330, 10, 400, 40 }, BG));
 }
 
+TEST(SearchBoxStyleTest, EachPartFromItsKeyOrItsDefault)
+{
+    const SearchBoxStyle built = search_box_style(test::parse_test_config());
+    EXPECT_EQ(built.fill, FILL);
+    EXPECT_EQ(built.border_active, BORDER_FOCUSED);
+    EXPECT_EQ(built.border_inactive, BORDER) << "colors.tab_bg";
+    EXPECT_EQ(built.text, INK);
+    EXPECT_EQ(built.placeholder, PLACEHOLDER);
+    EXPECT_EQ(built.radius, 0);
+    const SearchBoxStyle defaults = search_box_style(ConfigDict {});
+    EXPECT_EQ(defaults.fill, (Color { 255, 255, 255 }));
+    EXPECT_EQ(defaults.border_active, (Color { 100, 100, 100 }));
+    EXPECT_EQ(defaults.border_inactive, (Color { 50, 50, 50 }));
+    EXPECT_EQ(defaults.text, (Color { 0, 0, 0 }));
+    EXPECT_EQ(defaults.placeholder, (Color { 150, 150, 150 }));
+    EXPECT_EQ(defaults.radius, 6);
+    EXPECT_EQ(defaults.font.family, "Arial");
+    EXPECT_EQ(defaults.font.size, 20);
+}
+
 } // namespace
 } // namespace orro
