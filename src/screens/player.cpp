@@ -63,7 +63,7 @@ PlayerScreen::PlayerScreen(TrackList tracks_, std::size_t current_idx, const Fon
 {
     assert(!tracks.empty() && current_idx < tracks.size());
     if (touch == Touch::On)
-        back.emplace(C_ACCENT, Color { 255, 255, 255 });
+        back.emplace(BackControlStyle { C_ACCENT, Color { 255, 255, 255 } });
     // Without an audio output the player still shows and steps through tracks; every load then fails with
     // its own line and the play icon shows.
     PlaybackEngine& engine = playback();
