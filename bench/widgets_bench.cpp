@@ -4,6 +4,7 @@
 #include "gfx/surface.hpp"
 #include "support/widget_config.hpp"
 #include "ui_elements/ui_elements.hpp"
+#include "ui_elements/widget_styles.hpp"
 
 #include <benchmark/benchmark.h>
 #include <cstdlib>
@@ -22,19 +23,21 @@ struct Setup {
         // The helpers of the unit tests pull in GoogleTest; the benchmark starts the platform itself.
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
         platform_start();
-        set_config(test::parse_test_config());
     }
 };
 
-void prepare()
+// The configuration the widgets' styles are built from: the unit tests' one.
+const ConfigDict& prepare()
 {
     static Setup once;
+    static const ConfigDict cfg = test::parse_test_config();
+    return cfg;
 }
 
 void BM_MessageBoxShown(benchmark::State& state)
 {
-    prepare();
-    MessageBox box("Are you sure?", {}, {});
+    const ConfigDict& cfg = prepare();
+    MessageBox box("Are you sure?", message_box_style(cfg), button_style(cfg), {}, {});
     box.show();
     DrawSurface frame(480, 320);
     for (auto _ : state) {
@@ -47,8 +50,8 @@ BENCHMARK(BM_MessageBoxShown);
 
 void BM_Button(benchmark::State& state)
 {
-    prepare();
-    Button b("Open box", { 135, 20, 150, 40 }, {});
+    const ConfigDict& cfg = prepare();
+    Button b("Open box", { 135, 20, 150, 40 }, button_style(cfg), {});
     DrawSurface frame(480, 320);
     for (auto _ : state) {
         b.draw(frame);
@@ -59,8 +62,9 @@ BENCHMARK(BM_Button);
 
 void BM_SevenTabsAndIndicator(benchmark::State& state)
 {
-    prepare();
-    TabManager m({ "One", "Two", "Three", "Four", "Five", "Six", "Seven", "Eight", "Nine", "Ten" });
+    const ConfigDict& cfg = prepare();
+    TabManager m({ "One", "Two", "Three", "Four", "Five", "Six", "Seven", "Eight", "Nine", "Ten" },
+        tab_style(cfg), tab_pages_style(cfg));
     DrawSurface frame(480, 320);
     for (auto _ : state) {
         m.draw(frame);
@@ -73,8 +77,8 @@ BENCHMARK(BM_SevenTabsAndIndicator);
 
 void BM_SearchBoxFocusedWithText(benchmark::State& state)
 {
-    prepare();
-    SearchBox box({ 135, 20, 300, 40 }, "Search");
+    const ConfigDict& cfg = prepare();
+    SearchBox box({ 135, 20, 300, 40 }, search_box_style(cfg), "Search");
     box.handle_event(InputEvent::button_press(1, 140, 30));
     for (char c : std::string("a search of some length"))
         box.handle_event(InputEvent::key_press(Key::None, std::string(1, c)));
@@ -89,10 +93,10 @@ BENCHMARK(BM_SearchBoxFocusedWithText);
 
 void BM_AppIconHovered(benchmark::State& state)
 {
-    prepare();
+    const ConfigDict& cfg = prepare();
     std::ostringstream sink;
     auto* old = std::cout.rdbuf(sink.rdbuf());
-    AppIcon tile("Terminal", "/nonexistent/icon.png", { 135, 20, 96, 96 }, {});
+    AppIcon tile("Terminal", "/nonexistent/icon.png", { 135, 20, 96, 96 }, app_icon_style(cfg), {});
     std::cout.rdbuf(old);
     tile.hovered = true;
     DrawSurface frame(480, 320);
@@ -105,9 +109,9 @@ BENCHMARK(BM_AppIconHovered);
 
 void BM_SliderAndBanner(benchmark::State& state)
 {
-    prepare();
-    Slider slider({ 145, 120, 275, 8 }, 0, 100, 40);
-    WarningMessage banner("This is a warning");
+    const ConfigDict& cfg = prepare();
+    Slider slider({ 145, 120, 275, 8 }, slider_style(cfg), 0, 100, 40);
+    WarningMessage banner("This is a warning", warning_style(cfg));
     banner.show();
     DrawSurface frame(480, 320);
     for (auto _ : state) {
@@ -121,7 +125,7 @@ BENCHMARK(BM_SliderAndBanner);
 // Command discovery over one folder of N files, a quarter of them not executable.
 void BM_GetShellCommands(benchmark::State& state)
 {
-    prepare();
+    (void)prepare();
     namespace fs = std::filesystem;
     const fs::path dir
         = fs::temp_directory_path() / ("orro-bench-commands-" + std::to_string(state.range(0)));

@@ -12,6 +12,7 @@
 #include "gfx/surface.hpp"
 #include "gfx/text.hpp"
 #include "ui_elements/ui_elements.hpp"
+#include "ui_elements/widget_styles.hpp"
 
 #include <cstdio>
 #include <exception>
@@ -38,20 +39,23 @@ public:
         , height_(height)
         , background_(Settings(config(), Reader::Gallery).colour("colors.background_light"))
         , text_color_(Settings(config(), Reader::Gallery).colour("colors.text"))
-        , tabs_({ "Buttons", "Input", "Launcher" })
+        , button_style_(button_style(config()))
+        , tabs_({ "Buttons", "Input", "Launcher" }, tab_style(config()), tab_pages_style(config()))
         , left_(tabs_.tabs.front().rect.right() + 10)
         , label_font_(Font::from_family(Settings(config(), Reader::Gallery).text("font.name"), 16))
         , box_(
-              "Are you sure?", [this] { say("Answer: Yes"); }, [this] { say("Answer: No"); })
-        , banner_("This is a warning")
-        , open_box_("Open box", { left_, 20, 150, 40 }, [this] { box_.show(); })
-        , show_banner_("Show banner", { left_, 70, 150, 40 }, [this] { banner_.show(); })
-        , search_({ left_, 20, std::max(40, width_ - left_ - 40), 40 }, "Type and press Enter",
-              [this](const std::string& text) { say("Entered: " + text); })
-        , slider_({ left_ + 10, 120, std::max(20, width_ - left_ - 70), 8 }, 0.0, 100.0, 50.0,
-              [this](double v) { slider_text_ = value_text(v); })
+              "Are you sure?", message_box_style(config()), button_style_, [this] { say("Answer: Yes"); },
+              [this] { say("Answer: No"); })
+        , banner_("This is a warning", warning_style(config()))
+        , open_box_("Open box", { left_, 20, 150, 40 }, button_style_, [this] { box_.show(); })
+        , show_banner_("Show banner", { left_, 70, 150, 40 }, button_style_, [this] { banner_.show(); })
+        , search_({ left_, 20, std::max(40, width_ - left_ - 40), 40 }, search_box_style(config()),
+              "Type and press Enter", [this](const std::string& text) { say("Entered: " + text); })
+        , slider_({ left_ + 10, 120, std::max(20, width_ - left_ - 70), 8 }, slider_style(config()), 0.0,
+              100.0, 50.0, [this](double v) { slider_text_ = value_text(v); })
         , slider_text_(value_text(50.0))
     {
+        const AppIconStyle tile_style = app_icon_style(config());
         const std::vector<ShellCommand> commands = AppIcon::get_shell_commands(find_asset(ICON_FALLBACK));
         const int room = width_ - left_ - 30; // the page-indicator dots stand at the right edge
         const auto fit = static_cast<std::size_t>(std::max(1, (room + TILE_GAP) / (TILE_SIZE + TILE_GAP)));
@@ -59,8 +63,8 @@ public:
             const ShellCommand& c = commands[i];
             const Rect r { left_ + static_cast<int>(i) * (TILE_SIZE + TILE_GAP), 20, TILE_SIZE, TILE_SIZE };
             const std::string name = c.name;
-            tiles_.push_back(
-                std::make_unique<AppIcon>(c.label, c.icon_path, r, [this, name] { say("Chosen: " + name); }));
+            tiles_.push_back(std::make_unique<AppIcon>(
+                c.label, c.icon_path, r, tile_style, [this, name] { say("Chosen: " + name); }));
         }
     }
 
@@ -154,6 +158,7 @@ private:
     int height_;
     Color background_;
     Color text_color_;
+    ButtonStyle button_style_; // the gallery's buttons and the box's
     TabManager tabs_;
     int left_;
     Font label_font_;

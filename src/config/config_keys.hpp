@@ -40,8 +40,8 @@ enum class Reader {
     Tab,
     TabPages, // TabManager and its page indicator
     SearchBox,
-    AppIcon, // the launcher tile when it is built
-    AppIconHover, // the launcher tile at a hovered draw
+    AppIcon, // the launcher tile
+    AppIconHover, // the launcher tile's hover outline and caption
     Slider,
 };
 

@@ -122,7 +122,7 @@ GroupSelector::GroupSelector(const Grouping& grouping, const TrackList& tracks, 
 {
     if (touch == Touch::On) {
         list.set_touch(touch_strip(screen.width(), rect), ScrollableList::StripLabel::Letter);
-        back.emplace(sel_color, STRIP_LABEL);
+        back.emplace(BackControlStyle { sel_color, STRIP_LABEL });
     }
 }
 

@@ -6,6 +6,7 @@
 #include "config/config.hpp"
 #include "config/config_keys.hpp"
 #include "library/mp3_tags.hpp"
+#include "ui_elements/icon.hpp"
 
 #include <algorithm>
 #include <cassert>
@@ -62,7 +63,7 @@ PlayerScreen::PlayerScreen(TrackList tracks_, std::size_t current_idx, const Fon
 {
     assert(!tracks.empty() && current_idx < tracks.size());
     if (touch == Touch::On)
-        back.emplace(C_ACCENT, Color { 255, 255, 255 });
+        back.emplace(BackControlStyle { C_ACCENT, Color { 255, 255, 255 } });
     // Without an audio output the player still shows and steps through tracks; every load then fails with
     // its own line and the play icon shows.
     PlaybackEngine& engine = playback();
@@ -78,11 +79,13 @@ PlayerScreen::PlayerScreen(TrackList tracks_, std::size_t current_idx, const Fon
     engine.set_gapless(continue_);
 
     const std::filesystem::path dir = ICON_DIR;
-    // Relative to the working folder, or else in the installed data folder.
-    ic_prev = load_icon(find_asset((dir / "previous.png").string()));
-    ic_play = load_icon(find_asset((dir / "play.png").string()));
-    ic_pause = load_icon(find_asset((dir / "pause.png").string()));
-    ic_next = load_icon(find_asset((dir / "next.png").string()));
+    // Relative to the working folder, or else in the installed data folder; 36 by 36 with alpha, a
+    // translucent red square when the file cannot serve.
+    const Point icon_size { ICON_SIZE, ICON_SIZE };
+    ic_prev = load_icon(find_asset((dir / "previous.png").string()), icon_size, ICON_FALLBACK);
+    ic_play = load_icon(find_asset((dir / "play.png").string()), icon_size, ICON_FALLBACK);
+    ic_pause = load_icon(find_asset((dir / "pause.png").string()), icon_size, ICON_FALLBACK);
+    ic_next = load_icon(find_asset((dir / "next.png").string()), icon_size, ICON_FALLBACK);
 
     std::error_code ec;
     const std::filesystem::path cwd = std::filesystem::current_path(ec);
@@ -94,17 +97,6 @@ PlayerScreen::PlayerScreen(TrackList tracks_, std::size_t current_idx, const Fon
     _reset_scroll();
     playing = false;
     load_track(current_idx);
-}
-
-DrawSurface PlayerScreen::load_icon(const std::string& path)
-{
-    try {
-        return smooth_scale(load_image(path), ICON_SIZE, ICON_SIZE);
-    } catch (...) {
-        DrawSurface square(ICON_SIZE, ICON_SIZE);
-        fill(square, ICON_FALLBACK);
-        return square;
-    }
 }
 
 void PlayerScreen::_reset_scroll()

@@ -42,8 +42,6 @@ public:
     void update() override { update_scroll(); }
     void draw() override;
 
-    // A 36 by 36 icon with alpha from an image file; a translucent red square when the file cannot serve.
-    static DrawSurface load_icon(const std::string& path);
     // Makes the track at `index` current: starts it, and reads its cover picture and artist.
     void load_track(std::size_t index);
     // Previous and next step from the track shown: a change that the loop has not followed yet is dropped
@@ -62,6 +60,7 @@ public:
 
     // The folder of the transport icons, relative to the working directory.
     static constexpr const char* ICON_DIR = "assets/controlls";
+    // What stands in for an icon whose file cannot serve: a translucent red square.
     static constexpr Color ICON_FALLBACK { 255, 0, 0, 160 };
     static constexpr int COVER_SIZE = 192;
     static constexpr int COVER_RADIUS = 8;

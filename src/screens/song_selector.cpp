@@ -50,7 +50,7 @@ SongSelector::SongSelector(TrackList tracks_, const FontSet& fonts, const Palett
 {
     if (touch == Touch::On) {
         list.set_touch(touch_strip(screen.width(), rect), ScrollableList::StripLabel::RowNumber);
-        back.emplace(sel_color, STRIP_LABEL);
+        back.emplace(BackControlStyle { sel_color, STRIP_LABEL });
     }
     title_hashes_.reserve(items.size());
     for (const std::string& title : items)

@@ -1,9 +1,7 @@
 #include "ui_elements/app_icon.hpp"
 
-#include "base/console.hpp"
 #include "base/utf8.hpp"
-#include "config/config.hpp"
-#include "config/config_keys.hpp"
+#include "ui_elements/icon.hpp"
 #include "ui_elements/widget_support.hpp"
 
 #include <algorithm>
@@ -27,27 +25,6 @@ Point icon_size_for(Rect r)
     return { std::max(0, r.w - 25), std::max(0, r.h - 25) };
 }
 
-DrawSurface load_icon(const std::string& path, const std::string& name, Point size)
-{
-    print_line("AppIcon: Attempting to load '" + path + "' for '" + name + "'");
-    std::error_code ec;
-    const fs::file_status status = fs::status(path, ec);
-    if (!fs::is_regular_file(status))
-        print_line("AppIcon WARNING: File does not exist: " + path);
-    try {
-        // Something that exists but is no regular file (a folder, a pipe, a device) is not opened: reading a
-        // pipe could wait for ever.
-        if (fs::exists(status) && !fs::is_regular_file(status))
-            throw GfxError("not a regular file: " + path);
-        return smooth_scale(load_image(path), size.x, size.y);
-    } catch (const std::exception& e) {
-        print_line("AppIcon: Failed to load icon '" + path + "' for '" + name + "'. Error: " + e.what());
-    }
-    DrawSurface placeholder(size.x, size.y);
-    fill(placeholder, { 255, 0, 0, 255 });
-    return placeholder;
-}
-
 // Whether the operating system lets the running user execute the path and it is not a folder (links are
 // followed: a broken link fails both tests).
 bool is_executable_file(const fs::path& p)
@@ -62,19 +39,19 @@ bool is_executable_file(const fs::path& p)
 
 } // namespace
 
-AppIcon::AppIcon(std::string name, std::string icon_path_, Rect rect_, Callback callback_)
-    : Button(std::move(name), rect_, std::move(callback_))
+AppIcon::AppIcon(
+    std::string name, std::string icon_path_, Rect rect_, const AppIconStyle& style, Callback callback_)
+    : Button(std::move(name), rect_, ui::open_font(style.caption), std::move(callback_))
+    , bg_active(style.hover_fill)
+    , bg_idle(style.fill)
+    , border_radius(style.radius)
+    , border_color(style.border)
+    , outline_color(style.outline)
+    , text_color(style.text)
     , icon_path(std::move(icon_path_))
 {
-    const Settings cfg(config(), Reader::AppIcon);
-    const Color accent = cfg.colour("accent_color");
-    _font_size = cfg.integer("font.size");
-    bg_active = cfg.colour("colors.cell_active");
-    bg_idle = cfg.colour("colors.cell_bg");
-    border_radius = cfg.integer("radius.app_icon");
-    border_color = cfg.colour("colors.accent", accent);
-    text_color = cfg.colour("colors.text");
-    icon = load_icon(icon_path, text, icon_size_for(rect));
+    const IconReport report { "AppIcon", text };
+    icon = load_icon(icon_path, icon_size_for(rect), ICON_FALLBACK, &report);
 }
 
 Point AppIcon::icon_position() const
@@ -82,26 +59,14 @@ Point AppIcon::icon_position() const
     return { rect.x + floor_div(rect.w, 2) - floor_div(icon.width(), 2), rect.y + 12 };
 }
 
-const Font& AppIcon::_caption_font(const std::string& family, int size) const
-{
-    if (!_caption || _caption->family != family || _caption->size != size)
-        _caption = CaptionFont { family, size, Font::from_family(family, size) };
-    return _caption->font;
-}
-
 void AppIcon::draw(DrawSurface& surface) const
 {
     draw_rect(surface, hovered ? bg_active : bg_idle, rect, 0, border_radius);
-    const Settings cfg(config(), Reader::AppIconHover);
-    if (hovered) {
-        const Color outline = cfg.colour("accent_color", border_color);
-        draw_rect(surface, outline, outline_rect(), 3, border_radius + 3);
-    }
+    if (hovered)
+        draw_rect(surface, outline_color, outline_rect(), 3, border_radius + 3);
     blit(surface, icon, icon_position());
     if (hovered) {
-        const std::string family = cfg.text("font.name");
-        const Font& caption_font = _caption_font(family, _font_size + 12);
-        const DrawSurface caption = render_or_blank(caption_font, text, text_color);
+        const DrawSurface caption = render_or_blank(font, text, text_color);
         const Point center { floor_div(surface.width(), 2),
             surface.height() - floor_div(caption.height(), 2) - 15 };
         ui::blit_centered(surface, caption, center);

@@ -6,17 +6,17 @@
 // Tiles of 25 pixels or less in either direction have an icon size that is not positive: their icon (and the
 // red placeholder) is an empty image, so no icon is drawn; the tile itself draws as usual.
 //
-// Configuration: the tile's keys are read when it is built, all with defaults; the hover outline reads
-// `accent_color` and the caption `font.name` at every hovered draw. The button's required keys are not read
-// by a tile, which replaces the button's drawing.
+// Its look is an `AppIconStyle` that the owner hands in (built once by `app_icon_style` in
+// widget_styles.hpp); a tile replaces the button's drawing and takes no `ButtonStyle`. Its `font` (the
+// button's) is the caption's.
 #pragma once
 
 #include "base/geometry.hpp"
 #include "gfx/surface.hpp"
 #include "gfx/text.hpp"
 #include "ui_elements/button.hpp"
+#include "ui_elements/widget_support.hpp"
 
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,9 +32,22 @@ struct ShellCommand {
     bool operator==(const ShellCommand&) const = default;
 };
 
+struct AppIconStyle {
+    Color fill;
+    Color hover_fill;
+    Color border; // the tile's own accent
+    Color outline; // the hover outline
+    Color text; // the caption
+    int radius = 15;
+    FontSpec caption { "Arial", 32 };
+};
+
 class AppIcon : public Button {
 public:
-    AppIcon(std::string name, std::string icon_path, Rect rect, Callback callback);
+    // The icon's stand-in when its file cannot serve: opaque red.
+    static constexpr Color ICON_FALLBACK { 255, 0, 0, 255 };
+
+    AppIcon(std::string name, std::string icon_path, Rect rect, const AppIconStyle& style, Callback callback);
 
     void draw(DrawSurface& surface) const override;
 
@@ -52,21 +65,10 @@ public:
     Color bg_idle;
     int border_radius = 15;
     Color border_color;
+    Color outline_color;
     Color text_color;
     std::string icon_path;
     DrawSurface icon;
-    int _font_size = 20;
-
-private:
-    // The caption font, looked up at a hovered draw; kept while the family and size stay what they were
-    // (the configuration never changes, so this saves reopening the font every frame).
-    struct CaptionFont {
-        std::string family;
-        int size = 0;
-        Font font;
-    };
-    const Font& _caption_font(const std::string& family, int size) const;
-    mutable std::optional<CaptionFont> _caption;
 };
 
 // The lower-case key by which commands are sorted: the full Unicode lower-case mapping (U+0130 becomes "i"

@@ -8,6 +8,12 @@
 
 namespace orro {
 
+// The control's look, handed in by the screen that shows it (from its palette).
+struct BackControlStyle {
+    Color face;
+    Color mark; // the chevron
+};
+
 class BackControl {
 public:
     // The hit area: a finger's width, from the window's corner (so a press at the very edge still hits).
@@ -17,9 +23,9 @@ public:
     static constexpr int FACE_RADIUS = 6;
     static constexpr int MARK_WIDTH = 3;
 
-    BackControl(Color face, Color mark)
-        : face_(face)
-        , mark_(mark)
+    explicit BackControl(const BackControlStyle& style)
+        : face_(style.face)
+        , mark_(style.mark)
     {
     }
 

@@ -1,18 +1,25 @@
 #include "ui_elements/button.hpp"
 
-#include "config/config.hpp"
-#include "config/config_keys.hpp"
 #include "ui_elements/widget_support.hpp"
 
 #include <utility>
 
 namespace orro {
 
-Button::Button(std::string text_, Rect rect_, Callback callback_)
+Button::Button(std::string text_, Rect rect_, const ButtonStyle& style, Callback callback_)
     : text(std::move(text_))
     , rect(rect_)
     , callback(std::move(callback_))
-    , font(ui::widget_font(Reader::Button))
+    , font(ui::open_font(style.font))
+    , style_(style)
+{
+}
+
+Button::Button(std::string text_, Rect rect_, Font font_, Callback callback_)
+    : text(std::move(text_))
+    , rect(rect_)
+    , callback(std::move(callback_))
+    , font(std::move(font_))
 {
 }
 
@@ -28,12 +35,8 @@ void Button::handle_event(const InputEvent& event)
 
 void Button::draw(DrawSurface& surface) const
 {
-    const Settings cfg(config(), Reader::Button);
-    const Color fill = hovered ? cfg.colour("colors.button_hover") : cfg.colour("colors.button");
-    const int radius = cfg.integer("radius.button");
-    const Color text_color = cfg.colour("colors.text_light");
-    draw_rect(surface, fill, rect, 0, radius);
-    ui::blit_centered(surface, render_or_blank(font, text, text_color), rect.center());
+    draw_rect(surface, hovered ? style_.hover_fill : style_.fill, rect, 0, style_.radius);
+    ui::blit_centered(surface, render_or_blank(font, text, style_.text), rect.center());
 }
 
 } // namespace orro

@@ -1,26 +1,33 @@
 // The push button: a rounded rectangle with a centred label that takes its hover fill while the pointer rests
 // over it and calls its owner's callback on a left press inside it.
 //
-// Configuration: `font.name` and `font.size` are read when the button is built; `colors.button`,
-// `colors.button_hover`, `radius.button` and `colors.text_light` are required and read at every draw. A
-// required key that is absent raises ConfigError naming the key from the draw that needs it.
+// Its look is a `ButtonStyle` that the owner hands in (built once by `button_style` in widget_styles.hpp).
 #pragma once
 
 #include "base/geometry.hpp"
 #include "gfx/platform.hpp"
 #include "gfx/surface.hpp"
 #include "gfx/text.hpp"
+#include "ui_elements/widget_support.hpp"
 
 #include <functional>
 #include <string>
 
 namespace orro {
 
+struct ButtonStyle {
+    FontSpec font;
+    Color fill;
+    Color hover_fill; // while the pointer rests over the button
+    Color text;
+    int radius = 0;
+};
+
 class Button {
 public:
     using Callback = std::function<void()>;
 
-    Button(std::string text, Rect rect, Callback callback);
+    Button(std::string text, Rect rect, const ButtonStyle& style, Callback callback);
     virtual ~Button() = default;
     Button(Button&&) = default;
     Button& operator=(Button&&) = default;
@@ -37,6 +44,13 @@ public:
     Callback callback;
     Font font;
     bool hovered = false;
+
+protected:
+    // For a widget that is a button by its input but draws itself (its look is its own): its font, no style.
+    Button(std::string text, Rect rect, Font font, Callback callback);
+
+private:
+    ButtonStyle style_;
 };
 
 } // namespace orro

@@ -1,7 +1,5 @@
 #include "ui_elements/message_box.hpp"
 
-#include "config/config.hpp"
-#include "config/config_keys.hpp"
 #include "ui_elements/widget_support.hpp"
 
 #include <algorithm>
@@ -17,51 +15,51 @@ constexpr int BUTTON_H = 40;
 
 } // namespace
 
-// Everything the box reads from the configuration, read once before any member is built.
+// Where everything stands, worked out from the style before any member is built.
 struct MessageBox::Layout {
     DrawParams params;
-    int margin = 5;
     double width = 0.0;
     double height = 0.0;
     Rect yes;
     Rect no;
 
-    static Layout from_config()
+    static Layout of(const MessageBoxStyle& style)
     {
-        const Settings cfg(config(), Reader::MessageBox);
         Layout l;
-        l.params.screen_width = cfg.integer("screen.width");
-        l.params.screen_height = cfg.integer("screen.height");
-        l.margin = cfg.integer("tab.margin");
-        l.params.box_color = cfg.colour("colors.tab_bg");
-        l.params.box_radius = cfg.integer("radius.modal");
-        l.params.text_color = cfg.colour("colors.text");
+        l.params.screen_width = style.screen_width;
+        l.params.screen_height = style.screen_height;
+        l.params.box_color = style.box;
+        l.params.box_radius = style.box_radius;
+        l.params.text_color = style.text;
         l.width = l.params.screen_width * 0.6;
         l.height = l.params.screen_height * 0.4;
         // `//` rounds down, also on the real number (screen height + height) / 2.
-        const int x0 = floor_div(l.params.screen_width - 2 * BUTTON_W - l.margin, 2);
+        const int x0 = floor_div(l.params.screen_width - 2 * BUTTON_W - style.margin, 2);
         const int y0
             = static_cast<int>(std::floor((l.params.screen_height + l.height) / 2.0)) - BUTTON_H - 20;
         l.yes = { x0, y0, BUTTON_W, BUTTON_H };
-        l.no = { x0 + BUTTON_W + l.margin, y0, BUTTON_W, BUTTON_H };
+        l.no = { x0 + BUTTON_W + style.margin, y0, BUTTON_W, BUTTON_H };
         return l;
     }
 };
 
-MessageBox::MessageBox(std::string text_, Callback yes_callback_, Callback no_callback_)
-    : MessageBox(std::move(text_), std::move(yes_callback_), std::move(no_callback_), Layout::from_config())
+MessageBox::MessageBox(std::string text_, const MessageBoxStyle& style, const ButtonStyle& buttons,
+    Callback yes_callback_, Callback no_callback_)
+    : MessageBox(std::move(text_), style, buttons, std::move(yes_callback_), std::move(no_callback_),
+        Layout::of(style))
 {
 }
 
-MessageBox::MessageBox(std::string text_, Callback yes_callback_, Callback no_callback_, const Layout& l)
+MessageBox::MessageBox(std::string text_, const MessageBoxStyle& style, const ButtonStyle& buttons,
+    Callback yes_callback_, Callback no_callback_, const Layout& l)
     : text(std::move(text_))
     , yes_callback(std::move(yes_callback_))
     , no_callback(std::move(no_callback_))
-    , font(ui::widget_font(Reader::MessageBox))
+    , font(ui::open_font(style.font))
     , width(l.width)
     , height(l.height)
-    , btn_yes("Yes", l.yes, [this] { _on_yes(); })
-    , btn_no("No", l.no, [this] { _on_no(); })
+    , btn_yes("Yes", l.yes, buttons, [this] { _on_yes(); })
+    , btn_no("No", l.no, buttons, [this] { _on_no(); })
     , _draw_params(l.params)
 {
 }

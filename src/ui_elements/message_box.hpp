@@ -1,10 +1,8 @@
 // The Yes/No confirmation box: while shown it darkens the whole screen and draws a box in the middle with one
 // line of message and the buttons "Yes" and "No". Answering hides the box, then calls the owner's callback.
 //
-// Configuration: everything is read when the box is built (`font.name`, `font.size`, `screen.width`,
-// `screen.height`, `tab.margin`, `colors.tab_bg`, `colors.text`, `radius.modal`, all with defaults); the two
-// buttons read the push button's keys, whose required ones raise ConfigError naming the key at the first draw
-// of a shown box.
+// Its look is a `MessageBoxStyle` and, for its two buttons, a `ButtonStyle`, both handed in by the owner
+// (built once by `message_box_style` and `button_style` in widget_styles.hpp).
 #pragma once
 
 #include "base/geometry.hpp"
@@ -12,11 +10,22 @@
 #include "gfx/surface.hpp"
 #include "gfx/text.hpp"
 #include "ui_elements/button.hpp"
+#include "ui_elements/widget_support.hpp"
 
 #include <functional>
 #include <string>
 
 namespace orro {
+
+struct MessageBoxStyle {
+    FontSpec font;
+    int screen_width = 480; // the darkened area, and what the box is centred in
+    int screen_height = 320;
+    int margin = 5; // between the two buttons
+    Color box;
+    int box_radius = 6;
+    Color text;
+};
 
 class MessageBox {
 public:
@@ -32,7 +41,8 @@ public:
     };
 
     // The buttons call back into the box, so a box stays where it was built.
-    MessageBox(std::string text, Callback yes_callback, Callback no_callback);
+    MessageBox(std::string text, const MessageBoxStyle& style, const ButtonStyle& buttons,
+        Callback yes_callback, Callback no_callback);
     MessageBox(const MessageBox&) = delete;
     MessageBox& operator=(const MessageBox&) = delete;
 
@@ -62,7 +72,8 @@ public:
 
 private:
     struct Layout;
-    MessageBox(std::string text, Callback yes_callback, Callback no_callback, const Layout& layout);
+    MessageBox(std::string text, const MessageBoxStyle& style, const ButtonStyle& buttons,
+        Callback yes_callback, Callback no_callback, const Layout& layout);
 };
 
 } // namespace orro

@@ -1,8 +1,6 @@
 #include "ui_elements/search_box.hpp"
 
 #include "base/utf8.hpp"
-#include "config/config.hpp"
-#include "config/config_keys.hpp"
 #include "ui_elements/widget_support.hpp"
 
 #include <algorithm>
@@ -17,28 +15,15 @@ namespace {
 constexpr double BLINK_SECONDS = 0.5;
 constexpr double CLOCK_SLACK = 1e-6;
 
-SearchBox::DrawParams params_from_config()
-{
-    const Settings cfg(config(), Reader::SearchBox);
-    SearchBox::DrawParams p;
-    p.fill = cfg.colour("colors.input_bg");
-    p.border_active = cfg.colour("colors.input_border");
-    p.border_inactive = cfg.colour("colors.tab_bg");
-    p.text = cfg.colour("colors.input_text");
-    p.placeholder = cfg.colour("colors.input_placeholder");
-    p.radius = cfg.integer("radius.input");
-    return p;
-}
-
 } // namespace
 
-SearchBox::SearchBox(Rect rect_, std::string placeholder_, Callback callback_)
+SearchBox::SearchBox(Rect rect_, const SearchBoxStyle& style, std::string placeholder_, Callback callback_)
     : rect(rect_)
     , placeholder(std::move(placeholder_))
     , callback(std::move(callback_))
-    , font(ui::widget_font(Reader::SearchBox))
+    , font(ui::open_font(style.font))
     , last_toggle(clock().wall_time())
-    , _draw_params(params_from_config())
+    , style_(style)
 {
 }
 
@@ -105,7 +90,7 @@ int SearchBox::cursor_x() const
 
 void SearchBox::draw(DrawSurface& surface) const
 {
-    const DrawParams& p = _draw_params;
+    const SearchBoxStyle& p = style_;
     draw_rect(surface, p.fill, rect, 0, p.radius);
     draw_rect(surface, active ? p.border_active : p.border_inactive, rect, 2, p.radius);
 

@@ -4,13 +4,15 @@
 // colour.
 //
 // The text is held as Unicode code points, so positions count characters; it comes in and goes out as UTF-8.
-// Every key is read when the box is built, each with a default.
+// Its look is a `SearchBoxStyle` that the owner hands in (built once by `search_box_style` in
+// widget_styles.hpp).
 #pragma once
 
 #include "base/geometry.hpp"
 #include "gfx/platform.hpp"
 #include "gfx/surface.hpp"
 #include "gfx/text.hpp"
+#include "ui_elements/widget_support.hpp"
 
 #include <cstddef>
 #include <functional>
@@ -18,20 +20,21 @@
 
 namespace orro {
 
+struct SearchBoxStyle {
+    FontSpec font;
+    Color fill;
+    Color border_active; // with the focus
+    Color border_inactive;
+    Color text; // the typed text and the cursor
+    Color placeholder;
+    int radius = 6;
+};
+
 class SearchBox {
 public:
     using Callback = std::function<void(const std::string&)>;
 
-    struct DrawParams {
-        Color fill;
-        Color border_active;
-        Color border_inactive;
-        Color text;
-        Color placeholder;
-        int radius = 6;
-    };
-
-    explicit SearchBox(Rect rect, std::string placeholder = {}, Callback callback = {});
+    SearchBox(Rect rect, const SearchBoxStyle& style, std::string placeholder = {}, Callback callback = {});
 
     // A press of any button sets the focus from its position (a wheel event is not a press and leaves the
     // focus alone). With the focus, keys edit the text; Return calls the callback with it.
@@ -54,7 +57,9 @@ public:
     bool cursor_visible = true;
     double last_toggle = 0.0;
     std::size_t cursor_pos = 0;
-    DrawParams _draw_params;
+
+private:
+    SearchBoxStyle style_;
 };
 
 } // namespace orro

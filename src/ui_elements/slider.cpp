@@ -1,29 +1,26 @@
 #include "ui_elements/slider.hpp"
 
-#include "config/config.hpp"
-#include "config/config_keys.hpp"
-
 #include <algorithm>
 #include <cmath>
 #include <utility>
 
 namespace orro {
 
-Slider::Slider(Rect rect_, double min_val_, double max_val_, double init_val, Callback callback_)
+Slider::Slider(Rect rect_, const SliderStyle& style, double min_val_, double max_val_, double init_val,
+    Callback callback_)
     : rect(rect_)
     , min_val(min_val_)
     , max_val(max_val_)
     , callback(std::move(callback_))
     , knob_h(rect_.h + 4)
     , value(std::max(min_val_, std::min(max_val_, init_val)))
+    , slider_bg(style.bar)
+    , slider_fill(style.fill)
+    , knob_col(style.knob)
+    , knob_active(style.knob_active)
+    , bar_radius(style.bar_radius)
+    , knob_radius(style.knob_radius)
 {
-    const Settings cfg(config(), Reader::Slider);
-    slider_bg = cfg.colour("colors.slider_bg");
-    slider_fill = cfg.colour("colors.slider_fill");
-    knob_col = cfg.colour("colors.slider_knob");
-    knob_active = cfg.colour("colors.slider_active_knob");
-    bar_radius = cfg.integer("radius.slider");
-    knob_radius = cfg.integer("radius.slider_knob");
     _update_knob_x();
 }
 

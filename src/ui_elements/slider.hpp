@@ -3,8 +3,8 @@
 // reported to the owner's callback.
 //
 // A slider whose range is empty (min_val >= max_val) or whose bar has no width cannot place a value: its knob
-// stands at rect x and dragging leaves the value as it is (no division by zero, no callback). Every key is
-// read when the slider is built, each with a default.
+// stands at rect x and dragging leaves the value as it is (no division by zero, no callback). Its look is a
+// `SliderStyle` that the owner hands in (built once by `slider_style` in widget_styles.hpp).
 #pragma once
 
 #include "base/geometry.hpp"
@@ -15,11 +15,21 @@
 
 namespace orro {
 
+struct SliderStyle {
+    Color bar;
+    Color fill; // the bar up to the knob
+    Color knob;
+    Color knob_active; // while dragged
+    int bar_radius = 4;
+    int knob_radius = 6;
+};
+
 class Slider {
 public:
     using Callback = std::function<void(double)>;
 
-    Slider(Rect rect, double min_val, double max_val, double init_val, Callback callback = {});
+    Slider(Rect rect, const SliderStyle& style, double min_val, double max_val, double init_val,
+        Callback callback = {});
 
     // Places the knob for the current value.
     void _update_knob_x();

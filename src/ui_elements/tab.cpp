@@ -1,7 +1,5 @@
 #include "ui_elements/tab.hpp"
 
-#include "config/config.hpp"
-#include "config/config_keys.hpp"
 #include "ui_elements/widget_support.hpp"
 
 #include <algorithm>
@@ -11,44 +9,39 @@
 
 namespace orro {
 
-Tab::Tab(std::string name_, int index_)
+Tab::Tab(std::string name_, int index_, const TabStyle& style)
     : name(std::move(name_))
     , index(index_)
-    , font(ui::widget_font(Reader::Tab))
+    , font(ui::open_font(style.font))
+    , fill_(style.fill)
+    , active_fill_(style.active_fill)
+    , text_(style.text)
+    , radius_(style.radius)
 {
-    const Settings cfg(config(), Reader::Tab);
-    const int margin = cfg.integer("tab.margin");
-    const int height = cfg.integer("tab.height");
-    const int width = cfg.integer("tab.width");
+    const int margin = style.margin;
     // In 64 bits: a tab far down a long list lies far below the screen, never at a wrapped-around place.
-    base_y
-        = clamp_coord(std::int64_t { margin } + std::int64_t { index } * (std::int64_t { height } + margin));
-    rect = { margin, base_y, width, height };
+    base_y = clamp_coord(
+        std::int64_t { margin } + std::int64_t { index } * (std::int64_t { style.height } + margin));
+    rect = { margin, base_y, style.width, style.height };
 }
 
 void Tab::draw(DrawSurface& surface, int y_offset, bool active) const
 {
-    const Settings cfg(config(), Reader::Tab);
-    const Color fill = active ? cfg.colour("colors.tab_active") : cfg.colour("colors.tab_bg");
-    const int radius = cfg.integer("radius.tab");
-    const Color text_color = cfg.colour("colors.text");
     const Rect r = rect.with_y(y_offset);
-    draw_rect(surface, fill, r, 0, radius);
-    ui::blit_centered(surface, render_or_blank(font, name, text_color), r.center());
+    draw_rect(surface, active ? active_fill_ : fill_, r, 0, radius_);
+    ui::blit_centered(surface, render_or_blank(font, name, text_), r.center());
 }
 
-TabManager::TabManager(const std::vector<std::string>& tab_names)
+TabManager::TabManager(
+    const std::vector<std::string>& tab_names, const TabStyle& tab_style, const TabPagesStyle& pages)
+    : pages_(pages)
 {
     tabs.reserve(tab_names.size());
     for (const std::string& name : tab_names)
-        tabs.emplace_back(name, static_cast<int>(tabs.size()));
-    const Settings cfg(config(), Reader::TabPages);
-    const int height = cfg.integer("tab.height");
-    const int margin = cfg.integer("tab.margin");
-    const int screen_height = cfg.integer("screen.height");
+        tabs.emplace_back(name, static_cast<int>(tabs.size()), tab_style);
     // A pitch of zero fits no whole number of tabs: the window then holds one.
-    const int pitch = height + margin;
-    visible_count = pitch == 0 ? 1 : std::max(1, floor_div(screen_height, pitch));
+    const int pitch = pages_.tab_height + pages_.tab_margin;
+    visible_count = pitch == 0 ? 1 : std::max(1, floor_div(pages_.screen_height, pitch));
 }
 
 int TabManager::window_end() const
@@ -110,12 +103,11 @@ void TabManager::update_visible()
 
 std::vector<Point> TabManager::dot_centers() const
 {
-    const Settings cfg(config(), Reader::TabPages);
-    const int screen_width = cfg.integer("screen.width");
-    const int screen_height = cfg.integer("screen.height");
-    const int margin = cfg.integer("tab.margin");
-    const int r = cfg.integer("indicator.radius");
-    const int s = cfg.integer("indicator.spacing");
+    const int screen_width = pages_.screen_width;
+    const int screen_height = pages_.screen_height;
+    const int margin = pages_.tab_margin;
+    const int r = pages_.dot_radius;
+    const int s = pages_.dot_spacing;
     const int n = tab_count();
     std::vector<Point> centers;
     if (n == 0)
@@ -132,13 +124,10 @@ std::vector<Point> TabManager::dot_centers() const
 void TabManager::draw(DrawSurface& surface)
 {
     update_visible();
-    const Settings cfg(config(), Reader::TabPages);
-    const int r = cfg.integer("indicator.radius");
-    const Color idle = cfg.colour("colors.indicator");
-    const Color lit = cfg.colour("colors.indicator_active");
     const std::vector<Point> centers = dot_centers();
     for (std::size_t i = 0; i < centers.size(); ++i)
-        draw_circle(surface, static_cast<int>(i) == active ? lit : idle, centers[i], r);
+        draw_circle(surface, static_cast<int>(i) == active ? pages_.dot_active : pages_.dot, centers[i],
+            pages_.dot_radius);
 }
 
 } // namespace orro

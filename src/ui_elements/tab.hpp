@@ -7,25 +7,50 @@
 // them, and the owner draws each tab of the window with `tab.draw(surface, manager.tab_screen_y(i), ...)`
 // after `manager.draw(surface)` (which brings the window up to date), so a press hits what was drawn.
 //
-// Configuration: a `Tab` requires `tab.margin`, `tab.height` and `tab.width` (read when it is built: an
-// absent one raises ConfigError naming the key then) and `colors.tab_active`, `colors.tab_bg`, `radius.tab`
-// and `colors.text` (read at every draw: ConfigError naming the key from the first draw). The manager reads
-// its own keys with defaults, most of them "empty falls back".
+// Their look: a `Tab` is given a `TabStyle`, the manager a `TabPagesStyle` for its window and dots (and the
+// `TabStyle` for the tabs it builds), both handed in by the owner (built once by `tab_style` and
+// `tab_pages_style` in widget_styles.hpp). The two may disagree on the tabs' height and margin: the manager's
+// own values size the window.
 #pragma once
 
 #include "base/geometry.hpp"
 #include "gfx/platform.hpp"
 #include "gfx/surface.hpp"
 #include "gfx/text.hpp"
+#include "ui_elements/widget_support.hpp"
 
 #include <string>
 #include <vector>
 
 namespace orro {
 
+struct TabStyle {
+    FontSpec font;
+    int margin = 5; // left of the tabs and between them
+    int height = 40;
+    int width = 120;
+    Color fill;
+    Color active_fill;
+    Color text;
+    int radius = 0;
+};
+
+// The manager's values: how many tabs its window holds (screen height over tab height plus margin) and where
+// the page-indicator dots stand.
+struct TabPagesStyle {
+    int tab_height = 40;
+    int tab_margin = 5;
+    int screen_width = 480;
+    int screen_height = 320;
+    int dot_radius = 4;
+    int dot_spacing = 10;
+    Color dot;
+    Color dot_active;
+};
+
 class Tab {
 public:
-    Tab(std::string name, int index);
+    Tab(std::string name, int index, const TabStyle& style);
 
     // Draws the tab with its top edge at `y_offset`, in the active colour when `active`.
     void draw(DrawSurface& surface, int y_offset, bool active = false) const;
@@ -35,11 +60,17 @@ public:
     int base_y = 0;
     Rect rect;
     Font font;
+
+private:
+    Color fill_;
+    Color active_fill_;
+    Color text_;
+    int radius_ = 0;
 };
 
 class TabManager {
 public:
-    explicit TabManager(const std::vector<std::string>& tab_names);
+    TabManager(const std::vector<std::string>& tab_names, const TabStyle& tabs, const TabPagesStyle& pages);
 
     // A left press on a tab of the window makes it active; a wheel step (or a press of button 4 / 5) moves
     // the window by one tab. The window is brought back to the active tab only by the next draw.
@@ -58,7 +89,7 @@ public:
     [[nodiscard]] int tab_screen_y(int index) const;
     // The tab's rectangle on screen: its own rect with y = tab_screen_y(index).
     [[nodiscard]] Rect tab_screen_rect(int index) const;
-    // The centres of the indicator dots for the current configuration, one per tab.
+    // The centres of the indicator dots, one per tab.
     [[nodiscard]] std::vector<Point> dot_centers() const;
 
     std::vector<Tab> tabs;
@@ -68,6 +99,8 @@ public:
 
 private:
     void _scroll(int steps);
+
+    TabPagesStyle pages_;
 };
 
 } // namespace orro

@@ -1,7 +1,5 @@
 #include "ui_elements/warning_message.hpp"
 
-#include "config/config.hpp"
-#include "config/config_keys.hpp"
 #include "gfx/platform.hpp"
 #include "ui_elements/widget_support.hpp"
 
@@ -9,9 +7,10 @@
 
 namespace orro {
 
-WarningMessage::WarningMessage(std::string text_)
+WarningMessage::WarningMessage(std::string text_, const WarningStyle& style)
     : text(std::move(text_))
-    , font(ui::widget_font(Reader::WarningBanner))
+    , font(ui::open_font(style.font))
+    , style_(style)
 {
 }
 
@@ -25,7 +24,7 @@ void WarningMessage::update()
 {
     if (!visible)
         return;
-    const std::int64_t duration = Settings(config(), Reader::WarningBanner).integer("warning_duration");
+    const std::int64_t duration = style_.duration_ms;
     // Signed, so that a clock set back by a test cannot wrap around.
     const std::int64_t elapsed
         = static_cast<std::int64_t>(clock().ticks()) - static_cast<std::int64_t>(start_time);
@@ -44,15 +43,9 @@ void WarningMessage::draw(DrawSurface& surface) const
 {
     if (!visible)
         return;
-    const Settings cfg(config(), Reader::WarningBanner);
-    const Color text_color = cfg.colour("colors.warning_text");
-    const Color bg = cfg.colour("colors.warning_bg");
-    const int radius = cfg.integer("radius.warning");
-    const int screen_width = cfg.integer("screen.width");
-
-    const DrawSurface image = render_or_blank(font, text, text_color);
-    const Rect box = box_for(image.size(), screen_width);
-    draw_rect(surface, bg, box, 0, radius);
+    const DrawSurface image = render_or_blank(font, text, style_.text);
+    const Rect box = box_for(image.size(), style_.screen_width);
+    draw_rect(surface, style_.background, box, 0, style_.radius);
     blit(surface, image, { box.x + 10, box.y + 10 });
 }
 

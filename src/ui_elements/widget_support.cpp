@@ -1,16 +1,10 @@
 #include "ui_elements/widget_support.hpp"
 
-#include "config/config.hpp"
-#include "config/config_keys.hpp"
-
 namespace orro::ui {
 
-Font widget_font(Reader reader)
+Font open_font(const FontSpec& spec)
 {
-    const Settings cfg(config(), reader);
-    const std::string family = cfg.text("font.name");
-    const int size = cfg.integer("font.size");
-    return Font::from_family(family, size);
+    return Font::from_family(spec.family, spec.size);
 }
 
 void blit_centered(DrawSurface& target, const DrawSurface& image, Point center)

@@ -3,7 +3,7 @@
 #include "config/config_keys.hpp"
 #include "support/test_support.hpp"
 #include "support/widget_config.hpp"
-#include "ui_elements/ui_elements.hpp"
+#include "ui_elements/widget_styles.hpp"
 
 #include <fstream>
 #include <functional>
@@ -16,7 +16,6 @@ namespace {
 
 using test::error_of;
 using test::parse_test_config;
-using test::ScopedConfig;
 using test::with_value;
 
 TEST(KeyTable, EveryReadGivesItsDefaultOrReportsTheRequiredKey)
@@ -107,25 +106,22 @@ TEST(KeyTable, ValuesOutOfRangeNameTheKeyAndTheRange)
 TEST(KeyTable, OutOfRangeValuesAreRaisedWhenTheKeyIsRead)
 {
     test::ensure_platform();
-    // The toolkit: when the widget is built or drawn.
+    // The toolkit: when the widget's style is built.
     {
-        const ScopedConfig cfg(
-            with_value(parse_test_config(), "indicator.radius", std::int64_t { 2147483647 }));
-        TabManager tabs({ "a", "b" });
-        DrawSurface s(100, 100);
-        EXPECT_NE(error_of([&] { tabs.draw(s); }).find("'indicator.radius'"), std::string::npos);
+        const ConfigDict cfg
+            = with_value(parse_test_config(), "indicator.radius", std::int64_t { 2147483647 });
+        EXPECT_NE(
+            error_of([&] { (void)tab_pages_style(cfg); }).find("'indicator.radius'"), std::string::npos);
     }
     {
-        const ScopedConfig cfg(with_value(parse_test_config(), "tab.height", std::int64_t { 2147483647 }));
-        EXPECT_NE(error_of([] { Tab("a", 0); }).find("'tab.height' must be an integer from 0 to 8192"),
+        const ConfigDict cfg = with_value(parse_test_config(), "tab.height", std::int64_t { 2147483647 });
+        EXPECT_NE(
+            error_of([&] { (void)tab_style(cfg); }).find("'tab.height' must be an integer from 0 to 8192"),
             std::string::npos);
     }
     {
-        const ScopedConfig cfg(with_value(parse_test_config(), "font.size", 2000));
-        EXPECT_NE(error_of([] {
-            Button("b", { 0, 0, 10, 10 }, nullptr);
-        }).find("'font.size'"),
-            std::string::npos);
+        const ConfigDict cfg = with_value(parse_test_config(), "font.size", 2000);
+        EXPECT_NE(error_of([&] { (void)button_style(cfg); }).find("'font.size'"), std::string::npos);
     }
     // The music screens: all their keys at start-up, also the ones read later (the player's screen height).
     const ConfigDict too_high = with_value({}, "screen.height", 20000);

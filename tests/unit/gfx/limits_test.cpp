@@ -8,6 +8,7 @@
 #include "support/test_support.hpp"
 #include "support/widget_config.hpp"
 #include "ui_elements/ui_elements.hpp"
+#include "ui_elements/widget_styles.hpp"
 
 #include <climits>
 #include <cmath>
@@ -172,13 +173,14 @@ TEST(DrawingLimits, BlendedFillMatchesBlittingAnImageOfTheColour)
 TEST(LayoutLimits, TabsFarDownTheListStayBelowTheScreen)
 {
     test::ensure_platform();
-    const test::ScopedConfig cfg(test::with_value(
-        test::with_value(test::parse_test_config(), "tab.height", 8192), "tab.margin", 8192));
-    const Tab far("far", 2'000'000'000);
+    const ConfigDict cfg = test::with_value(
+        test::with_value(test::parse_test_config(), "tab.height", 8192), "tab.margin", 8192);
+    const TabStyle style = tab_style(cfg);
+    const Tab far("far", 2'000'000'000, style);
     EXPECT_GT(far.base_y, 100000);
     EXPECT_GT(far.rect.bottom(), far.rect.y);
     // The manager places the window's tabs by the same arithmetic.
-    TabManager tabs({ "a", "b", "c" });
+    TabManager tabs({ "a", "b", "c" }, style, tab_pages_style(cfg));
     EXPECT_EQ(tabs.tab_screen_y(2), 8192 + 2 * (8192 + 8192));
 }
 

@@ -7,6 +7,7 @@
 #include "support/audio_fixtures.hpp"
 #include "support/player_fixtures.hpp"
 #include "support/test_support.hpp"
+#include "ui_elements/icon.hpp"
 
 #include <chrono>
 #include <cmath>
@@ -189,7 +190,8 @@ TEST_F(PlayerTest, AFailedLoadShowsTheTrackWithThePlayIconAndSpaceFlipsTheFlag)
 
 TEST_F(PlayerTest, IconsLoadAt36With_AlphaOrFallBackToATranslucentRedSquare)
 {
-    const DrawSurface play = PlayerScreen::load_icon("assets/controlls/play.png");
+    const Point size { PlayerScreen::ICON_SIZE, PlayerScreen::ICON_SIZE };
+    const DrawSurface play = load_icon("assets/controlls/play.png", size, PlayerScreen::ICON_FALLBACK);
     EXPECT_EQ(play.size(), (Point { 36, 36 }));
     EXPECT_EQ(play.get_pixel(0, 0).a, 0) << "transparent around the shape";
     EXPECT_EQ(play.get_pixel(18, 18), (Color { 255, 255, 255, 255 }));
@@ -210,7 +212,7 @@ TEST_F(PlayerTest, IconsLoadAt36With_AlphaOrFallBackToATranslucentRedSquare)
     for (const auto& path : { dir / "missing.png", not_png, huge, truncated, dir.path() }) {
         SCOPED_TRACE(path.string());
         testing::internal::CaptureStdout();
-        const DrawSurface icon = PlayerScreen::load_icon(path.string());
+        const DrawSurface icon = load_icon(path.string(), size, PlayerScreen::ICON_FALLBACK);
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "no message";
         ASSERT_EQ(icon.size(), (Point { 36, 36 }));
         for (const Point p : { Point { 0, 0 }, Point { 35, 35 }, Point { 18, 7 } })

@@ -3,6 +3,7 @@
 #include "support/test_support.hpp"
 #include "support/widget_config.hpp"
 #include "ui_elements/app_icon.hpp"
+#include "ui_elements/widget_styles.hpp"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -22,11 +23,20 @@ constexpr Color CELL_ACTIVE { 240, 241, 242, 255 };
 constexpr Color ACCENT_TOP { 1, 2, 3, 255 }; // accent_color
 constexpr Color RED { 255, 0, 0, 255 };
 constexpr Color CAPTION { 220, 221, 222, 255 };
+constexpr Color BORDER { 10, 20, 30, 255 }; // colors.accent
+
+// Square corners; the caption at 20 + 12.
+const AppIconStyle STYLE { .fill = CELL,
+    .hover_fill = CELL_ACTIVE,
+    .border = BORDER,
+    .outline = ACCENT_TOP,
+    .text = CAPTION,
+    .radius = 0,
+    .caption = { "Arial", 32 } };
 
 class AppIconTest : public ::testing::Test {
 protected:
     void SetUp() override { test::ensure_platform(); }
-    test::ScopedConfig cfg_;
     test::TempDir dir_;
 };
 
@@ -34,7 +44,7 @@ TEST_F(AppIconTest, MissingPictureGivesRedPlaceholderAndThreeLines)
 {
     const std::string path = (dir_ / "none.png").string();
     ::testing::internal::CaptureStdout();
-    AppIcon tile("ls", path, { 10, 10, 100, 100 }, {});
+    AppIcon tile("ls", path, { 10, 10, 100, 100 }, STYLE, {});
     const std::string out = ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(out.rfind("AppIcon: Attempting to load '" + path
                       + "' for 'ls'\n"
@@ -60,7 +70,7 @@ TEST_F(AppIconTest, MissingPictureGivesRedPlaceholderAndThreeLines)
 TEST_F(AppIconTest, HoverAddsOutlineAndCaptionAtTheBottomOfTheSurface)
 {
     ::testing::internal::CaptureStdout();
-    AppIcon tile("Terminal", (dir_ / "none.png").string(), { 10, 10, 100, 100 }, {});
+    AppIcon tile("Terminal", (dir_ / "none.png").string(), { 10, 10, 100, 100 }, STYLE, {});
     ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(tile.outline_rect(), (Rect { 7, 7, 106, 106 }));
     tile.handle_event(test::motion(50, 50));
@@ -113,9 +123,8 @@ TEST_F(AppIconTest, OutlineColourFollowsAccentColourThenColorsAccentThenWhite)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        test::ScopedConfig scoped(c.config);
         ::testing::internal::CaptureStdout();
-        AppIcon tile("x", (dir_ / "none.png").string(), { 10, 10, 100, 100 }, {});
+        AppIcon tile("x", (dir_ / "none.png").string(), { 10, 10, 100, 100 }, app_icon_style(c.config), {});
         ::testing::internal::GetCapturedStdout();
         EXPECT_EQ(tile.border_color, c.border_color);
         tile.hovered = true;
@@ -133,7 +142,7 @@ TEST_F(AppIconTest, PictureIsScaledOnceIntoTheIconSize)
     const std::string path = (dir_ / "blue.png").string();
     pic.save_png(path);
     ::testing::internal::CaptureStdout();
-    AppIcon tile("blue", path, { 0, 0, 65, 45 }, {});
+    AppIcon tile("blue", path, { 0, 0, 65, 45 }, STYLE, {});
     const std::string out = ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(out, "AppIcon: Attempting to load '" + path + "' for 'blue'\n");
     EXPECT_EQ(tile.icon.size(), (Point { 40, 20 }));
@@ -151,7 +160,7 @@ TEST_F(AppIconTest, FolderOrBrokenPictureGivesThePlaceholder)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         ::testing::internal::CaptureStdout();
-        AppIcon tile("x", c.path, { 0, 0, 50, 50 }, {});
+        AppIcon tile("x", c.path, { 0, 0, 50, 50 }, STYLE, {});
         const std::string out = ::testing::internal::GetCapturedStdout();
         EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), c.lines) << out;
         EXPECT_NE(
@@ -167,7 +176,7 @@ TEST_F(AppIconTest, TilesOfTwentyFivePixelsOrLessHaveNoIcon)
         { Rect { 5, 5, 25, 25 }, Rect { 5, 5, 20, 80 }, Rect { 5, 5, 80, 0 }, Rect { 5, 5, 0, 0 } }) {
         SCOPED_TRACE(::testing::Message() << r);
         ::testing::internal::CaptureStdout();
-        AppIcon tile("tiny", (dir_ / "none.png").string(), r, {});
+        AppIcon tile("tiny", (dir_ / "none.png").string(), r, STYLE, {});
         ::testing::internal::GetCapturedStdout();
         EXPECT_EQ(tile.icon.width() * tile.icon.height(), 0);
         tile.hovered = true;

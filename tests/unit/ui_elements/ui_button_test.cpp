@@ -3,6 +3,7 @@
 #include "support/test_support.hpp"
 #include "support/widget_config.hpp"
 #include "ui_elements/ui_elements.hpp"
+#include "ui_elements/widget_styles.hpp"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -18,17 +19,29 @@ constexpr Color BUTTON { 60, 61, 62, 255 };
 constexpr Color BUTTON_HOVER { 90, 91, 92, 255 };
 constexpr Color LABEL { 210, 211, 212, 255 };
 constexpr Color BOX { 50, 51, 52, 255 };
+constexpr Color MESSAGE { 220, 221, 222, 255 };
+
+// Radii of 0, so that corners can be probed.
+const ButtonStyle STYLE {
+    .font = {}, .fill = BUTTON, .hover_fill = BUTTON_HOVER, .text = LABEL, .radius = 0
+};
+const MessageBoxStyle BOX_STYLE { .font = {},
+    .screen_width = 480,
+    .screen_height = 320,
+    .margin = 5,
+    .box = BOX,
+    .box_radius = 0,
+    .text = MESSAGE };
 
 class ButtonTest : public ::testing::Test {
 protected:
     void SetUp() override { test::ensure_platform(); }
-    test::ScopedConfig cfg_;
 };
 
 TEST_F(ButtonTest, LeftPressInsideCallsBackOnceWithoutMotionBefore)
 {
     int calls = 0;
-    Button b("OK", { 10, 20, 100, 40 }, [&] { ++calls; });
+    Button b("OK", { 10, 20, 100, 40 }, STYLE, [&] { ++calls; });
     b.handle_event(test::press_at(10, 20));
     EXPECT_EQ(calls, 1);
     EXPECT_FALSE(b.hovered) << "a press does not change hovered";
@@ -39,7 +52,7 @@ TEST_F(ButtonTest, LeftPressInsideCallsBackOnceWithoutMotionBefore)
 TEST_F(ButtonTest, OtherEventsAndPressesOutsideLeaveItUnchanged)
 {
     int calls = 0;
-    Button b("OK", { 10, 20, 100, 40 }, [&] { ++calls; });
+    Button b("OK", { 10, 20, 100, 40 }, STYLE, [&] { ++calls; });
     const std::vector<InputEvent> ignored
         = { test::press_at(110, 30), test::press_at(50, 60), test::press_at(9, 30), test::press_at(50, 19),
               test::press_at(50, 30, 2), test::press_at(50, 30, 3), test::press_at(50, 30, 4),
@@ -53,7 +66,7 @@ TEST_F(ButtonTest, OtherEventsAndPressesOutsideLeaveItUnchanged)
 
 TEST_F(ButtonTest, HoverFollowsMotionHalfOpen)
 {
-    Button b("OK", { 10, 20, 100, 40 }, {});
+    Button b("OK", { 10, 20, 100, 40 }, STYLE, {});
     struct Case {
         int x, y;
         bool hovered;
@@ -70,7 +83,7 @@ TEST_F(ButtonTest, HoverFollowsMotionHalfOpen)
 
 TEST_F(ButtonTest, DrawsFillByHoverAndCentresLabel)
 {
-    Button b("Yes", { 20, 10, 80, 40 }, {});
+    Button b("Yes", { 20, 10, 80, 40 }, STYLE, {});
     DrawSurface s(120, 60);
     fill(s, BG);
     b.draw(s);
@@ -98,21 +111,26 @@ TEST_F(ButtonTest, DrawsFillByHoverAndCentresLabel)
     test::expect_pixels(s, { { 20, 10, BUTTON_HOVER }, { 99, 49, BUTTON_HOVER } }, "button_hover");
 }
 
-TEST_F(ButtonTest, AbsentRequiredKeyIsNamedAtDraw)
+TEST_F(ButtonTest, AbsentRequiredKeyIsNamedWhenTheStyleIsBuilt)
 {
     for (const char* key : { "colors.button", "colors.button_hover", "radius.button", "colors.text_light" }) {
         SCOPED_TRACE(key);
-        test::ScopedConfig partial(test::without_key(test::parse_test_config(), key));
-        Button b("OK", { 0, 0, 50, 20 }, {});
-        b.hovered = std::string(key) == "colors.button_hover";
-        DrawSurface s(60, 30);
+        const ConfigDict partial = test::without_key(test::parse_test_config(), key);
         try {
-            b.draw(s);
+            (void)button_style(partial);
             ADD_FAILURE() << "no error";
         } catch (const ConfigError& e) {
             EXPECT_NE(std::string(e.what()).find(key), std::string::npos) << e.what();
         }
     }
+    // The style of the test configuration is the one the other tests give.
+    const ButtonStyle built = button_style(test::parse_test_config());
+    EXPECT_EQ(built.fill, STYLE.fill);
+    EXPECT_EQ(built.hover_fill, STYLE.hover_fill);
+    EXPECT_EQ(built.text, STYLE.text);
+    EXPECT_EQ(built.radius, STYLE.radius);
+    EXPECT_EQ(built.font.family, "Arial");
+    EXPECT_EQ(built.font.size, 20);
 }
 
 struct BoxGeometry {
@@ -135,8 +153,7 @@ TEST_F(ButtonTest, MessageBoxGeometry)
         ConfigDict d = test::with_value(test::parse_test_config(), "screen.width", c.screen_w);
         d = test::with_value(d, "screen.height", c.screen_h);
         d = test::with_value(d, "tab.margin", c.margin);
-        test::ScopedConfig scoped(d);
-        MessageBox box("Sure?", {}, {});
+        MessageBox box("Sure?", message_box_style(d), STYLE, {}, {});
         EXPECT_DOUBLE_EQ(box.width, c.width);
         EXPECT_DOUBLE_EQ(box.height, c.height);
         EXPECT_EQ(box.box_rect(), c.box);
@@ -150,8 +167,7 @@ TEST_F(ButtonTest, MessageBoxGeometry)
 
 TEST_F(ButtonTest, MessageBoxDefaultsWhenKeysAreAbsent)
 {
-    test::ScopedConfig empty(ConfigDict {});
-    MessageBox box("Sure?", {}, {});
+    MessageBox box("Sure?", message_box_style(ConfigDict {}), STYLE, {}, {});
     EXPECT_EQ(box.box_rect(), (Rect { 96, 96, 288, 128 }));
     EXPECT_EQ(box.btn_no.rect, (Rect { 242, 164, 80, 40 }));
     EXPECT_EQ(box._draw_params.box_color, (Color { 50, 50, 50 }));
@@ -164,7 +180,8 @@ TEST_F(ButtonTest, MessageBoxHidesBeforeCallingBack)
     std::vector<std::string> log;
     MessageBox* self = nullptr;
     MessageBox box(
-        "Sure?", [&] { log.push_back(std::string("yes, visible=") + (self->visible ? "1" : "0")); },
+        "Sure?", BOX_STYLE, STYLE,
+        [&] { log.push_back(std::string("yes, visible=") + (self->visible ? "1" : "0")); },
         [&] { log.push_back(std::string("no, visible=") + (self->visible ? "1" : "0")); });
     self = &box;
 
@@ -196,7 +213,7 @@ TEST_F(ButtonTest, MessageBoxHidesBeforeCallingBack)
 
 TEST_F(ButtonTest, MessageBoxDarkensTheConfiguredScreenAndDrawsTheBox)
 {
-    MessageBox box("Delete everything?", {}, {});
+    MessageBox box("Delete everything?", BOX_STYLE, STYLE, {}, {});
     // A target larger than the configured 480 x 320: only the configured area darkens.
     DrawSurface s(600, 400);
     fill(s, { 200, 200, 200, 255 });
@@ -219,17 +236,16 @@ TEST_F(ButtonTest, MessageBoxDarkensTheConfiguredScreenAndDrawsTheBox)
     EXPECT_FALSE(test::has_marks(s, { 97, 97, 286, message.y - 97 }, BOX));
 }
 
-TEST_F(ButtonTest, MessageBoxNamesAnAbsentButtonKeyWhenDrawn)
+TEST_F(ButtonTest, MessageBoxStyleNeedsNoButtonKeyAndItsButtonsStyleNamesTheAbsentOne)
 {
-    test::ScopedConfig partial(test::without_key(test::parse_test_config(), "radius.button"));
-    MessageBox box("Sure?", {}, {});
-    DrawSurface s(480, 320);
-    box.draw(s); // hidden: nothing read
-    box.show();
+    const ConfigDict partial = test::without_key(test::parse_test_config(), "radius.button");
+    const MessageBoxStyle box_style = message_box_style(partial);
+    EXPECT_EQ(box_style.box, BOX);
+    EXPECT_EQ(box_style.text, MESSAGE);
     EXPECT_THROW(
         {
             try {
-                box.draw(s);
+                (void)button_style(partial);
             } catch (const ConfigError& e) {
                 EXPECT_NE(std::string(e.what()).find("radius.button"), std::string::npos) << e.what();
                 throw;

@@ -4,6 +4,7 @@
 #include "support/test_support.hpp"
 #include "support/widget_config.hpp"
 #include "ui_elements/search_box.hpp"
+#include "ui_elements/widget_styles.hpp"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -21,6 +22,15 @@ constexpr Color PLACEHOLDER { 150, 151, 152, 255 };
 
 constexpr Rect BOX { 20, 10, 300, 40 };
 
+// Square corners, so that the outline's corners can be probed.
+const SearchBoxStyle STYLE { .font = {},
+    .fill = FILL,
+    .border_active = BORDER_FOCUSED,
+    .border_inactive = BORDER,
+    .text = INK,
+    .placeholder = PLACEHOLDER,
+    .radius = 0 };
+
 class SearchBoxTest : public ::testing::Test {
 protected:
     void SetUp() override { test::ensure_platform(); }
@@ -28,7 +38,7 @@ protected:
     // A focused box with these keys typed.
     SearchBox typed(const std::vector<InputEvent>& events, SearchBox::Callback cb = {})
     {
-        SearchBox b(BOX, "Search", std::move(cb));
+        SearchBox b(BOX, STYLE, "Search", std::move(cb));
         b.handle_event(test::press_at(BOX.x, BOX.y));
         for (const InputEvent& e : events)
             b.handle_event(e);
@@ -36,7 +46,6 @@ protected:
     }
     static InputEvent type(const std::string& s) { return test::key(Key::None, s); }
 
-    test::ScopedConfig cfg_;
     test::ManualClock clock_ { 0, 1000.0 };
 };
 
@@ -75,7 +84,7 @@ TEST(PrintableTest, GeneralCategories)
 
 TEST_F(SearchBoxTest, FocusFromPressesOfAnyButton)
 {
-    SearchBox b(BOX);
+    SearchBox b(BOX, STYLE);
     EXPECT_FALSE(b.active);
     struct Step {
         InputEvent event;
@@ -98,7 +107,7 @@ TEST_F(SearchBoxTest, FocusFromPressesOfAnyButton)
 
 TEST_F(SearchBoxTest, KeysWithoutFocusChangeNothing)
 {
-    SearchBox b(BOX);
+    SearchBox b(BOX, STYLE);
     b.handle_event(type("a"));
     b.handle_event(test::press_at(0, 0));
     b.handle_event(type("b"));
@@ -180,7 +189,7 @@ TEST_F(SearchBoxTest, ReturnHandsOverTheTextAndKeepsIt)
 
 TEST_F(SearchBoxTest, CursorFlipsEvery550MillisecondsWhenUpdatedEvery50)
 {
-    SearchBox b(BOX);
+    SearchBox b(BOX, STYLE);
     std::vector<int> flips; // in milliseconds since construction
     bool last = b.cursor_visible;
     for (int ms = 50; ms <= 3000; ms += 50) {
@@ -196,7 +205,7 @@ TEST_F(SearchBoxTest, CursorFlipsEvery550MillisecondsWhenUpdatedEvery50)
 
 TEST_F(SearchBoxTest, OneFlipPerUpdateWhateverTheGap)
 {
-    SearchBox b(BOX);
+    SearchBox b(BOX, STYLE);
     clock().set_wall_time(1010.0);
     b.update();
     EXPECT_FALSE(b.cursor_visible);
@@ -207,7 +216,7 @@ TEST_F(SearchBoxTest, OneFlipPerUpdateWhateverTheGap)
 
 TEST_F(SearchBoxTest, DrawsPlaceholderOutlineAndCursor)
 {
-    SearchBox b(BOX, "Search");
+    SearchBox b(BOX, STYLE, "Search");
     DrawSurface s(400, 80);
     fill(s, BG);
     b.draw(s);
@@ -259,6 +268,26 @@ TEST_F(SearchBoxTest, CursorStandsAtTheWidthOfTheTextBeforeIt)
     fill(s, BG);
     wide.draw(s);
     EXPECT_TRUE(test::has_marks(s, { 330, 10, 400, 40 }, BG));
+}
+
+TEST(SearchBoxStyleTest, EachPartFromItsKeyOrItsDefault)
+{
+    const SearchBoxStyle built = search_box_style(test::parse_test_config());
+    EXPECT_EQ(built.fill, FILL);
+    EXPECT_EQ(built.border_active, BORDER_FOCUSED);
+    EXPECT_EQ(built.border_inactive, BORDER) << "colors.tab_bg";
+    EXPECT_EQ(built.text, INK);
+    EXPECT_EQ(built.placeholder, PLACEHOLDER);
+    EXPECT_EQ(built.radius, 0);
+    const SearchBoxStyle defaults = search_box_style(ConfigDict {});
+    EXPECT_EQ(defaults.fill, (Color { 255, 255, 255 }));
+    EXPECT_EQ(defaults.border_active, (Color { 100, 100, 100 }));
+    EXPECT_EQ(defaults.border_inactive, (Color { 50, 50, 50 }));
+    EXPECT_EQ(defaults.text, (Color { 0, 0, 0 }));
+    EXPECT_EQ(defaults.placeholder, (Color { 150, 150, 150 }));
+    EXPECT_EQ(defaults.radius, 6);
+    EXPECT_EQ(defaults.font.family, "Arial");
+    EXPECT_EQ(defaults.font.size, 20);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "support/test_support.hpp"
 #include "support/widget_config.hpp"
 #include "ui_elements/slider.hpp"
+#include "ui_elements/widget_styles.hpp"
 
 #include <gtest/gtest.h>
 #include <vector>
@@ -18,9 +19,13 @@ constexpr Color KNOB_DRAGGED { 255, 255, 250, 255 };
 
 constexpr Rect BAR_RECT { 10, 0, 200, 8 };
 
+// Square corners, so that the ends can be probed.
+constexpr SliderStyle STYLE {
+    .bar = BAR, .fill = FILLED, .knob = KNOB, .knob_active = KNOB_DRAGGED, .bar_radius = 0, .knob_radius = 0
+};
+
 class SliderTest : public ::testing::Test {
 protected:
-    test::ScopedConfig cfg_;
     std::vector<double> calls_;
     Slider::Callback record()
     {
@@ -37,7 +42,7 @@ TEST_F(SliderTest, InitialValueIsClamped)
         { 12.5, 12.5, 35 } };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.init);
-        const Slider s(BAR_RECT, 0, 100, c.init);
+        const Slider s(BAR_RECT, STYLE, 0, 100, c.init);
         EXPECT_DOUBLE_EQ(s.value, c.value);
         EXPECT_EQ(s.knob_x, c.knob_x);
         EXPECT_EQ(s.knob_rect, (Rect { c.knob_x - 6, -2, 12, 12 }));
@@ -47,7 +52,7 @@ TEST_F(SliderTest, InitialValueIsClamped)
 
 TEST_F(SliderTest, DraggingTheKnobSetsTheValueFromThePointerX)
 {
-    Slider s(BAR_RECT, 0, 100, 0, record());
+    Slider s(BAR_RECT, STYLE, 0, 100, 0, record());
     // The knob is (4, -2, 12, 12): a press on its bottom-right pixel starts dragging.
     s.handle_event(test::press_at(15, 9));
     ASSERT_TRUE(s.dragging);
@@ -76,7 +81,7 @@ TEST_F(SliderTest, DraggingTheKnobSetsTheValueFromThePointerX)
 
 TEST_F(SliderTest, OnlyALeftPressOnTheKnobStartsDragging)
 {
-    Slider s(BAR_RECT, 0, 100, 50, record()); // knob (104, -2, 12, 12)
+    Slider s(BAR_RECT, STYLE, 0, 100, 50, record()); // knob (104, -2, 12, 12)
     const std::vector<InputEvent> misses
         = { test::press_at(60, 4), test::press_at(116, 4), test::press_at(110, 10), test::press_at(110, 4, 3),
               test::press_at(110, 4, 4), test::wheel(1), test::key(Key::Right) };
@@ -114,7 +119,7 @@ TEST_F(SliderTest, NoPlaceForAValueWithAnEmptyRangeOrBar)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         calls_.clear();
-        Slider s(c.rect, c.min, c.max, c.init, record());
+        Slider s(c.rect, STYLE, c.min, c.max, c.init, record());
         const double start = s.value;
         EXPECT_EQ(s.knob_x, 10);
         s.handle_event(test::press_at(10, 0));
@@ -130,7 +135,7 @@ TEST_F(SliderTest, NoPlaceForAValueWithAnEmptyRangeOrBar)
 TEST_F(SliderTest, DrawsBarFillAndKnob)
 {
     test::ensure_platform();
-    Slider s({ 10, 10, 200, 8 }, 0, 100, 25); // knob at 60: (54, 8, 12, 12)
+    Slider s({ 10, 10, 200, 8 }, STYLE, 0, 100, 25); // knob at 60: (54, 8, 12, 12)
     DrawSurface surface(240, 30);
     fill(surface, BG);
     s.draw(surface);
@@ -143,17 +148,16 @@ TEST_F(SliderTest, DrawsBarFillAndKnob)
     test::expect_pixels(surface, { { 54, 8, KNOB_DRAGGED } }, "slider_dragged");
 
     // At the minimum the filled part is empty and the knob reaches 6 pixels left of the bar.
-    Slider low({ 10, 10, 200, 8 }, 0, 100, 0);
+    Slider low({ 10, 10, 200, 8 }, STYLE, 0, 100, 0);
     fill(surface, BG);
     low.draw(surface);
     test::expect_pixels(surface, { { 4, 12, KNOB }, { 3, 12, BG }, { 16, 12, BAR } }, "slider_min");
 }
 
-TEST_F(SliderTest, KeysComeFromTheConfigurationAtConstruction)
+TEST_F(SliderTest, KeysComeFromTheStyleBuiltFromTheConfiguration)
 {
     {
-        test::ScopedConfig empty(ConfigDict {});
-        const Slider s(BAR_RECT, 0, 1, 0);
+        const Slider s(BAR_RECT, slider_style(ConfigDict {}), 0, 1, 0);
         EXPECT_EQ(s.slider_bg, (Color { 80, 80, 80 }));
         EXPECT_EQ(s.slider_fill, (Color { 50, 150, 250 }));
         EXPECT_EQ(s.knob_col, (Color { 200, 200, 200 }));
@@ -161,7 +165,7 @@ TEST_F(SliderTest, KeysComeFromTheConfigurationAtConstruction)
         EXPECT_EQ(s.bar_radius, 4);
         EXPECT_EQ(s.knob_radius, 6);
     }
-    const Slider s(BAR_RECT, 0, 1, 0);
+    const Slider s(BAR_RECT, slider_style(test::parse_test_config()), 0, 1, 0);
     EXPECT_EQ(s.knob_col, KNOB);
     EXPECT_EQ(s.bar_radius, 0);
 }

@@ -3,6 +3,7 @@
 #include "support/test_support.hpp"
 #include "support/widget_config.hpp"
 #include "ui_elements/tab.hpp"
+#include "ui_elements/widget_styles.hpp"
 
 #include <gtest/gtest.h>
 #include <limits>
@@ -26,16 +27,41 @@ std::vector<std::string> names(int n)
     return out;
 }
 
+constexpr Color LABEL { 220, 221, 222, 255 };
+
+// Tabs 120 x 40 with margins of 5 and square corners, on a screen of 480 x 320.
+const TabStyle STYLE { .font = {},
+    .margin = 5,
+    .height = 40,
+    .width = 120,
+    .fill = TAB_BG,
+    .active_fill = TAB_ACTIVE,
+    .text = LABEL,
+    .radius = 0 };
+const TabPagesStyle PAGES { .tab_height = 40,
+    .tab_margin = 5,
+    .screen_width = 480,
+    .screen_height = 320,
+    .dot_radius = 4,
+    .dot_spacing = 10,
+    .dot = DOT,
+    .dot_active = DOT_ACTIVE };
+
+// A manager with the styles that the configuration gives.
+TabManager manager_of(const std::vector<std::string>& tab_names, const ConfigDict& cfg)
+{
+    return TabManager(tab_names, tab_style(cfg), tab_pages_style(cfg));
+}
+
 class TabTest : public ::testing::Test {
 protected:
     void SetUp() override { test::ensure_platform(); }
-    test::ScopedConfig cfg_;
 };
 
 TEST_F(TabTest, TabsStandOneBelowTheOther)
 {
-    const Tab t0("A", 0);
-    const Tab t3("D", 3);
+    const Tab t0("A", 0, STYLE);
+    const Tab t3("D", 3, STYLE);
     EXPECT_EQ(t0.base_y, 5);
     EXPECT_EQ(t0.rect, (Rect { 5, 5, 120, 40 }));
     EXPECT_EQ(t3.base_y, 5 + 3 * 45);
@@ -57,18 +83,15 @@ TEST_F(TabTest, VisibleCount)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.path << " = " << c.value);
-        test::ScopedConfig scoped(test::with_value(test::parse_test_config(), c.path, c.value));
-        TabManager m(names(3));
+        const TabManager m
+            = manager_of(names(3), test::with_value(test::parse_test_config(), c.path, c.value));
         EXPECT_EQ(m.visible_count, c.expected);
     }
     // A negative height is out of range (heights run from 0 to 8192), also for the window.
-    {
-        test::ScopedConfig negative(test::with_value(test::parse_test_config(), "tab.height", -5));
-        EXPECT_THROW((void)TabManager(std::vector<std::string> {}), ConfigError);
-    }
+    EXPECT_THROW(
+        (void)tab_pages_style(test::with_value(test::parse_test_config(), "tab.height", -5)), ConfigError);
     // With tab.height 0 the tabs themselves are 0 high and cannot be hit.
-    test::ScopedConfig zero(test::with_value(test::parse_test_config(), "tab.height", 0));
-    TabManager m(names(3));
+    TabManager m = manager_of(names(3), test::with_value(test::parse_test_config(), "tab.height", 0));
     EXPECT_EQ(m.tabs[1].rect, (Rect { 5, 10, 120, 0 }));
     m.handle_event(test::press_at(6, 10));
     EXPECT_EQ(m.active, 0);
@@ -76,7 +99,7 @@ TEST_F(TabTest, VisibleCount)
 
 TEST_F(TabTest, WheelMovesTheWindowUntilTheNextDraw)
 {
-    TabManager m(names(10));
+    TabManager m(names(10), STYLE, PAGES);
     ASSERT_EQ(m.visible_count, 7);
     DrawSurface s(480, 320);
 
@@ -116,7 +139,7 @@ TEST_F(TabTest, WheelMovesTheWindowUntilTheNextDraw)
 
 TEST_F(TabTest, PressesHitTheTabsWhereTheyAreDrawn)
 {
-    TabManager m(names(10));
+    TabManager m(names(10), STYLE, PAGES);
     m.handle_event(test::wheel(-2)); // window 2..8
     struct Case {
         int x, y;
@@ -144,7 +167,7 @@ TEST_F(TabTest, PressesHitTheTabsWhereTheyAreDrawn)
 
 TEST_F(TabTest, EmptyManagerIgnoresEverything)
 {
-    TabManager m({});
+    TabManager m({}, STYLE, PAGES);
     for (const InputEvent& e :
         { test::press_at(10, 10), test::wheel(1), test::wheel(-1), test::press_at(0, 0, 5) })
         m.handle_event(e);
@@ -159,11 +182,11 @@ TEST_F(TabTest, EmptyManagerIgnoresEverything)
 TEST_F(TabTest, DotCentres)
 {
     {
-        TabManager m(names(3));
+        TabManager m(names(3), STYLE, PAGES);
         EXPECT_EQ(m.dot_centers(), (std::vector<Point> { { 466, 138 }, { 466, 156 }, { 466, 174 } }));
     }
     {
-        TabManager m(names(7));
+        TabManager m(names(7), STYLE, PAGES);
         std::vector<Point> expected;
         for (int y : { 102, 120, 138, 156, 174, 192, 210 })
             expected.push_back({ 466, y });
@@ -171,8 +194,9 @@ TEST_F(TabTest, DotCentres)
     }
     {
         // 19 dots on a screen 321 high start at 165.5 - 171 = -5.5: truncated toward zero to -5, then 12.
-        test::ScopedConfig tall(test::with_value(test::parse_test_config(), "screen.height", 321));
-        TabManager m(names(19));
+        TabPagesStyle tall = PAGES;
+        tall.screen_height = 321;
+        TabManager m(names(19), STYLE, tall);
         const auto c = m.dot_centers();
         ASSERT_EQ(c.size(), 19u);
         EXPECT_EQ(c[0], (Point { 466, -5 }));
@@ -182,7 +206,7 @@ TEST_F(TabTest, DotCentres)
 
 TEST_F(TabTest, DrawsTheDotsWithTheActiveOneBright)
 {
-    TabManager m(names(3));
+    TabManager m(names(3), STYLE, PAGES);
     m.handle_event(test::press_at(10, 55));
     ASSERT_EQ(m.active, 1);
     DrawSurface s(480, 320);
@@ -198,7 +222,7 @@ TEST_F(TabTest, DrawsTheDotsWithTheActiveOneBright)
 
 TEST_F(TabTest, TabDrawsAtTheGivenY)
 {
-    Tab t("Songs", 2);
+    Tab t("Songs", 2, STYLE);
     DrawSurface s(200, 200);
     fill(s, BG);
     t.draw(s, 20);
@@ -213,29 +237,20 @@ TEST_F(TabTest, TabDrawsAtTheGivenY)
     test::expect_pixels(s, { { 5, 20, TAB_ACTIVE }, { 124, 59, TAB_ACTIVE } }, "tab_active");
 }
 
-TEST_F(TabTest, AbsentRequiredKeysAreNamed)
+TEST_F(TabTest, AbsentRequiredKeysAreNamedWhenTheStyleIsBuilt)
 {
-    for (const char* key : { "tab.margin", "tab.height", "tab.width" }) {
+    for (const char* key : { "tab.margin", "tab.height", "tab.width", "colors.tab_active", "colors.tab_bg",
+             "radius.tab", "colors.text" }) {
         SCOPED_TRACE(key);
-        test::ScopedConfig partial(test::without_key(test::parse_test_config(), key));
+        const ConfigDict partial = test::without_key(test::parse_test_config(), key);
         try {
-            Tab t("A", 0);
-            ADD_FAILURE() << "no error at construction";
+            (void)tab_style(partial);
+            ADD_FAILURE() << "no error when the style is built";
         } catch (const ConfigError& e) {
             EXPECT_NE(std::string(e.what()).find(key), std::string::npos) << e.what();
         }
-    }
-    for (const char* key : { "colors.tab_active", "colors.tab_bg", "radius.tab", "colors.text" }) {
-        SCOPED_TRACE(key);
-        test::ScopedConfig partial(test::without_key(test::parse_test_config(), key));
-        Tab t("A", 0);
-        DrawSurface s(200, 60);
-        try {
-            t.draw(s, 5, std::string(key) == "colors.tab_active");
-            ADD_FAILURE() << "no error at draw";
-        } catch (const ConfigError& e) {
-            EXPECT_NE(std::string(e.what()).find(key), std::string::npos) << e.what();
-        }
+        // The manager's own keys all have defaults.
+        EXPECT_NO_THROW((void)tab_pages_style(partial));
     }
 }
 

@@ -2,6 +2,7 @@
 #include "support/test_support.hpp"
 #include "support/widget_config.hpp"
 #include "ui_elements/warning_message.hpp"
+#include "ui_elements/widget_styles.hpp"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -11,19 +12,24 @@ namespace {
 
 constexpr Color BG { 7, 8, 9, 255 };
 constexpr Color BANNER { 200, 60, 50, 255 };
+constexpr Color TEXT { 250, 251, 252, 255 };
+
+// Shown for 100 ms, square corners, on a screen 480 wide.
+const WarningStyle STYLE {
+    .font = {}, .text = TEXT, .background = BANNER, .radius = 0, .screen_width = 480, .duration_ms = 100
+};
 
 class WarningMessageTest : public ::testing::Test {
 protected:
     void SetUp() override { test::ensure_platform(); }
-    test::ScopedConfig cfg_;
     test::ManualClock clock_ { 0 };
 };
 
 TEST_F(WarningMessageTest, HidesAtTheFirstUpdateStrictlyPastTheDuration)
 {
-    WarningMessage w("Careful");
+    WarningMessage w("Careful", STYLE);
     EXPECT_FALSE(w.visible);
-    w.update(); // hidden: nothing happens, nothing is read
+    w.update(); // hidden: nothing happens
     clock().set_ticks(50);
     w.show();
     EXPECT_EQ(w.start_time, 50u);
@@ -37,7 +43,7 @@ TEST_F(WarningMessageTest, HidesAtTheFirstUpdateStrictlyPastTheDuration)
 
 TEST_F(WarningMessageTest, ShowingAgainRestartsTheTime)
 {
-    WarningMessage w("Careful");
+    WarningMessage w("Careful", STYLE);
     clock().set_ticks(1000);
     w.show();
     clock().set_ticks(1090);
@@ -52,8 +58,9 @@ TEST_F(WarningMessageTest, ShowingAgainRestartsTheTime)
 
 TEST_F(WarningMessageTest, ZeroDurationHidesOneMillisecondLaterAndNoUpdateKeepsItShown)
 {
-    test::ScopedConfig zero(test::with_value(test::parse_test_config(), "warning_duration", 0));
-    WarningMessage w("Careful");
+    WarningStyle zero = STYLE;
+    zero.duration_ms = 0;
+    WarningMessage w("Careful", zero);
     clock().set_ticks(500);
     w.show();
     w.update();
@@ -76,7 +83,7 @@ TEST_F(WarningMessageTest, BoxGeometry)
 
 TEST_F(WarningMessageTest, DrawsTheBoxAroundTheRenderedText)
 {
-    WarningMessage w("Low battery");
+    WarningMessage w("Low battery", STYLE);
     DrawSurface s(480, 80);
     fill(s, BG);
     w.draw(s);
@@ -99,7 +106,7 @@ TEST_F(WarningMessageTest, DrawsTheBoxAroundTheRenderedText)
 
 TEST_F(WarningMessageTest, EmptyTextGivesABoxTwentyWide)
 {
-    WarningMessage w("");
+    WarningMessage w("", STYLE);
     w.show();
     DrawSurface s(480, 80);
     fill(s, BG);
@@ -113,7 +120,7 @@ TEST_F(WarningMessageTest, EmptyTextGivesABoxTwentyWide)
 
 TEST_F(WarningMessageTest, TextWiderThanTheScreenIsDrawnPastBothEdges)
 {
-    WarningMessage w(std::string(200, 'W'));
+    WarningMessage w(std::string(200, 'W'), STYLE);
     w.show();
     DrawSurface s(480, 80);
     fill(s, BG);
@@ -121,32 +128,24 @@ TEST_F(WarningMessageTest, TextWiderThanTheScreenIsDrawnPastBothEdges)
     test::expect_pixels(s, { { 0, 10, BANNER }, { 479, 10, BANNER } }, "banner_wide");
 }
 
-TEST_F(WarningMessageTest, AbsentRequiredKeysAreNamedWhenVisible)
+TEST_F(WarningMessageTest, AbsentRequiredKeysAreNamedWhenTheStyleIsBuilt)
 {
-    for (const char* key : { "colors.warning_text", "colors.warning_bg", "radius.warning", "screen.width" }) {
+    for (const char* key : { "colors.warning_text", "colors.warning_bg", "radius.warning", "screen.width",
+             "warning_duration" }) {
         SCOPED_TRACE(key);
-        test::ScopedConfig partial(test::without_key(test::parse_test_config(), key));
-        WarningMessage w("x");
-        DrawSurface s(480, 80);
-        w.draw(s); // hidden: no key is read
-        w.show();
+        const ConfigDict partial = test::without_key(test::parse_test_config(), key);
         try {
-            w.draw(s);
+            (void)warning_style(partial);
             ADD_FAILURE() << "no error";
         } catch (const ConfigError& e) {
             EXPECT_NE(std::string(e.what()).find(key), std::string::npos) << e.what();
         }
     }
-    test::ScopedConfig partial(test::without_key(test::parse_test_config(), "warning_duration"));
-    WarningMessage w("x");
-    w.update();
-    w.show();
-    try {
-        w.update();
-        ADD_FAILURE() << "no error";
-    } catch (const ConfigError& e) {
-        EXPECT_NE(std::string(e.what()).find("warning_duration"), std::string::npos) << e.what();
-    }
+    const WarningStyle built = warning_style(test::parse_test_config());
+    EXPECT_EQ(built.duration_ms, 100);
+    EXPECT_EQ(built.background, BANNER);
+    EXPECT_EQ(built.text, TEXT);
+    EXPECT_EQ(built.screen_width, 480);
 }
 
 } // namespace

@@ -1,0 +1,36 @@
+#include "ui_elements/icon.hpp"
+
+#include "base/console.hpp"
+
+#include <exception>
+#include <filesystem>
+
+namespace orro {
+
+namespace fs = std::filesystem;
+
+DrawSurface load_icon(const std::string& path, Point size, Color fallback, const IconReport* report)
+{
+    const auto say = [report](const std::string& tail) {
+        if (report)
+            print_line(std::string(report->widget) + tail);
+    };
+    const std::string for_name = report ? "' for '" + std::string(report->name) + "'" : std::string();
+    say(": Attempting to load '" + path + for_name);
+    std::error_code ec;
+    const fs::file_status status = fs::status(path, ec);
+    if (!fs::is_regular_file(status))
+        say(" WARNING: File does not exist: " + path);
+    try {
+        if (fs::exists(status) && !fs::is_regular_file(status))
+            throw GfxError("not a regular file: " + path);
+        return smooth_scale(load_image(path), size.x, size.y);
+    } catch (const std::exception& e) {
+        say(": Failed to load icon '" + path + for_name + ". Error: " + e.what());
+    }
+    DrawSurface square(size.x, size.y);
+    fill(square, fallback);
+    return square;
+}
+
+} // namespace orro
