@@ -5,6 +5,7 @@
 //   build/bench/cover_bench --benchmark_counters_tabular=true
 // "peak_extra_MB" is the resident memory that one decode adds at its peak (Linux: VmHWM after resetting it
 // through /proc/self/clear_refs, less VmRSS before); "refused" is 1 when a limit stopped the picture.
+#include "gfx/picture_load.hpp"
 #include "gfx/surface.hpp"
 #include "screens/player.hpp"
 #include "support/picture_fixtures.hpp"

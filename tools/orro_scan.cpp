@@ -5,6 +5,7 @@
 #include "base/utf8.hpp"
 #include "config/config.hpp"
 #include "config/config_keys.hpp"
+#include "gfx/picture_load.hpp"
 #include "gfx/surface.hpp"
 #include "library/mp3_tags.hpp"
 #include "library/music_scan.hpp"

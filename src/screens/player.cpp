@@ -5,6 +5,7 @@
 #include "base/console.hpp"
 #include "config/config.hpp"
 #include "config/config_keys.hpp"
+#include "gfx/picture_load.hpp"
 #include "library/mp3_tags.hpp"
 
 #include <algorithm>

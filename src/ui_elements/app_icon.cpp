@@ -4,6 +4,7 @@
 #include "base/utf8.hpp"
 #include "config/config.hpp"
 #include "config/config_keys.hpp"
+#include "gfx/picture_load.hpp"
 #include "ui_elements/widget_support.hpp"
 
 #include <algorithm>

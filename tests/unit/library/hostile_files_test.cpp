@@ -2,6 +2,7 @@
 // each a record (the fallback where it cannot be read as tagged audio) and finishes; the player steps through
 // all of them and keeps drawing.
 #include "audio/playback.hpp"
+#include "gfx/picture_load.hpp"
 #include "gfx/surface.hpp"
 #include "library/music_scan.hpp"
 #include "screens/player.hpp"

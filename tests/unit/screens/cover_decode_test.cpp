@@ -1,5 +1,6 @@
 // Covers decoded by our own JPEG and PNG readers: reduced while decoding to about the cover's size, shown at
 // any size up to the limits, refused (not failed) beyond them, and looking as the whole picture scaled does.
+#include "gfx/picture_load.hpp"
 #include "gfx/surface.hpp"
 #include "screens/player.hpp"
 #include "support/picture_fixtures.hpp"

@@ -1,6 +1,7 @@
 // The player's cover picture and artist, read from real tagged files at each load: the rounded cover, which
 // picture and which artist win, what a bad picture drops, and that nothing in a file stops the player.
 #include "audio/playback.hpp"
+#include "gfx/picture_load.hpp"
 #include "library/mp3_tags.hpp"
 #include "library/music_scan.hpp"
 #include "screens/player.hpp"
