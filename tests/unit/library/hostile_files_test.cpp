@@ -5,6 +5,7 @@
 #include "gfx/picture_load.hpp"
 #include "gfx/surface.hpp"
 #include "library/music_scan.hpp"
+#include "screens/cover.hpp"
 #include "screens/player.hpp"
 #include "support/mp3_fixtures.hpp"
 #include "support/player_fixtures.hpp"
@@ -232,8 +233,8 @@ TEST_F(HostileFilesTest, ThePlayerStepsThroughThemAllAndKeepsDrawing)
         player->update();
         player->draw();
         if (player->album_art_ready) {
-            EXPECT_EQ(player->album_art_ready->width(), PlayerScreen::COVER_SIZE);
-            EXPECT_EQ(player->album_art_ready->height(), PlayerScreen::COVER_SIZE);
+            EXPECT_EQ(player->album_art_ready->width(), COVER_SIZE);
+            EXPECT_EQ(player->album_art_ready->height(), COVER_SIZE);
         }
         if (step % 2 == 0)
             player->toggle_play();
