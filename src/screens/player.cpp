@@ -3,6 +3,7 @@
 #include "audio/playback.hpp"
 #include "base/assets.hpp"
 #include "base/console.hpp"
+#include "base/durations.hpp"
 #include "config/config.hpp"
 #include "config/config_keys.hpp"
 #include "gfx/picture_load.hpp"
@@ -11,7 +12,6 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
-#include <cstdio>
 #include <filesystem>
 #include <iostream>
 
@@ -365,25 +365,13 @@ void PlayerScreen::draw_at(double position_seconds)
     draw_rect(screen, BAR_TRACK, BAR, 0, 4);
     draw_rect(screen, C_ACCENT, { BAR.x, BAR.y, fill_width, BAR.h }, 0, 4);
 
-    blit(screen, texts_.get(font_small, fmt_time(p) + "/" + fmt_time(total), C_TEXT), TIME_TEXT);
+    blit(screen, texts_.get(font_small, format_play_time(p) + "/" + format_play_time(total), C_TEXT),
+        TIME_TEXT);
 }
 
 Rect PlayerScreen::cover_area() const
 {
     return back ? COVER_AREA.moved(0, TOUCH_COVER_DROP) : COVER_AREA;
-}
-
-std::string PlayerScreen::fmt_time(double secs)
-{
-    if (!std::isfinite(secs))
-        secs = 0.0;
-    // Minutes round toward minus infinity, seconds are the remainder in [0, 60), cut to whole seconds.
-    const double minutes = std::floor(secs / 60.0);
-    const double rest = secs - minutes * 60.0;
-    const int seconds = std::min(static_cast<int>(std::max(rest, 0.0)), 59);
-    char buffer[400]; // room for the minutes of any finite double
-    std::snprintf(buffer, sizeof buffer, "%.0f:%02d", minutes + 0.0, seconds); // + 0.0: no "-0"
-    return buffer;
 }
 
 } // namespace orro

@@ -53,9 +53,6 @@ public:
     // Draws the screen as if the engine stood at `position_seconds` (draw() reads the engine).
     void draw_at(double position_seconds);
 
-    // "m:ss" for a time in seconds: minutes without a leading zero, seconds cut, not rounded.
-    static std::string fmt_time(double secs);
-
     // The folder of the transport icons, relative to the working directory.
     static constexpr const char* ICON_DIR = "assets/controlls";
     static constexpr Color ICON_FALLBACK { 255, 0, 0, 160 };
