@@ -1,12 +1,12 @@
-// Decoding a cover as the player does (load_picture to the 192x192 cover, then the rounded cover): time and
+// Decoding a cover as the player does (decode_cover, then the rounded 192x192 cover): time and
 // the peak of extra resident memory, for JPEG and PNG covers from 600x600 to 16384x16384, for GIF covers up
 // to the largest allowed (one colour: the LZW strings are at their longest, the dearest case per pixel) and
 // for a progressive JPEG of 2,090 scans. The pictures are made once, at the first run of each case.
 //   build/bench/cover_bench --benchmark_counters_tabular=true
 // "peak_extra_MB" is the resident memory that one decode adds at its peak (Linux: VmHWM after resetting it
 // through /proc/self/clear_refs, less VmRSS before); "refused" is 1 when a limit stopped the picture.
-#include "gfx/surface.hpp"
-#include "screens/player.hpp"
+#include "gfx/picture_load.hpp"
+#include "screens/cover.hpp"
 #include "support/picture_fixtures.hpp"
 #include "support/test_support.hpp"
 
@@ -57,8 +57,7 @@ long status_kb(const char* field)
 bool decode_once(const ByteVec& bytes)
 {
     try {
-        const DrawSurface art = load_picture(
-            std::span<const std::uint8_t>(bytes), { PlayerScreen::COVER_SIZE, PlayerScreen::COVER_SIZE });
+        const DrawSurface art = decode_cover(std::span<const std::uint8_t>(bytes));
         benchmark::DoNotOptimize(make_rounded_cover(art).get_pixel(96, 96));
         return false;
     } catch (const ImageRefused&) {

@@ -3,7 +3,7 @@
 // antialiased edges), and blending onto a frame that is not opaque.
 #include "gfx/surface.hpp"
 #include "gfx/text.hpp"
-#include "screens/player.hpp"
+#include "screens/cover.hpp"
 #include "support/test_support.hpp"
 
 #include <benchmark/benchmark.h>

@@ -5,10 +5,8 @@
 #include "base/utf8.hpp"
 #include "config/config.hpp"
 #include "config/config_keys.hpp"
-#include "gfx/surface.hpp"
-#include "library/mp3_tags.hpp"
 #include "library/music_scan.hpp"
-#include "screens/player.hpp"
+#include "screens/cover.hpp"
 
 #include <cerrno>
 #include <chrono>
@@ -19,7 +17,6 @@
 #include <iostream>
 #include <optional>
 #include <set>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -152,50 +149,30 @@ void print_summary(const std::vector<orro::ScannedTrack>& scanned, double scan_m
         scanned.size(), albums.size(), artists.size(), fallback, zero_length, scan_ms);
 }
 
-// What the player's track load reads from the file: the first picture, decoded, then the first lead
-// artist. Any failure ends the reading where it happened; a picture refused by a limit is no failure.
+// What the player's track load reads from the file (read_track_cover): the first picture, decoded as the
+// player decodes it, then the first lead artist. The size given is the picture's own.
 void print_covers(const std::vector<orro::ScannedTrack>& scanned)
 {
     std::string line;
     for (const orro::ScannedTrack& s : scanned) {
-        std::optional<std::pair<int, int>> size;
-        std::optional<std::string> artist;
-        try {
-            const orro::CoverAndArtist read = orro::read_cover_and_artist(s.track.file.str());
-            if (read.picture) {
-                // Decoded as the player decodes it (reduced to about the cover's size); the size given is
-                // the picture's own. A picture refused by a limit shows no cover but keeps the artist.
-                const std::span<const std::uint8_t> bytes(*read.picture);
-                try {
-                    const orro::DrawSurface image = orro::load_picture(
-                        bytes, { orro::PlayerScreen::COVER_SIZE, orro::PlayerScreen::COVER_SIZE });
-                    const auto own = orro::image_size(bytes);
-                    size = own ? std::make_pair(int(own->width), int(own->height))
-                               : std::make_pair(image.width(), image.height());
-                } catch (const orro::ImageRefused&) {
-                }
-            }
-            artist = read.artist;
-        } catch (const std::exception&) {
-            // As in the player: no picture, and no artist when the failure came first.
-        }
+        const orro::TrackCover cover = orro::read_track_cover(s.track.file.str());
         // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) on "[" + std::to_string(...).
         line = "{\"file\": ";
         line += json_string(s.track.file.str());
         line += ", \"has_cover\": ";
-        line += size ? "true" : "false";
+        line += cover.picture ? "true" : "false";
         line += ", \"cover_size\": ";
-        if (size) {
+        if (cover.picture) {
             line += '[';
-            line += std::to_string(size->first);
+            line += std::to_string(cover.picture_size.x);
             line += ", ";
-            line += std::to_string(size->second);
+            line += std::to_string(cover.picture_size.y);
             line += ']';
         } else {
             line += "null";
         }
         line += ", \"artist\": ";
-        line += artist ? json_string(*artist) : "null";
+        line += cover.artist ? json_string(*cover.artist) : "null";
         line += "}\n";
         std::fwrite(line.data(), 1, line.size(), stdout);
     }

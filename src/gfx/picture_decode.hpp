@@ -1,9 +1,9 @@
 // Our own picture readers: JPEG (through libjpeg-turbo), PNG (through libpng) and GIF (our own LZW decoder).
 // They reduce a picture while decoding it, so that its cost in memory does not grow with its size, and they
-// keep to the limits of surface.hpp.
+// keep to the limits of picture_load.hpp.
 #pragma once
 
-#include "gfx/surface.hpp"
+#include "gfx/picture_load.hpp"
 
 #include <cstddef>
 #include <cstdint>

@@ -3,18 +3,17 @@
 #include "audio/playback.hpp"
 #include "base/assets.hpp"
 #include "base/console.hpp"
+#include "base/durations.hpp"
 #include "config/config.hpp"
 #include "config/config_keys.hpp"
-#include "library/mp3_tags.hpp"
+#include "screens/cover.hpp"
 #include "ui_elements/icon.hpp"
 
 #include <algorithm>
 #include <cassert>
 #include <cmath>
-#include <cstdio>
 #include <filesystem>
 #include <iostream>
-#include <span>
 
 namespace orro {
 
@@ -23,7 +22,7 @@ namespace {
 constexpr Color COVER_PLACEHOLDER { 200, 200, 200 };
 constexpr Color COVER_OUTLINE { 10, 10, 10 };
 constexpr Color BAR_TRACK { 200, 200, 200 };
-constexpr Rect COVER_AREA { 30, 40, PlayerScreen::COVER_SIZE, PlayerScreen::COVER_SIZE };
+constexpr Rect COVER_AREA { 30, 40, COVER_SIZE, COVER_SIZE };
 constexpr Rect BAR { 48, 250, 384, 8 };
 constexpr Point TIME_TEXT { 48, 262 };
 constexpr int TEXT_X = 222 + 20; // the text column starts 20 pixels right of the cover
@@ -145,8 +144,9 @@ void PlayerScreen::_show_track(std::size_t index)
     artist.reset();
     album_art_ready.reset();
 
-    const std::string path = current_track().file.str();
-    _read_cover_and_artist(path);
+    TrackCover cover = read_track_cover(current_track().file.str());
+    art = std::move(cover.picture);
+    artist = std::move(cover.artist);
     if (art)
         _prepare_cover();
 }
@@ -201,38 +201,6 @@ void PlayerScreen::follow_playback()
         playing = false;
         list_ended_ = true;
     }
-}
-
-void PlayerScreen::_read_cover_and_artist(const std::string& path)
-{
-    // Silent on failure, and in order: a picture that cannot be decoded also loses the artist.
-    try {
-        CoverAndArtist tag = read_cover_and_artist(path);
-        if (!tag.has_tag)
-            return;
-        if (tag.picture) {
-            // Decoded reduced to about the cover's size. A picture that a limit refuses is not a broken one:
-            // the grey square shows and the artist is still read.
-            try {
-                art = load_picture(std::span<const std::uint8_t>(*tag.picture), { COVER_SIZE, COVER_SIZE });
-            } catch (const ImageRefused&) {
-            }
-        }
-        if (tag.artist)
-            artist = std::move(*tag.artist); // cut to MAX_TEXT_CHARS by the reader
-    } catch (...) {
-    }
-}
-
-DrawSurface make_rounded_cover(const DrawSurface& art)
-{
-    constexpr int size = PlayerScreen::COVER_SIZE;
-    // Stretched, not cropped, to the cover square; the mask's transparent corners cut the picture's.
-    DrawSurface cover = smooth_scale(art, size, size);
-    DrawSurface mask(size, size);
-    draw_rect(mask, { 255, 255, 255, 255 }, { 0, 0, size, size }, 0, PlayerScreen::COVER_RADIUS);
-    blit_minimum(cover, mask, { 0, 0 });
-    return cover;
 }
 
 void PlayerScreen::_prepare_cover()
@@ -388,25 +356,13 @@ void PlayerScreen::draw_at(double position_seconds)
     draw_rect(screen, BAR_TRACK, BAR, 0, 4);
     draw_rect(screen, C_ACCENT, { BAR.x, BAR.y, fill_width, BAR.h }, 0, 4);
 
-    blit(screen, texts_.get(font_small, fmt_time(p) + "/" + fmt_time(total), C_TEXT), TIME_TEXT);
+    blit(screen, texts_.get(font_small, format_play_time(p) + "/" + format_play_time(total), C_TEXT),
+        TIME_TEXT);
 }
 
 Rect PlayerScreen::cover_area() const
 {
     return back ? COVER_AREA.moved(0, TOUCH_COVER_DROP) : COVER_AREA;
-}
-
-std::string PlayerScreen::fmt_time(double secs)
-{
-    if (!std::isfinite(secs))
-        secs = 0.0;
-    // Minutes round toward minus infinity, seconds are the remainder in [0, 60), cut to whole seconds.
-    const double minutes = std::floor(secs / 60.0);
-    const double rest = secs - minutes * 60.0;
-    const int seconds = std::min(static_cast<int>(std::max(rest, 0.0)), 59);
-    char buffer[400]; // room for the minutes of any finite double
-    std::snprintf(buffer, sizeof buffer, "%.0f:%02d", minutes + 0.0, seconds); // + 0.0: no "-0"
-    return buffer;
 }
 
 } // namespace orro

@@ -15,10 +15,6 @@
 
 namespace orro {
 
-// The cover as the player shows it: the picture stretched to COVER_SIZE square, its corners cut round by a
-// mask (minimum blend). Throws when the picture cannot be scaled (for example an empty one).
-[[nodiscard]] DrawSurface make_rounded_cover(const DrawSurface& art);
-
 class PlayerScreen final : public Screen, public PlaybackFollower {
 public:
     static constexpr int ICON_SIZE = 36; // width and height of each transport icon and of its hit square
@@ -55,15 +51,10 @@ public:
     // Draws the screen as if the engine stood at `position_seconds` (draw() reads the engine).
     void draw_at(double position_seconds);
 
-    // "m:ss" for a time in seconds: minutes without a leading zero, seconds cut, not rounded.
-    static std::string fmt_time(double secs);
-
     // The folder of the transport icons, relative to the working directory.
     static constexpr const char* ICON_DIR = "assets/controlls";
     // What stands in for an icon whose file cannot serve: a translucent red square.
     static constexpr Color ICON_FALLBACK { 255, 0, 0, 160 };
-    static constexpr int COVER_SIZE = 192;
-    static constexpr int COVER_RADIUS = 8;
 
     // The hit squares and drawing places of the three icons for a configured height.
     static Rect prev_rect(int height) { return { 265, height - 130, ICON_SIZE, ICON_SIZE }; }
@@ -124,7 +115,6 @@ private:
     void _queue_next();
     void _print_passed_over();
     void _reset_scroll();
-    void _read_cover_and_artist(const std::string& path);
     void _prepare_cover();
     // Moves one over-wide text by the shared direction; turns both at an end.
     void _slide(double& offset, int text_width, int available, double now, double dt);

@@ -1,11 +1,10 @@
 #include "screens/song_selector.hpp"
 
+#include "base/durations.hpp"
 #include "gfx/platform.hpp"
 #include "screens/list_screen.hpp"
 
 #include <algorithm>
-#include <cmath>
-#include <cstdio>
 #include <functional>
 #include <string_view>
 
@@ -18,17 +17,6 @@ constexpr int TEXT_INSET = ScrollableList::TEXT_INSET;
 const std::string NO_TITLE;
 
 } // namespace
-
-std::string format_duration(double seconds)
-{
-    // A length from outside data may be anything; past a billion minutes it is nonsense anyway.
-    long long whole = 0;
-    if (std::isfinite(seconds) && seconds > 0)
-        whole = static_cast<long long>(std::min(seconds, 6e10));
-    char text[32];
-    std::snprintf(text, sizeof text, "%02lld:%02lld", whole / 60, whole % 60);
-    return text;
-}
 
 SongSelector::SongSelector(TrackList tracks_, const FontSet& fonts, const Palette& colors,
     DrawSurface& screen_, Rect area, int line_height_, Touch touch)

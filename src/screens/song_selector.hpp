@@ -16,10 +16,6 @@
 
 namespace orro {
 
-// A playing time as minutes and seconds, each at least two digits: 187.4 s is "03:07", 6000 s is "100:00".
-// Fractions are cut off; a negative or non-finite time shows as "00:00".
-std::string format_duration(double seconds);
-
 // The song list: every track of a list as a row with its title and duration. The list widget does the input,
 // hover and scrolling; the screen draws its own rows, with a title that crawls sideways when it does not fit.
 class SongSelector final : public Screen {

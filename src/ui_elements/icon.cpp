@@ -1,6 +1,7 @@
 #include "ui_elements/icon.hpp"
 
 #include "base/console.hpp"
+#include "gfx/picture_load.hpp"
 
 #include <exception>
 #include <filesystem>

@@ -1,5 +1,6 @@
 // The drawing and input layer: rectangle arithmetic, the rasteriser (probed pixel by pixel), scaling, text,
 // images and the translation of SDL's events.
+#include "gfx/picture_load.hpp"
 #include "gfx/platform.hpp"
 #include "gfx/surface.hpp"
 #include "gfx/text.hpp"

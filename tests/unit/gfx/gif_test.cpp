@@ -1,6 +1,7 @@
 // GIF pictures, read by our own decoder: every pixel of a well-formed picture as its colour (and as SDL_image
 // reads it), the first image the lenient readers show, and hostile LZW data that cannot make it run past its
 // tables.
+#include "gfx/picture_load.hpp"
 #include "gfx/surface.hpp"
 #include "support/picture_fixtures.hpp"
 #include "support/test_support.hpp"

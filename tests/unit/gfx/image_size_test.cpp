@@ -1,4 +1,5 @@
 // Picture sizes read from headers, and the refusal of pictures too large to decode safely.
+#include "gfx/picture_load.hpp"
 #include "gfx/surface.hpp"
 #include "support/picture_fixtures.hpp"
 #include "support/test_support.hpp"

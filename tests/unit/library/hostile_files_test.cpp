@@ -2,8 +2,10 @@
 // each a record (the fallback where it cannot be read as tagged audio) and finishes; the player steps through
 // all of them and keeps drawing.
 #include "audio/playback.hpp"
+#include "gfx/picture_load.hpp"
 #include "gfx/surface.hpp"
 #include "library/music_scan.hpp"
+#include "screens/cover.hpp"
 #include "screens/player.hpp"
 #include "support/mp3_fixtures.hpp"
 #include "support/player_fixtures.hpp"
@@ -231,8 +233,8 @@ TEST_F(HostileFilesTest, ThePlayerStepsThroughThemAllAndKeepsDrawing)
         player->update();
         player->draw();
         if (player->album_art_ready) {
-            EXPECT_EQ(player->album_art_ready->width(), PlayerScreen::COVER_SIZE);
-            EXPECT_EQ(player->album_art_ready->height(), PlayerScreen::COVER_SIZE);
+            EXPECT_EQ(player->album_art_ready->width(), COVER_SIZE);
+            EXPECT_EQ(player->album_art_ready->height(), COVER_SIZE);
         }
         if (step % 2 == 0)
             player->toggle_play();

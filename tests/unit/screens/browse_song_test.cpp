@@ -1,12 +1,11 @@
-// The song list screen: durations, its two selections and answers, the view following the selection, and its
+// The song list screen: its two selections and answers, the view following the selection, and its
 // own row drawing (outline or hover fill, the duration at the right, the clipped and crawling title).
+#include "base/durations.hpp"
 #include "screens/song_selector.hpp"
 #include "support/screen_support.hpp"
 #include "support/test_support.hpp"
 
-#include <cmath>
 #include <gtest/gtest.h>
-#include <limits>
 #include <string>
 #include <vector>
 
@@ -22,19 +21,6 @@ constexpr Color SEL { 100, 150, 255 };
 constexpr Color TEXT { 210, 210, 210 };
 constexpr Rect AREA { 16, 16, 448, 288 };
 const std::string LONG_TITLE = "A title far too long to stand in the column of one row of the song list";
-
-TEST(DurationTest, MinutesAndSecondsWithTwoDigitsAtLeast)
-{
-    struct Case {
-        double seconds;
-        const char* text;
-    } cases[]
-        = { { 0, "00:00" }, { 59.9, "00:59" }, { 60, "01:00" }, { 187.4, "03:07" }, { 3599.99, "59:59" },
-              { 6000, "100:00" }, { 6039.5, "100:39" }, { -3, "00:00" }, { std::nan(""), "00:00" },
-              { std::numeric_limits<double>::infinity(), "00:00" }, { 1e300, "1000000000:00" } };
-    for (const auto& c : cases)
-        EXPECT_EQ(format_duration(c.seconds), c.text) << c.seconds;
-}
 
 std::vector<Track> numbered(int n)
 {

@@ -1,7 +1,7 @@
 // Covers decoded by our own JPEG and PNG readers: reduced while decoding to about the cover's size, shown at
 // any size up to the limits, refused (not failed) beyond them, and looking as the whole picture scaled does.
-#include "gfx/surface.hpp"
-#include "screens/player.hpp"
+#include "gfx/picture_load.hpp"
+#include "screens/cover.hpp"
 #include "support/picture_fixtures.hpp"
 #include "support/player_fixtures.hpp"
 #include "support/test_support.hpp"
@@ -19,11 +19,11 @@ namespace {
 using fixtures::ByteVec;
 using fixtures::JpegKind;
 
-constexpr Point COVER { PlayerScreen::COVER_SIZE, PlayerScreen::COVER_SIZE };
+constexpr Point COVER { COVER_SIZE, COVER_SIZE };
 
 DrawSurface picture(const ByteVec& bytes)
 {
-    return load_picture(std::span<const std::uint8_t>(bytes), COVER);
+    return decode_cover(std::span<const std::uint8_t>(bytes));
 }
 
 // Four quadrants: red, green / blue, white.
@@ -113,7 +113,7 @@ TEST(CoverDecodeTest, AnOrdinaryCoverLooksAsTheWholePictureScaled)
              fixtures::png_picture(600, 600, rows) }) {
         const std::span<const std::uint8_t> span(bytes);
         const DrawSurface before = make_rounded_cover(load_image(span));
-        const DrawSurface now = make_rounded_cover(load_picture(span, COVER));
+        const DrawSurface now = make_rounded_cover(decode_cover(span));
         int worst = 0;
         for (int y = 4; y < 192; y += 7)
             for (int x = 4; x < 192; x += 7) {

@@ -1,8 +1,10 @@
 // The player's cover picture and artist, read from real tagged files at each load: the rounded cover, which
 // picture and which artist win, what a bad picture drops, and that nothing in a file stops the player.
 #include "audio/playback.hpp"
+#include "gfx/picture_load.hpp"
 #include "library/mp3_tags.hpp"
 #include "library/music_scan.hpp"
+#include "screens/cover.hpp"
 #include "screens/player.hpp"
 #include "screens/song_selector.hpp"
 #include "support/mp3_fixtures.hpp"
@@ -129,6 +131,24 @@ TEST_F(CoverTest, ACompressedPictureAndArtistShow)
         EXPECT_EQ(player->album_art_ready->get_pixel(96, 96), (Color { 0, 250, 0, 255 }));
         EXPECT_EQ(player->artist, std::optional<std::string>("Zipped Artist"));
     }
+}
+
+// The player and orro-scan --covers read a track through one call: a large picture comes reduced while
+// decoding, with its own size beside it.
+TEST_F(CoverTest, OneReadGivesThePictureReducedItsOwnSizeAndTheArtist)
+{
+    const std::string path = add_file(
+        "big.mp3", fixtures::tagged_mp3("Song", "Someone", "Album", solid_png({ 0, 90, 0 }, 1000, 500)));
+    const TrackCover cover = read_track_cover(path);
+    ASSERT_TRUE(cover.picture.has_value());
+    EXPECT_EQ(cover.picture_size, (Point { 1000, 500 }));
+    EXPECT_EQ(cover.picture->size(), (Point { 200, 250 })) << "at least the cover on each side";
+    EXPECT_EQ(cover.artist, std::optional<std::string>("Someone"));
+    auto player = make_player(0);
+    ASSERT_TRUE(player->art.has_value());
+    EXPECT_EQ(player->art->size(), cover.picture->size());
+    EXPECT_EQ(player->art->get_pixel(100, 100), (Color { 0, 90, 0, 255 }));
+    EXPECT_EQ(player->artist, cover.artist);
 }
 
 // One length limit for the texts: the scan's records and the player's artist agree, cut on a character.

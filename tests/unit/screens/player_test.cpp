@@ -20,33 +20,6 @@ namespace {
 using test::key;
 using test::press_at;
 
-TEST(FmtTimeTest, MinutesWithoutLeadingZeroSecondsCut)
-{
-    const struct {
-        double secs;
-        const char* text;
-    } cases[] = {
-        { 0.0, "0:00" },
-        { 7.9, "0:07" },
-        { 59.999, "0:59" },
-        { 60.0, "1:00" },
-        { 65.4, "1:05" },
-        { 187.9, "3:07" },
-        { 205.97, "3:25" },
-        { 600.0, "10:00" },
-        { 3600.0, "60:00" },
-        { 6000.5, "100:00" },
-        { -0.0, "0:00" },
-        { -1.0, "-1:59" }, // minutes round down, seconds take the divisor's sign
-        { std::nan(""), "0:00" },
-        { INFINITY, "0:00" },
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.secs);
-        EXPECT_EQ(PlayerScreen::fmt_time(c.secs), c.text);
-    }
-}
-
 class PlayerTest : public test::PlayerFixture { };
 
 TEST_F(PlayerTest, ConstructionStartsTheTrackAndWritesFourLinesEachTime)

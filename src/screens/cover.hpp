@@ -1,0 +1,38 @@
+// A track's cover: its picture and artist read from the tag, the picture decoded small and rounded.
+// The player shows what this unit gives it, and orro-scan --covers reports the same.
+#pragma once
+
+#include "gfx/surface.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+
+namespace orro {
+
+// The cover is a square of COVER_SIZE pixels with corners of COVER_RADIUS.
+constexpr int COVER_SIZE = 192;
+constexpr int COVER_RADIUS = 8;
+
+// What a track's tag gives its cover when the track is loaded.
+struct TrackCover {
+    std::optional<DrawSurface> picture; // the first attached picture, decoded by decode_cover
+    Point picture_size; // the picture's own size, as its header announces it (with a picture only)
+    std::optional<std::string> artist; // the first value of the first lead-artist frame
+};
+
+// Reads the first attached picture, decodes it, then reads the first lead-artist value; never throws. Any
+// failure ends the reading where it happened, so a picture that cannot be decoded loses the artist too. A
+// picture that a limit refuses is not a broken one: there is no picture, and the artist is still read.
+TrackCover read_track_cover(const std::string& path);
+
+// Picture bytes decoded reduced to about the cover's size (at least COVER_SIZE on each side, at most about
+// twice; never enlarged). Raises ImageRefused when a limit stops it, GfxError for a broken picture.
+[[nodiscard]] DrawSurface decode_cover(std::span<const std::uint8_t> bytes);
+
+// The cover as it is shown: the picture stretched (not cropped) to the COVER_SIZE square, its corners cut
+// round by a mask (minimum blend). Throws when the picture cannot be scaled (for example an empty one).
+[[nodiscard]] DrawSurface make_rounded_cover(const DrawSurface& picture);
+
+} // namespace orro
