@@ -1,6 +1,6 @@
 // config/: the configuration: one YAML file read at start-up, expanded, and looked up by key path
-// (config.hpp), and the table of every key with its form, defaults and range (config_keys.hpp). It includes
-// only the value types of gfx/geometry.hpp and base/, never SDL.
+// (config.hpp), and the table of every key with its form, defaults and range (config_keys.hpp). Of ours it
+// includes only base/, never SDL.
 // Four units implement config.hpp: yaml_reader.cpp (the text to the value tree), expansion.cpp (~ and $NAME),
 // config_files.cpp (finding and reading the file, load_config) and config.cpp (values, lookups, the global
 // object); config_internal.hpp, what they share, is internal to config/.

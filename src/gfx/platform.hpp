@@ -1,6 +1,7 @@
 // gfx/: the drawing and input layer, with audio/ the only folders that include SDL and its satellites; the
-// only one with fontconfig, libjpeg-turbo and libpng: surfaces and drawing (surface.hpp), fonts and text
-// (text.hpp), the window, input and clock (this header) and picture decoding. Of ours it includes only base/.
+// only one with fontconfig, libjpeg-turbo and libpng: the surface (surface.hpp), drawing (drawing.hpp),
+// picture loading and decoding (picture_load.hpp, picture_decode.hpp), fonts and text (text.hpp), the window,
+// input and clock (this header) and the touch stream (pointer_stream.hpp). Of ours it includes only base/.
 //
 // The platform behind the screens: start and shut down, the full-screen window, input events, the pointer,
 // and the clock. Screens and widgets see only these types, never SDL's.

@@ -1,8 +1,9 @@
-// screens/: the music screens: the main menu, the song list, the album and artist lists (over what they
-// share: list_screen.hpp and group_selector.hpp) and the player. Each follows the protocol of app/screen.hpp
-// and draws through the toolkit (ui_elements/) and the drawing layer (gfx/); the lists and the player read
-// the tracks of library/. A screen never includes the start-up unit (app/main.hpp) or another screen's
-// header, beyond the shared list and group headers.
+// screens/: the screen protocol (screen.hpp: Screen, ScreenResult, FontSet, Palette) and the music screens:
+// the main menu, the song list, the album and artist lists (over what they share: list_screen.hpp and
+// group_selector.hpp), the player with its cover (cover.hpp) and the start-up progress. Screens draw through
+// the toolkit (ui_elements/) and the drawing layer (gfx/), play through audio/ and read the tracks of
+// library/. Nothing here includes app/, nor a screen another screen's header, beyond the shared list and
+// group headers.
 //
 // Every screen in one include, for the frame loop's factory.
 #pragma once
