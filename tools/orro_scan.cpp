@@ -128,9 +128,9 @@ void print_tracks(const std::vector<orro::ScannedTrack>& scanned)
     std::string line;
     for (const orro::ScannedTrack& s : scanned) {
         const orro::Track& t = s.track;
-        line = "{\"title\": " + json_string(t.title) + ", \"file\": " + json_string(t.file.str())
-            + ", \"length\": " + json_seconds(t.length) + ", \"album\": " + json_string(t.album.str())
-            + ", \"artist\": " + json_string(t.artist.str()) + "}\n";
+        line = "{\"title\": " + json_string(t.title()) + ", \"file\": " + json_string(t.file().str())
+            + ", \"length\": " + json_seconds(t.length) + ", \"album\": " + json_string(t.album())
+            + ", \"artist\": " + json_string(t.artist()) + "}\n";
         std::fwrite(line.data(), 1, line.size(), stdout);
     }
 }
@@ -142,8 +142,8 @@ void print_summary(const std::vector<orro::ScannedTrack>& scanned, double scan_m
     std::size_t fallback = 0;
     std::size_t zero_length = 0;
     for (const orro::ScannedTrack& s : scanned) {
-        albums.insert(s.track.album);
-        artists.insert(s.track.artist);
+        albums.emplace(s.track.album());
+        artists.emplace(s.track.artist());
         fallback += s.fallback ? 1 : 0;
         zero_length += s.track.length == 0.0 ? 1 : 0;
     }
@@ -161,7 +161,7 @@ void print_covers(const std::vector<orro::ScannedTrack>& scanned)
         std::optional<std::pair<int, int>> size;
         std::optional<std::string> artist;
         try {
-            const orro::CoverAndArtist read = orro::read_cover_and_artist(s.track.file.str());
+            const orro::CoverAndArtist read = orro::read_cover_and_artist(s.track.file().str());
             if (read.picture) {
                 // Decoded as the player decodes it (reduced to about the cover's size); the size given is
                 // the picture's own. A picture refused by a limit shows no cover but keeps the artist.
@@ -181,7 +181,7 @@ void print_covers(const std::vector<orro::ScannedTrack>& scanned)
         }
         // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) on "[" + std::to_string(...).
         line = "{\"file\": ";
-        line += json_string(s.track.file.str());
+        line += json_string(s.track.file().str());
         line += ", \"has_cover\": ";
         line += size ? "true" : "false";
         line += ", \"cover_size\": ";
