@@ -400,9 +400,9 @@ long frames_before_exit()
     return (*end == '\0' && n > 0) ? n : 0;
 }
 
-// The scan's threads leave freed memory in their allocation arenas between the records' texts (each file's
-// tag values, read buffers, the name pool): about 45 bytes a track, which the system gets back here, before
-// the first frame, instead of keeping it resident for the whole run.
+// The scan's threads leave freed memory in their allocation arenas (each file's tag values, read buffers, the
+// name pool's tables): about 15 bytes a track, which the system gets back here, before the first frame,
+// instead of keeping it resident for the whole run.
 void give_back_free_memory()
 {
 #if defined(__GLIBC__)
