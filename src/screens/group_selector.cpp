@@ -117,8 +117,9 @@ GroupSelector::GroupSelector(const Grouping& grouping, const TrackList& tracks, 
     , line_height(std::max(line_height_, 1))
     , groups(group_tracks(tracks, grouping))
     , names(groups.names())
-    , list(ListItems(names.size(), [this](std::size_t i) { return names[i]; }), rect, font, line_height,
-          text_color, bg_color, sel_color, [this](const std::string& name) { on_select(name); })
+    , list(ListItems(names.size(), [this](std::size_t i) -> std::string_view { return groups.name(i); }),
+          rect, font, line_height, text_color, bg_color, sel_color,
+          [this](const std::string& name) { on_select(name); })
     , grouping_(grouping)
     , texts_(texts_to_keep(rect, line_height))
 {
