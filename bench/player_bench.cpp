@@ -24,11 +24,11 @@ struct Setup {
                 "An artist whose name is also rather long", "Album", cover, 5.0));
         track = { "A title long enough to slide back and forth across its column",
             (dir / "cover.mp3").string(), 5.0, "Album", "Artist" };
-        long_track = track;
-        long_track.title.clear();
-        while (long_track.title.size() < 1000)
-            long_track.title += "A title of a thousand characters slides too. ";
-        long_track.title.resize(1000);
+        std::string long_title;
+        while (long_title.size() < 1000)
+            long_title += "A title of a thousand characters slides too. ";
+        long_title.resize(1000);
+        long_track = { long_title, track.file().str(), track.length, track.album(), track.artist() };
         tracks = { &track };
         long_tracks = { &long_track };
     }

@@ -249,29 +249,29 @@ std::vector<orro::Track> taglib_scan(const std::string& dir)
 {
     std::vector<orro::Track> tracks;
     for (const std::string& name : sorted_mp3_names(dir)) {
-        orro::Track t;
         const std::string path = dir + "/" + name;
-        t.file = path;
+        std::string title;
+        std::string album;
+        std::string artist;
+        double length = 0.0;
         const std::string stem = name.substr(0, name.size() - 4);
         TagLib::MPEG::File f(path.c_str(), true, TagLib::AudioProperties::Average);
         bool no_value = false;
         if (f.isValid() && f.firstFrameOffset() >= 0 && f.audioProperties()) {
             TagLib::ID3v2::Tag* tag = f.hasID3v2Tag() ? f.ID3v2Tag() : nullptr;
-            t.title = taglib_first(tag, "TIT2", no_value);
-            t.album = taglib_first(tag, "TALB", no_value);
-            t.artist = taglib_first(tag, "TPE1", no_value);
-            t.length = f.audioProperties()->lengthInMilliseconds() / 1000.0;
+            title = taglib_first(tag, "TIT2", no_value);
+            album = taglib_first(tag, "TALB", no_value);
+            artist = taglib_first(tag, "TPE1", no_value);
+            length = f.audioProperties()->lengthInMilliseconds() / 1000.0;
         } else {
             no_value = true;
         }
         if (no_value) {
-            t = { stem, t.file, 0.0, "Unknown", "Unknown" };
+            tracks.push_back({ stem, path, 0.0, "Unknown", "Unknown" });
         } else {
-            t.title = t.title.empty() ? stem : t.title;
-            t.album = t.album.empty() ? "Unknown" : t.album;
-            t.artist = t.artist.empty() ? "Unknown" : t.artist;
+            tracks.push_back({ title.empty() ? stem : title, path, length, album.empty() ? "Unknown" : album,
+                artist.empty() ? "Unknown" : artist });
         }
-        tracks.push_back(std::move(t));
     }
     return tracks;
 }
@@ -449,12 +449,14 @@ int memory_report(const std::string& which, const std::string& dir)
     ::malloc_trim(0);
     const long trimmed = status_kib("VmRSS:");
     std::size_t strings = 0;
-    std::set<const std::string*> names;
+    // The texts' bytes in their stores, each with its size: a name and a title per track, and each album and
+    // artist text once (a scan keeps one copy of each).
+    std::set<const char*> names;
     for (const orro::Track& t : tracks) {
-        strings += t.title.capacity() + sizeof(std::uint32_t) + t.file.name().size();
-        for (const orro::SharedText* n : { &t.album, &t.artist }) {
-            if (names.insert(&n->str()).second)
-                strings += n->str().capacity();
+        strings += 2 * sizeof(std::uint32_t) + t.title().size() + t.file().name().size();
+        for (const std::string_view n : { t.album(), t.artist() }) {
+            if (names.insert(n.data()).second)
+                strings += sizeof(std::uint32_t) + n.size();
         }
     }
     std::printf("{\"scan\": \"%s\", \"tracks\": %zu, \"rss_before_kib\": %ld, \"rss_after_kib\": %ld, "

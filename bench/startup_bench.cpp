@@ -2,7 +2,9 @@
 // memory it adds: the scan's records and their texts (with SCAN_THREADS threads), the freed memory given
 // back, the list of all tracks, the song, album and artist screens, the menu's first frame over them; then
 // the text caches of the three lists once each has been drawn and scrolled as a visit does (three rows down,
-// five wheel steps). Prints milliseconds, heap bytes, bytes per track and the resident memory of each.
+// five wheel steps). Prints milliseconds, heap bytes, bytes per track and the resident memory of each. The
+// three screens are also timed once as the program builds them, the album and artist ones on threads of their
+// own beside the song list's (then dropped: each screen's own figures follow, built one after the other).
 //
 //   startup_bench FOLDER       one folder per run, so that the heap holds only this library
 //
@@ -22,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <future>
 #include <malloc.h>
 #include <string>
 #include <vector>
@@ -74,6 +77,18 @@ public:
         std::printf("peak RSS %ld KiB\n", status_kib("VmHWM"));
     }
     void restart_clock() { since_ = Clock::now(); }
+    // Prints the time since the last mark alone, and counts the heap from here on (what the phase made is
+    // gone by now).
+    void mark_time(const char* what)
+    {
+        const Clock::time_point t = Clock::now();
+        char time[32];
+        std::snprintf(time, sizeof time, "%.1f", ms(since_, t));
+        std::printf("%-52s %9s\n", what, time);
+        std::fflush(stdout);
+        last_ = heap_in_use();
+        since_ = Clock::now();
+    }
 
 private:
     static double ms(Clock::time_point a, Clock::time_point b)
@@ -136,6 +151,20 @@ int run(const std::string& folder)
     for (const Track& t : tracks)
         all.push_back(&t);
     stages.mark("the list of all tracks");
+    {
+        // As the program builds them: the album and artist screens on threads of their own while this one
+        // builds the song list screen.
+        auto albums = std::async(
+            std::launch::async, [&] { return AlbumSelector(all, fonts, palette, window).groups.size(); });
+        auto artists = std::async(
+            std::launch::async, [&] { return ArtistSelector(all, fonts, palette, window).groups.size(); });
+        const SongSelector songs(all, fonts, palette, window);
+        albums.get();
+        artists.get();
+    }
+    stages.mark_time("the three screens, the groups on two more threads");
+    ::malloc_trim(0);
+    stages.restart_clock();
     SongSelector songs(all, fonts, palette, window);
     stages.mark("song list screen");
     AlbumSelector albums(all, fonts, palette, window);

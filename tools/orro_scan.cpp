@@ -125,9 +125,9 @@ void print_tracks(const std::vector<orro::ScannedTrack>& scanned)
     std::string line;
     for (const orro::ScannedTrack& s : scanned) {
         const orro::Track& t = s.track;
-        line = "{\"title\": " + json_string(t.title) + ", \"file\": " + json_string(t.file.str())
-            + ", \"length\": " + json_seconds(t.length) + ", \"album\": " + json_string(t.album.str())
-            + ", \"artist\": " + json_string(t.artist.str()) + "}\n";
+        line = "{\"title\": " + json_string(t.title()) + ", \"file\": " + json_string(t.file().str())
+            + ", \"length\": " + json_seconds(t.length) + ", \"album\": " + json_string(t.album())
+            + ", \"artist\": " + json_string(t.artist()) + "}\n";
         std::fwrite(line.data(), 1, line.size(), stdout);
     }
 }
@@ -139,8 +139,8 @@ void print_summary(const std::vector<orro::ScannedTrack>& scanned, double scan_m
     std::size_t fallback = 0;
     std::size_t zero_length = 0;
     for (const orro::ScannedTrack& s : scanned) {
-        albums.insert(s.track.album);
-        artists.insert(s.track.artist);
+        albums.emplace(s.track.album());
+        artists.emplace(s.track.artist());
         fallback += s.fallback ? 1 : 0;
         zero_length += s.track.length == 0.0 ? 1 : 0;
     }
@@ -155,10 +155,10 @@ void print_covers(const std::vector<orro::ScannedTrack>& scanned)
 {
     std::string line;
     for (const orro::ScannedTrack& s : scanned) {
-        const orro::TrackCover cover = orro::read_track_cover(s.track.file.str());
+        const orro::TrackCover cover = orro::read_track_cover(s.track.file().str());
         // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) on "[" + std::to_string(...).
         line = "{\"file\": ";
-        line += json_string(s.track.file.str());
+        line += json_string(s.track.file().str());
         line += ", \"has_cover\": ";
         line += cover.picture ? "true" : "false";
         line += ", \"cover_size\": ";

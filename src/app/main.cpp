@@ -13,6 +13,7 @@
 #include "screens/scan_progress.hpp"
 #include "screens/screens.hpp"
 
+#include <cassert>
 #include <chrono>
 #include <cstdlib>
 #include <exception>
@@ -67,13 +68,25 @@ public:
     }
     std::unique_ptr<Screen> make_albums(const TrackList& tracks) override
     {
-        return std::make_unique<AlbumSelector>(tracks, fonts_, palette_, window_,
-            area(GroupSelector::DEFAULT_AREA), GroupSelector::DEFAULT_LINE_HEIGHT, touch_);
+        return take_ahead(albums_ahead_, tracks, [this](const TrackList& t) { return make_album_screen(t); });
     }
     std::unique_ptr<Screen> make_artists(const TrackList& tracks) override
     {
-        return std::make_unique<ArtistSelector>(tracks, fonts_, palette_, window_,
-            area(GroupSelector::DEFAULT_AREA), GroupSelector::DEFAULT_LINE_HEIGHT, touch_);
+        return take_ahead(
+            artists_ahead_, tracks, [this](const TrackList& t) { return make_artist_screen(t); });
+    }
+
+    // Starts building the album and artist screens over `tracks` on threads of their own: their groupings
+    // are most of the work between the scan and the first frame, and they then overlap each other and the
+    // song screen, built on this thread meanwhile. The next make_albums and make_artists, over the same
+    // tracks, take them, waiting for them if need be. The two constructors only group and lay out: they
+    // draw nothing, call no SDL function and only read the fonts and the window's size, which nothing
+    // changes before the frame loop. Where no thread can be made, a screen is built when asked for.
+    void build_groups_ahead(const TrackList& tracks)
+    {
+        albums_ahead_ = ahead([this, tracks] { return make_album_screen(tracks); });
+        artists_ahead_ = ahead([this, tracks] { return make_artist_screen(tracks); });
+        ahead_tracks_ = tracks.size();
     }
     std::unique_ptr<Screen> make_player(const TrackList& tracks, std::size_t index) override
     {
@@ -81,13 +94,46 @@ public:
     }
 
 private:
+    using Ahead = std::future<std::unique_ptr<Screen>>;
+
     // The lists' area: with touch on, below the back control and clear of the strip.
     Rect area(Rect keys) const { return touch_ == Touch::On ? SongSelector::TOUCH_AREA : keys; }
+
+    std::unique_ptr<Screen> make_album_screen(const TrackList& tracks) const
+    {
+        return std::make_unique<AlbumSelector>(tracks, fonts_, palette_, window_,
+            area(GroupSelector::DEFAULT_AREA), GroupSelector::DEFAULT_LINE_HEIGHT, touch_);
+    }
+    std::unique_ptr<Screen> make_artist_screen(const TrackList& tracks) const
+    {
+        return std::make_unique<ArtistSelector>(tracks, fonts_, palette_, window_,
+            area(GroupSelector::DEFAULT_AREA), GroupSelector::DEFAULT_LINE_HEIGHT, touch_);
+    }
+    template <typename Build> static Ahead ahead(Build build)
+    {
+        try {
+            return std::async(std::launch::async, std::move(build));
+        } catch (const std::system_error&) {
+            return {};
+        }
+    }
+    // The screen built ahead, if it was, else one built now.
+    template <typename Build>
+    std::unique_ptr<Screen> take_ahead(Ahead& built, const TrackList& tracks, Build build) const
+    {
+        if (!built.valid())
+            return build(tracks);
+        assert(tracks.size() == ahead_tracks_);
+        return built.get();
+    }
 
     const FontSet& fonts_;
     const Palette& palette_;
     DrawSurface& window_;
     Touch touch_;
+    Ahead albums_ahead_;
+    Ahead artists_ahead_;
+    std::size_t ahead_tracks_ = 0;
 };
 
 constexpr int FRAMES_PER_SECOND = 20;
@@ -226,9 +272,9 @@ long frames_before_exit()
     return (*end == '\0' && n > 0) ? n : 0;
 }
 
-// The scan's threads leave freed memory in their allocation arenas between the records' texts (each file's
-// tag values, read buffers, the name pool): about 45 bytes a track, which the system gets back here, before
-// the first frame, instead of keeping it resident for the whole run.
+// The scan's threads leave freed memory in their allocation arenas (each file's tag values, read buffers, the
+// name pool's tables): about 15 bytes a track, which the system gets back here, before the first frame,
+// instead of keeping it resident for the whole run.
 void give_back_free_memory()
 {
 #if defined(__GLIBC__)
@@ -237,7 +283,7 @@ void give_back_free_memory()
 }
 
 // Builds the lists over the scan's tracks and runs the frame loop until the program is to end.
-void run_music_screens(Window& window, ScreenFactory& factory, const Palette& palette,
+void run_music_screens(Window& window, MusicScreens& factory, const Palette& palette,
     std::unique_ptr<Screen> menu, const std::vector<Track> all_tracks, std::vector<InputEvent> held,
     std::uint64_t blank_after_ms)
 {
@@ -246,6 +292,7 @@ void run_music_screens(Window& window, ScreenFactory& factory, const Palette& pa
     all.reserve(all_tracks.size());
     for (const Track& t : all_tracks)
         all.push_back(&t);
+    factory.build_groups_ahead(all);
     App app(factory, std::move(menu), std::move(all));
 
     StartHost host(window, std::move(held));

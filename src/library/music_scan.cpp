@@ -21,7 +21,7 @@
 namespace orro {
 namespace {
 
-const std::string UNKNOWN = "Unknown";
+constexpr std::string_view UNKNOWN = "Unknown";
 
 // A file that takes a reading thread longer than this is waited for, not worked on: a warm local file takes
 // well under a tenth of it, a file on a network share with 1 ms a round trip several times it.
@@ -128,10 +128,10 @@ std::string join_path(std::string_view folder, std::string_view name)
     return path;
 }
 
-SharedText TextPool::intern(std::string text)
+const char* TextPool::intern(std::string_view text)
 {
     if (text.empty())
-        return {};
+        return nullptr;
     const std::size_t hash = std::hash<std::string_view> {}(text);
     Shard& shard = shards_[hash % SHARDS];
     const std::lock_guard lock(shard.mutex);
@@ -141,13 +141,13 @@ SharedText TextPool::intern(std::string text)
     // The low bits chose the shard: the slot comes from the others.
     for (std::size_t i = (hash / SHARDS) & mask;; i = (i + 1) & mask) {
         Slot& slot = shard.slots[i];
-        if (slot.text.empty()) {
+        if (!slot.text) {
             slot.hash = hash;
-            slot.text = SharedText(std::move(text));
+            slot.text = store_.add(text);
             ++shard.used;
             return slot.text;
         }
-        if (slot.hash == hash && slot.text.str() == text)
+        if (slot.hash == hash && TextStore::text(slot.text) == text)
             return slot.text;
     }
 }
@@ -158,51 +158,50 @@ void TextPool::grow(Shard& shard)
         = std::exchange(shard.slots, std::vector<Slot>(std::max<std::size_t>(64, 2 * shard.slots.size())));
     const std::size_t mask = shard.slots.size() - 1;
     for (Slot& s : old) {
-        if (s.text.empty())
+        if (!s.text)
             continue;
         std::size_t i = (s.hash / SHARDS) & mask;
-        while (!shard.slots[i].text.empty())
+        while (shard.slots[i].text)
             i = (i + 1) & mask;
-        shard.slots[i] = std::move(s);
+        shard.slots[i] = s;
     }
 }
 
 namespace {
 
-// The store of one scan's paths, held by the scan while it runs; each record holds it too.
-class PathStoreHold {
+// The store of one scan's texts, held by the scan while it runs; each record holds it too.
+class TextStoreHold {
 public:
-    explicit PathStoreHold(std::string folder)
-        : store_(PathStore::make(std::move(folder)))
+    explicit TextStoreHold(std::string folder)
+        : store_(TextStore::make(std::move(folder)))
     {
     }
-    ~PathStoreHold() { store_->release(); }
-    PathStoreHold(const PathStoreHold&) = delete;
-    PathStoreHold& operator=(const PathStoreHold&) = delete;
-    PathStore& get() const { return *store_; }
+    ~TextStoreHold() { store_->release(); }
+    TextStoreHold(const TextStoreHold&) = delete;
+    TextStoreHold& operator=(const TextStoreHold&) = delete;
+    TextStore& get() const { return *store_; }
 
 private:
-    PathStore* store_;
+    TextStore* store_;
 };
 
-// The record for the entry `name` of the folder whose paths `paths` keeps; `path` is the two joined.
+// The record for the entry `name` of the folder whose texts `store` keeps; `path` is the two joined.
 ScannedTrack scan_entry(
-    PathStore& paths, std::string_view name, const std::string& path, EntryKind kind, TextPool& names)
+    TextStore& store, std::string_view name, const std::string& path, EntryKind kind, TextPool& names)
 {
     ScannedTrack out;
-    out.track.file = TrackPath(paths, name);
     if (kind == EntryKind::RegularFile) {
         try {
             Mp3Metadata meta = read_mp3_metadata(path);
             const auto present_without_value = [](const TextValues& v) { return v && v->empty(); };
             if (meta.has_audio && !present_without_value(meta.title) && !present_without_value(meta.album)
                 && !present_without_value(meta.artist)) {
-                out.track.title = meta.title ? std::move(meta.title->front()) : file_stem(name);
-                out.track.length = meta.length;
-                out.track.album
-                    = meta.album ? names.intern(std::move(meta.album->front())) : names.intern(UNKNOWN);
-                out.track.artist
-                    = meta.artist ? names.intern(std::move(meta.artist->front())) : names.intern(UNKNOWN);
+                const std::string title = meta.title ? std::move(meta.title->front()) : file_stem(name);
+                const char* album
+                    = names.intern(meta.album ? std::string_view(meta.album->front()) : UNKNOWN);
+                const char* artist
+                    = names.intern(meta.artist ? std::string_view(meta.artist->front()) : UNKNOWN);
+                out.track = Track(store, store.add({ name, title }), meta.length, album, artist);
                 return out;
             }
         } catch (const std::exception&) {
@@ -210,19 +209,18 @@ ScannedTrack scan_entry(
         }
     }
     out.fallback = true;
-    out.track.title = file_stem(name);
-    out.track.length = 0.0;
-    out.track.album = names.intern(UNKNOWN);
-    out.track.artist = names.intern(UNKNOWN);
+    const char* unknown = names.intern(UNKNOWN);
+    out.track = Track(store, store.add({ name, file_stem(name) }), 0.0, unknown, unknown);
     return out;
 }
 
 } // namespace
 
-ScannedTrack scan_file(std::string_view folder, const std::string& name, EntryKind kind, TextPool& names)
+ScannedTrack scan_file(std::string_view folder, const std::string& name, EntryKind kind)
 {
-    const PathStoreHold paths(join_path(folder, ""));
-    return scan_entry(paths.get(), name, join_path(paths.get().folder(), name), kind, names);
+    const TextStoreHold store(join_path(folder, ""));
+    TextPool names(store.get());
+    return scan_entry(store.get(), name, join_path(store.get().folder(), name), kind, names);
 }
 
 namespace {
@@ -250,10 +248,10 @@ void scan_entries(const std::string& music_dir, const Listing& listing, unsigned
     ScanProgress* progress = nullptr)
 {
     const std::vector<Listing::Entry>& entries = listing.entries;
-    TextPool names;
     // Every path begins with the folder and its "/": one copy, shared by all the records.
-    const PathStoreHold paths(join_path(music_dir, ""));
-    const std::string_view prefix = paths.get().folder();
+    const TextStoreHold texts(join_path(music_dir, ""));
+    const std::string_view prefix = texts.get().folder();
+    TextPool names(texts.get());
     std::atomic<std::size_t> next { 0 };
     std::atomic<std::size_t> finished { 0 };
     std::mutex failure_mutex;
@@ -263,7 +261,7 @@ void scan_entries(const std::string& music_dir, const Listing& listing, unsigned
         const std::string_view name = listing.name(entries[i]);
         path.assign(prefix).append(name);
         const EntryKind kind = entry_kind(path, entries[i].type);
-        store(i, scan_entry(paths.get(), name, path, kind, names));
+        store(i, scan_entry(texts.get(), name, path, kind, names));
         finished.fetch_add(1, std::memory_order_relaxed);
         if (progress)
             progress->done.fetch_add(1, std::memory_order_relaxed);

@@ -38,20 +38,26 @@ std::string join_path(std::string_view folder, std::string_view name);
 // The kind of a folder entry as far as the scan cares: only a regular file (or a link to one) is opened.
 enum class EntryKind { RegularFile, Other };
 
-// One copy of each text, shared by every record that holds it: the album and artist names of a library repeat
-// across its tracks. Safe to use from several threads at once: the texts are spread by their hash over
-// SHARDS tables, each with its own lock, so that the scan's threads seldom wait for one another. Each table
-// is open-addressed and at most half full, with every text's hash beside it: a lookup reads one slot, and
-// the text itself only when the hashes agree.
+// One copy of each text in a store, shared by every record that holds it: the album and artist names of a
+// library repeat across its tracks. Safe to use from several threads at once: the texts are spread by their
+// hash over SHARDS tables, each with its own lock, so that the scan's threads seldom wait for one another.
+// Each table is open-addressed and at most half full, with every text's hash beside it: a lookup reads one
+// slot, and the text itself only when the hashes agree. The tables live only as long as the pool (the scan);
+// the texts stay in the store.
 class TextPool {
 public:
-    SharedText intern(std::string text);
+    explicit TextPool(TextStore& store)
+        : store_(store)
+    {
+    }
+    // Where the text lies in the store (null for the empty text); equal texts answer the same place.
+    const char* intern(std::string_view text);
 
 private:
     static constexpr std::size_t SHARDS = 16;
     struct Slot {
         std::size_t hash = 0;
-        SharedText text; // empty: a free slot
+        const char* text = nullptr; // null: a free slot
     };
     struct Shard {
         std::mutex mutex;
@@ -59,6 +65,7 @@ private:
         std::size_t used = 0;
     };
     static void grow(Shard& shard);
+    TextStore& store_;
     Shard shards_[SHARDS];
 };
 
@@ -80,9 +87,9 @@ struct ScannedTrack {
     bool fallback = false;
 };
 
-// The record for the entry `name` of `folder`, its album and artist taken from the pool. Never throws for bad
-// file contents.
-ScannedTrack scan_file(std::string_view folder, const std::string& name, EntryKind kind, TextPool& names);
+// The record for the entry `name` of `folder`, its texts in a store of its own. Never throws for bad file
+// contents.
+ScannedTrack scan_file(std::string_view folder, const std::string& name, EntryKind kind);
 
 // The whole scan, in the order of the sorted names, the files read by `threads` threads (the calling one
 // among them; 1 reads them all on the calling thread), more (up to SLOW_SCAN_THREADS) when each file keeps a

@@ -3,12 +3,14 @@
 
 #include <algorithm>
 #include <atomic>
-#include <compare>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -16,86 +18,19 @@
 
 namespace orro {
 
-// An immutable text that records share: a library of 100,000 tracks names a few thousand albums and artists,
-// and each name is kept once (TextPool) however many records hold it. Reads as a const std::string.
-class SharedText {
+// The texts of one scan in a few large blocks, one after the other, each as its size (a std::uint32_t) then
+// its bytes: the files' names, the titles and each distinct album and artist name once. A text costs its
+// bytes and four more, not a block of its own with the allocator's overhead and rounding, nor a std::string
+// object in its record. The store also keeps the folder part of the paths, once. Shared by every record that
+// refers to it (a count beside it); texts are only added, never removed or moved, and may be added from
+// several threads at once and read from any thread while others add.
+class TextStore {
 public:
-    SharedText() = default;
-    SharedText(std::string text)
-        : text_(text.empty() ? nullptr : new Block { { 1 }, std::move(text) })
-    {
-    }
-    SharedText(const char* text)
-        : SharedText(std::string(text))
-    {
-    }
-    SharedText(const SharedText& other) noexcept
-        : text_(other.text_)
-    {
-        if (text_)
-            text_->refs.fetch_add(1, std::memory_order_relaxed);
-    }
-    SharedText(SharedText&& other) noexcept
-        : text_(std::exchange(other.text_, nullptr))
-    {
-    }
-    SharedText& operator=(SharedText other) noexcept
-    {
-        std::swap(text_, other.text_);
-        return *this;
-    }
-    ~SharedText()
-    {
-        if (text_ && text_->refs.fetch_sub(1, std::memory_order_acq_rel) == 1)
-            delete text_;
-    }
-
-    const std::string& str() const { return text_ ? text_->text : empty_text(); }
-    operator const std::string&() const { return str(); }
-    bool empty() const { return !text_; }
-    std::size_t size() const { return str().size(); }
-    // Whether two texts are the one copy (texts from one pool are equal exactly when they are).
-    bool same_copy(const SharedText& other) const { return text_ == other.text_; }
-
-    friend bool operator==(const SharedText& a, const SharedText& b)
-    {
-        return a.text_ == b.text_ || a.str() == b.str();
-    }
-    friend bool operator==(const SharedText& a, std::string_view b) { return a.str() == b; }
-    friend bool operator==(const SharedText& a, const char* b) { return a.str() == b; }
-    friend bool operator==(const SharedText& a, const std::string& b) { return a.str() == b; }
-    friend std::strong_ordering operator<=>(const SharedText& a, const SharedText& b)
-    {
-        return a.str() <=> b.str();
-    }
-    friend std::ostream& operator<<(std::ostream& out, const SharedText& t) { return out << t.str(); }
-
-private:
-    // One pointer per holder, the count beside the text: half the size of a std::shared_ptr in every record.
-    struct Block {
-        std::atomic<std::uint32_t> refs;
-        const std::string text;
-    };
-
-    static const std::string& empty_text()
-    {
-        static const std::string empty;
-        return empty;
-    }
-
-    Block* text_ = nullptr;
-};
-
-// The folder part of the paths of one scan, and the names of its files one after the other in a few large
-// blocks (each name its size, a std::uint32_t, then its bytes): a name costs its bytes and four more, not a
-// block of its own with the allocator's overhead and rounding. Shared by every path that refers to it (a
-// count beside it); names are only added, never removed, and may be added from several threads at once.
-class PathStore {
-public:
-    // A store for the paths in `folder` (given with its closing "/", if any), held once by the caller.
-    static PathStore* make(std::string folder) { return new PathStore(std::move(folder)); }
-    PathStore(const PathStore&) = delete;
-    PathStore& operator=(const PathStore&) = delete;
+    // A store for the texts of the files in `folder` (given with its closing "/", if any), held once by the
+    // caller.
+    static TextStore* make(std::string folder) { return new TextStore(std::move(folder)); }
+    TextStore(const TextStore&) = delete;
+    TextStore& operator=(const TextStore&) = delete;
 
     void retain() { refs_.fetch_add(1, std::memory_order_relaxed); }
     void release()
@@ -104,15 +39,29 @@ public:
             delete this;
     }
     std::string_view folder() const { return folder_; }
-    // Copies a name in; returns where its size and bytes lie, valid for as long as the store.
-    const char* add(std::string_view name);
+    // Copies the texts in, one right after the other; returns where the first one's size lies, valid for as
+    // long as the store. `next` then leads from each text to the one after it.
+    const char* add(std::initializer_list<std::string_view> texts);
+    const char* add(std::string_view text) { return add({ text }); }
+
+    // The text whose size lies at `at` (null: the empty text).
+    static std::string_view text(const char* at)
+    {
+        if (!at)
+            return {};
+        std::uint32_t size = 0;
+        std::memcpy(&size, at, sizeof size);
+        return { at + sizeof size, size };
+    }
+    // Where the text after the one at `at` (added in the same call) lies.
+    static const char* next(const char* at) { return at + sizeof(std::uint32_t) + text(at).size(); }
 
 private:
-    explicit PathStore(std::string folder)
+    explicit TextStore(std::string folder)
         : folder_(std::move(folder))
     {
     }
-    // Blocks grow from a small first one (a single path) to this size (a scan's thousands).
+    // Blocks grow from a small first one (a single record) to this size (a scan's thousands).
     static constexpr std::size_t MAX_BLOCK = 64 * 1024;
 
     std::atomic<std::uint32_t> refs_ { 1 };
@@ -123,10 +72,14 @@ private:
     std::size_t used_ = 0; // bytes taken in the last block
 };
 
-inline const char* PathStore::add(std::string_view name)
+inline const char* TextStore::add(std::initializer_list<std::string_view> texts)
 {
-    const auto size = static_cast<std::uint32_t>(name.size());
-    const std::size_t need = sizeof size + name.size();
+    std::size_t need = 0;
+    for (const std::string_view t : texts) {
+        if (t.size() > std::numeric_limits<std::uint32_t>::max())
+            throw std::length_error("a text of more than 4 GiB");
+        need += sizeof(std::uint32_t) + t.size();
+    }
     const std::lock_guard lock(mutex_);
     if (blocks_.empty() || used_ + need > block_size_) {
         block_size_
@@ -134,16 +87,22 @@ inline const char* PathStore::add(std::string_view name)
         blocks_.push_back(std::make_unique<char[]>(block_size_));
         used_ = 0;
     }
-    char* at = blocks_.back().get() + used_;
-    std::memcpy(at, &size, sizeof size);
-    std::memcpy(at + sizeof size, name.data(), name.size());
+    char* const first = blocks_.back().get() + used_;
+    char* at = first;
+    for (const std::string_view t : texts) {
+        const auto size = static_cast<std::uint32_t>(t.size());
+        std::memcpy(at, &size, sizeof size);
+        if (!t.empty())
+            std::memcpy(at + sizeof size, t.data(), t.size());
+        at += sizeof size + t.size();
+    }
     used_ += need;
-    return at;
+    return first;
 }
 
 // The path of a track's file, kept as two parts: the folder part, one copy shared by every track of the
-// folder, and the file's name, kept in the folder's PathStore (16 bytes in the record, the name's bytes and
-// four more in the store). A library of 100,000 tracks then holds the folder path once instead of 100,000
+// folder, and the file's name, kept in the folder's TextStore (16 bytes, the name's bytes and four more in
+// the store). A library of 100,000 tracks then holds the folder path once instead of 100,000
 // times. Reads as one text: str() joins the parts, and comparisons and output see the joined text. A copy
 // shares the store and the name's bytes.
 class TrackPath {
@@ -160,7 +119,16 @@ public:
     {
     }
     // The name in the store's folder (the name is copied into the store).
-    TrackPath(PathStore& store, std::string_view name);
+    TrackPath(TextStore& store, std::string_view name);
+    // The name already in the store at `at` (as TextStore::add answered; null: no name).
+    static TrackPath stored(TextStore& store, const char* at)
+    {
+        TrackPath p;
+        store.retain();
+        p.store_ = &store;
+        p.name_ = at;
+        return p;
+    }
     TrackPath(const TrackPath& other) noexcept
         : store_(other.store_)
         , name_(other.name_)
@@ -209,12 +177,12 @@ public:
     }
 
 private:
-    PathStore* store_ = nullptr; // null for an empty path
+    TextStore* store_ = nullptr; // null for an empty path
     const char* name_
         = nullptr; // in the store: the name's size (a std::uint32_t) then its bytes; null for none
 };
 
-inline TrackPath::TrackPath(PathStore& store, std::string_view name)
+inline TrackPath::TrackPath(TextStore& store, std::string_view name)
     : store_(&store)
 {
     store.retain();
@@ -225,18 +193,14 @@ inline TrackPath::TrackPath(PathStore& store, std::string_view name)
 inline TrackPath::TrackPath(std::string_view path)
 {
     const std::size_t cut = path.rfind('/') + 1;
-    PathStore* store = PathStore::make(std::string(path.substr(0, cut)));
+    TextStore* store = TextStore::make(std::string(path.substr(0, cut)));
     *this = TrackPath(*store, path.substr(cut));
     store->release(); // the path holds it now
 }
 
 inline std::string_view TrackPath::name() const
 {
-    if (!name_)
-        return {};
-    std::uint32_t size = 0;
-    std::memcpy(&size, name_, sizeof size);
-    return { name_ + sizeof size, size };
+    return TextStore::text(name_);
 }
 
 inline std::string TrackPath::str() const
@@ -247,15 +211,94 @@ inline std::string TrackPath::str() const
     return path;
 }
 
-struct Track {
-    std::string title;
-    TrackPath file;
-    double length = 0.0; // playing time in seconds
-    SharedText album;
-    SharedText artist;
+// The record of one file: its texts lie in a TextStore, shared with the other records of its scan (the
+// record holds the store and three places in it, 40 bytes in all), and read as views valid for as long as the
+// record or a copy of it.
+class Track {
+public:
+    Track() = default;
+    // A record with a store of its own for its texts (records not made by a scan).
+    Track(std::string_view title, std::string_view file, double length_, std::string_view album,
+        std::string_view artist);
+    // A record of a scan: at `entry` in `store` lie the file's name then the title; `album` and `artist` are
+    // texts of the same store (null: empty).
+    Track(TextStore& store, const char* entry, double length_, const char* album, const char* artist)
+        : store_(&store)
+        , entry_(entry)
+        , album_(album)
+        , artist_(artist)
+        , length(length_)
+    {
+        store.retain();
+    }
+    Track(const Track& other) noexcept
+        : store_(other.store_)
+        , entry_(other.entry_)
+        , album_(other.album_)
+        , artist_(other.artist_)
+        , length(other.length)
+    {
+        if (store_)
+            store_->retain();
+    }
+    Track(Track&& other) noexcept
+        : store_(std::exchange(other.store_, nullptr))
+        , entry_(std::exchange(other.entry_, nullptr))
+        , album_(std::exchange(other.album_, nullptr))
+        , artist_(std::exchange(other.artist_, nullptr))
+        , length(other.length)
+    {
+    }
+    Track& operator=(Track other) noexcept
+    {
+        std::swap(store_, other.store_);
+        std::swap(entry_, other.entry_);
+        std::swap(album_, other.album_);
+        std::swap(artist_, other.artist_);
+        std::swap(length, other.length);
+        return *this;
+    }
+    ~Track()
+    {
+        if (store_)
+            store_->release();
+    }
 
-    bool operator==(const Track&) const = default;
+    std::string_view title() const
+    {
+        return entry_ ? TextStore::text(TextStore::next(entry_)) : std::string_view();
+    }
+    TrackPath file() const { return store_ ? TrackPath::stored(*store_, entry_) : TrackPath(); }
+    std::string_view album() const { return TextStore::text(album_); }
+    std::string_view artist() const { return TextStore::text(artist_); }
+
+    // Equal texts and lengths, in one store or two.
+    friend bool operator==(const Track& a, const Track& b)
+    {
+        return a.title() == b.title() && a.file() == b.file() && a.length == b.length
+            && a.album() == b.album() && a.artist() == b.artist();
+    }
+
+private:
+    TextStore* store_ = nullptr; // null for an empty record
+    const char* entry_ = nullptr; // the file's name, then the title
+    const char* album_ = nullptr;
+    const char* artist_ = nullptr;
+
+public:
+    double length = 0.0; // playing time in seconds
 };
+
+inline Track::Track(std::string_view title, std::string_view file, double length_, std::string_view album,
+    std::string_view artist)
+    : length(length_)
+{
+    const std::size_t cut = file.rfind('/') + 1;
+    store_ = TextStore::make(std::string(file.substr(0, cut)));
+    entry_ = store_->add({ file.substr(cut), title });
+    album_ = album.empty() ? nullptr : store_->add(album);
+    artist_ = artist.empty() ? nullptr : store_->add(artist);
+}
 
 // A list of tracks that refers to the records of the one scan, in the scan's order.
 using TrackList = std::vector<const Track*>;

@@ -17,7 +17,7 @@ public:
         Rect area = DEFAULT_AREA, int line_height = DEFAULT_LINE_HEIGHT, Touch touch = Touch::Off);
 
     const TrackGroups& albums = groups;
-    const std::vector<SharedText>& album_names = names;
+    const std::vector<std::string_view>& album_names = names;
 };
 
 } // namespace orro

@@ -17,7 +17,7 @@ public:
         Rect area = DEFAULT_AREA, int line_height = DEFAULT_LINE_HEIGHT, Touch touch = Touch::Off);
 
     const TrackGroups& artists = groups;
-    const std::vector<SharedText>& artist_names = names;
+    const std::vector<std::string_view>& artist_names = names;
 };
 
 } // namespace orro

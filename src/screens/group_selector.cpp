@@ -18,12 +18,14 @@ TrackList TrackGroups::tracks(std::size_t group) const
     return TrackList(first, members_.begin() + static_cast<std::ptrdiff_t>(end_of(group)));
 }
 
-TrackList TrackGroups::at(const std::string& name) const
+TrackList TrackGroups::at(std::string_view name) const
 {
-    const auto it = std::lower_bound(names_.begin(), names_.end(), name,
-        [](const SharedText& g, const std::string& n) { return g.str() < n; });
-    if (it == names_.end() || *it != name)
-        throw std::out_of_range("no group named " + name);
+    const auto it = std::lower_bound(names_.begin(), names_.end(), name);
+    if (it == names_.end() || *it != name) {
+        std::string what = "no group named ";
+        what += name;
+        throw std::out_of_range(what);
+    }
     return tracks(static_cast<std::size_t>(it - names_.begin()));
 }
 
@@ -33,8 +35,8 @@ namespace {
 // that the working tables of a 100,000-track list take half the room.
 template <typename Index> TrackGroups group_tracks_as(const TrackList& tracks, const Grouping& grouping)
 {
-    const auto name_of = [&](const Track& t) -> const SharedText& {
-        const SharedText& value = t.*grouping.field;
+    const auto name_of = [&](const Track& t) {
+        const std::string_view value = (t.*grouping.field)();
         return value.empty() ? grouping.unknown_name : value;
     };
     // Each track's group, the groups numbered in the order they first appear and each named by the text of
@@ -45,21 +47,22 @@ template <typename Index> TrackGroups group_tracks_as(const TrackList& tracks, c
     while (slots < 2 * tracks.size())
         slots *= 2;
     std::vector<Index> table(slots, NONE);
-    std::vector<const SharedText*> first_names;
+    std::vector<std::string_view> first_names;
     std::vector<std::size_t> counts;
     std::vector<Index> group_of(tracks.size(), NONE);
     for (std::size_t i = 0; i < tracks.size(); ++i) {
         if (!tracks[i])
             continue;
-        const SharedText& name = name_of(*tracks[i]);
-        const std::string& text = name.str();
-        std::size_t slot = std::hash<std::string_view> {}(text) & (slots - 1);
-        while (table[slot] != NONE && !first_names[table[slot]]->same_copy(name)
-            && first_names[table[slot]]->str() != text)
+        const std::string_view name = name_of(*tracks[i]);
+        std::size_t slot = std::hash<std::string_view> {}(name) & (slots - 1);
+        // The names of one scan are each one copy in its store: the same place is the same name, and the
+        // texts are compared only when the places differ.
+        while (table[slot] != NONE && first_names[table[slot]].data() != name.data()
+            && first_names[table[slot]] != name)
             slot = (slot + 1) & (slots - 1);
         if (table[slot] == NONE) {
             table[slot] = static_cast<Index>(first_names.size());
-            first_names.push_back(&name);
+            first_names.push_back(name);
             counts.push_back(0);
         }
         group_of[i] = table[slot];
@@ -72,15 +75,15 @@ template <typename Index> TrackGroups group_tracks_as(const TrackList& tracks, c
     std::vector<std::size_t> order(first_names.size());
     std::iota(order.begin(), order.end(), std::size_t { 0 });
     std::sort(order.begin(), order.end(),
-        [&](std::size_t a, std::size_t b) { return first_names[a]->str() < first_names[b]->str(); });
-    std::vector<SharedText> names;
+        [&](std::size_t a, std::size_t b) { return first_names[a] < first_names[b]; });
+    std::vector<std::string_view> names;
     names.reserve(order.size());
     std::vector<std::size_t> starts;
     starts.reserve(order.size());
     std::vector<std::size_t> next_place(order.size());
     std::size_t place = 0;
     for (const std::size_t g : order) {
-        names.push_back(*first_names[g]);
+        names.push_back(first_names[g]);
         starts.push_back(place);
         next_place[g] = place;
         place += counts[g];
@@ -114,7 +117,7 @@ GroupSelector::GroupSelector(const Grouping& grouping, const TrackList& tracks, 
     , line_height(std::max(line_height_, 1))
     , groups(group_tracks(tracks, grouping))
     , names(groups.names())
-    , list(ListItems(names.size(), [this](std::size_t i) -> const std::string& { return names[i].str(); }),
+    , list(ListItems(names.size(), [this](std::size_t i) -> std::string_view { return groups.name(i); }),
           rect, font, line_height, text_color, bg_color, sel_color,
           [this](const std::string& name) { on_select(name); })
     , grouping_(grouping)

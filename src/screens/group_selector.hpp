@@ -19,15 +19,15 @@ namespace orro {
 
 // The tracks grouped by name, sorted by name. Texts order their characters as unsigned bytes, so the UTF-8
 // names are in code point order: upper-case letters before lower-case ones, a name before the longer names
-// that begin with it. A group's name is the tracks' own shared text: no copy of it is made. All the groups
+// that begin with it. A group's name is a view of the tracks' own text: no copy of it is made. All the groups
 // share one list that holds every grouped track once, group after group, each group's tracks in list order.
 class TrackGroups {
 public:
     TrackGroups() = default;
     // `names` in order, and where each group's run of `members` begins: group g holds the members from
     // starts[g] up to starts[g + 1] (or the end of `members` for the last group).
-    TrackGroups(
-        std::vector<const Track*> members, std::vector<SharedText> names, std::vector<std::size_t> starts)
+    TrackGroups(std::vector<const Track*> members, std::vector<std::string_view> names,
+        std::vector<std::size_t> starts)
         : members_(std::move(members))
         , names_(std::move(names))
         , starts_(std::move(starts))
@@ -36,14 +36,14 @@ public:
 
     std::size_t size() const { return names_.size(); }
     bool empty() const { return names_.empty(); }
-    const SharedText& name(std::size_t group) const { return names_[group]; }
+    std::string_view name(std::size_t group) const { return names_[group]; }
     // Every group's name, in order.
-    const std::vector<SharedText>& names() const { return names_; }
+    const std::vector<std::string_view>& names() const { return names_; }
     std::size_t count(std::size_t group) const { return end_of(group) - starts_[group]; }
     // A list of the group's tracks, made when asked for.
     TrackList tracks(std::size_t group) const;
     // The tracks of the group of that name; raises std::out_of_range when there is none.
-    TrackList at(const std::string& name) const;
+    TrackList at(std::string_view name) const;
 
     // Walks the groups in name order as (name, tracks) pairs, each list made as it is reached.
     class const_iterator {
@@ -53,7 +53,7 @@ public:
             , i_(i)
         {
         }
-        std::pair<SharedText, TrackList> operator*() const
+        std::pair<std::string_view, TrackList> operator*() const
         {
             return { groups_->name(i_), groups_->tracks(i_) };
         }
@@ -75,14 +75,14 @@ private:
 
     // One name and one start per group (16 bytes), one pointer per track.
     std::vector<const Track*> members_;
-    std::vector<SharedText> names_;
+    std::vector<std::string_view> names_;
     std::vector<std::size_t> starts_;
 };
 
 // What one kind of group screen takes from a track, calls a group without a name, and answers.
 struct Grouping {
-    SharedText Track::*field;
-    SharedText unknown_name;
+    std::string_view (Track::*field)() const;
+    std::string_view unknown_name; // a text that outlives every screen (a literal)
     ScreenResult (*answer)(TrackList tracks);
 };
 
@@ -125,7 +125,7 @@ public:
     Rect rect;
     int line_height;
     TrackGroups groups;
-    const std::vector<SharedText>& names; // the groups' own names, sorted; one row per name
+    const std::vector<std::string_view>& names; // the groups' own names, sorted; one row per name
     ScrollableList list;
     std::optional<std::size_t> selected_index;
     std::optional<BackControl> back; // with touch on

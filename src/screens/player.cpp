@@ -111,7 +111,7 @@ void PlayerScreen::load_track(std::size_t index)
 {
     current = index;
     const Track& track = current_track();
-    const std::string path = track.file.str();
+    const std::string path = track.file().str();
     PlaybackEngine& engine = playback();
 
     try {
@@ -144,7 +144,7 @@ void PlayerScreen::_show_track(std::size_t index)
     artist.reset();
     album_art_ready.reset();
 
-    TrackCover cover = read_track_cover(current_track().file.str());
+    TrackCover cover = read_track_cover(current_track().file().str());
     art = std::move(cover.picture);
     artist = std::move(cover.artist);
     if (art)
@@ -158,7 +158,7 @@ void PlayerScreen::_queue_next()
     passed_over_.clear();
     for (std::size_t i = current + 1; i < tracks.size(); ++i) {
         const Track& track = *tracks[i];
-        const std::string path = track.file.str();
+        const std::string path = track.file().str();
         try {
             engine.queue_next(path, track.length);
             queued_ = i;
@@ -302,7 +302,7 @@ void PlayerScreen::update_scroll()
     last_scroll_time = now;
     const int available = available_width(screen);
     // Title and artist share one direction and one rest: whichever reaches an end turns both.
-    _slide(title_offset, texts_.width(font_title, current_track().title, C_TEXT), available, now, dt);
+    _slide(title_offset, texts_.width(font_title, current_track().title(), C_TEXT), available, now, dt);
     if (artist && !artist->empty())
         _slide(artist_offset, texts_.width(font_item, *artist, C_TEXT), available, now, dt);
 }
@@ -328,7 +328,7 @@ void PlayerScreen::draw_at(double position_seconds)
 
     const int clip_width = w - TEXT_X - TEXT_MARGIN;
     int y = 40;
-    const DrawSurface& title = texts_.get(font_title, current_track().title, C_TEXT);
+    const DrawSurface& title = texts_.get(font_title, current_track().title(), C_TEXT);
     screen.set_clip(Rect { TEXT_X, y, clip_width, title.height() });
     blit(screen, title, { to_column(TEXT_X + title_offset), y });
     screen.set_clip(std::nullopt);

@@ -14,8 +14,6 @@ namespace {
 
 constexpr int TEXT_INSET = ScrollableList::TEXT_INSET;
 
-const std::string NO_TITLE;
-
 } // namespace
 
 SongSelector::SongSelector(TrackList tracks_, const FontSet& fonts, const Palette& colors,
@@ -31,7 +29,7 @@ SongSelector::SongSelector(TrackList tracks_, const FontSet& fonts, const Palett
     // The rows read the titles of the tracks themselves: no copy of a title per row, and the widget's items
     // are this same view.
     , items(tracks.size(),
-          [this](std::size_t i) -> const std::string& { return tracks[i] ? tracks[i]->title : NO_TITLE; })
+          [this](std::size_t i) { return tracks[i] ? tracks[i]->title() : std::string_view(); })
     , list(items, rect, font, line_height, text_color, bg_color, sel_color,
           [this](const std::string& text) { on_select(text); })
     , texts_(texts_to_keep(rect, line_height))
@@ -41,7 +39,7 @@ SongSelector::SongSelector(TrackList tracks_, const FontSet& fonts, const Palett
         back.emplace(BackControlStyle { sel_color, STRIP_LABEL });
     }
     title_hashes_.reserve(items.size());
-    for (const std::string& title : items)
+    for (const std::string_view title : items)
         title_hashes_.push_back(title_hash(title));
 }
 

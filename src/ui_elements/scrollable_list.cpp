@@ -32,11 +32,11 @@ long long dragged_offset(int offset, Point from, Point p)
 
 // The first character of a row's text as it stands (the rows are sorted by code point, upper-case letters
 // before lower-case ones, so the case is where the user is); "?" for a text that does not start with one.
-std::string first_letter(const std::string& text)
+std::string first_letter(std::string_view text)
 {
     if (!utf8::decode_char(text))
         return "?";
-    return text.substr(0, utf8::prefix_bytes(text, 1));
+    return std::string(text.substr(0, utf8::prefix_bytes(text, 1)));
 }
 
 } // namespace
@@ -121,7 +121,7 @@ void ScrollableList::handle_event(const InputEvent& event)
             selected_index = *row;
             _ensure_visible();
             if (callback)
-                callback(items[*row]);
+                callback(std::string(items[*row]));
         }
         break;
     case InputEvent::Kind::Wheel:
@@ -140,7 +140,7 @@ void ScrollableList::handle_event(const InputEvent& event)
             }
         } else if (event.key == Key::Enter || event.key == Key::KeypadEnter) {
             if (selected_index < items.size() && callback)
-                callback(items[selected_index]);
+                callback(std::string(items[selected_index]));
         }
         break;
     default:
@@ -288,7 +288,7 @@ void ScrollableList::touch_event(const InputEvent& event)
                 _ensure_visible();
                 tap_ = *g.row;
                 if (callback)
-                    callback(items[*g.row]);
+                    callback(std::string(items[*g.row]));
             }
         } else if (g.dragging) {
             clamp_offset(dragged_offset(g.start_offset, g.start, event.pos));

@@ -16,24 +16,26 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace orro {
 
 // The texts of a list's rows. The list either owns them or reads them through from their owner: a song list
 // of 100,000 tracks shows the titles of the tracks themselves rather than a copy of each. A reader must stay
-// valid, and give the same texts, for as long as the list lives.
+// valid, and give the same texts, for as long as the list lives. A row's text is a view, valid as long as its
+// owner's text.
 class ListItems {
 public:
-    using Reader = std::function<const std::string&(std::size_t)>;
+    using Reader = std::function<std::string_view(std::size_t)>;
 
     class const_iterator {
     public:
         using iterator_category = std::random_access_iterator_tag;
-        using value_type = std::string;
+        using value_type = std::string_view;
         using difference_type = std::ptrdiff_t;
-        using pointer = const std::string*;
-        using reference = const std::string&;
+        using pointer = void;
+        using reference = std::string_view;
 
         const_iterator() = default;
         const_iterator(const ListItems* items, std::size_t i)
@@ -42,7 +44,6 @@ public:
         {
         }
         reference operator*() const { return (*items_)[static_cast<std::size_t>(i_)]; }
-        pointer operator->() const { return &**this; }
         reference operator[](difference_type n) const { return *(*this + n); }
         const_iterator& operator++() { return ++i_, *this; }
         const_iterator operator++(int) { return { items_, static_cast<std::size_t>(i_++) }; }
@@ -64,7 +65,7 @@ public:
         const ListItems* items_ = nullptr;
         difference_type i_ = 0;
     };
-    using value_type = std::string;
+    using value_type = std::string_view;
     using iterator = const_iterator;
 
     ListItems() = default;
@@ -88,7 +89,10 @@ public:
     bool empty() const { return count_ == 0; }
     // Whether the texts are read through from their owner rather than held.
     bool reads_through() const { return static_cast<bool>(read_); }
-    const std::string& operator[](std::size_t i) const { return read_ ? read_(i) : owned_[i]; }
+    std::string_view operator[](std::size_t i) const
+    {
+        return read_ ? read_(i) : std::string_view(owned_[i]);
+    }
     const_iterator begin() const { return { this, 0 }; }
     const_iterator end() const { return { this, count_ }; }
 

@@ -9,7 +9,7 @@ namespace orro {
 namespace {
 
 // The font's identity, the colour's four channels and the text, in one string.
-std::string make_key(const Font& font, const std::string& text, Color color)
+std::string make_key(const Font& font, std::string_view text, Color color)
 {
     const std::uint64_t id = font.id();
     std::string key(sizeof id + 4, '\0');
@@ -37,20 +37,20 @@ TextCache::TextCache(std::size_t capacity, std::size_t max_bytes)
 {
 }
 
-const DrawSurface& TextCache::get(const Font& font, const std::string& text, Color color)
+const DrawSurface& TextCache::get(const Font& font, std::string_view text, Color color)
 {
     return entry(font, text, color).image;
 }
 
-int TextCache::width(const Font& font, const std::string& text, Color color)
+int TextCache::width(const Font& font, std::string_view text, Color color)
 {
     Entry& e = entry(font, text, color);
     if (!e.width)
-        e.width = font.text_width(text);
+        e.width = font.text_width(std::string(text));
     return *e.width;
 }
 
-TextCache::Entry& TextCache::entry(const Font& font, const std::string& text, Color color)
+TextCache::Entry& TextCache::entry(const Font& font, std::string_view text, Color color)
 {
     std::string key = make_key(font, text, color);
     if (auto it = index_.find(key); it != index_.end()) {
@@ -58,7 +58,7 @@ TextCache::Entry& TextCache::entry(const Font& font, const std::string& text, Co
         it->second->frame = frame_;
         return *it->second;
     }
-    entries_.push_front({ key, render_or_blank(font, text, color), std::nullopt, frame_ });
+    entries_.push_front({ key, render_or_blank(font, std::string(text), color), std::nullopt, frame_ });
     index_.emplace(std::move(key), entries_.begin());
     bytes_ += entry_bytes(entries_.front().key, entries_.front().image);
     // The list runs from the most recently used: once its last entry belongs to this frame, all do.

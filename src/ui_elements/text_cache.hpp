@@ -11,6 +11,7 @@
 #include <list>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 namespace orro {
@@ -33,12 +34,12 @@ public:
 
     // The text as render_or_blank makes it: rendered antialiased in the colour by the font, or, when the font
     // library cannot render it, an empty image of the font's height.
-    const DrawSurface& get(const Font& font, const std::string& text, Color color);
+    const DrawSurface& get(const Font& font, std::string_view text, Color color);
     // Starts a frame: the texts asked for from here on are kept at least until the next one starts.
     void new_frame() { ++frame_; }
     // The text's width as the font measures it (Font::text_width), kept with its image: measured once, when
     // first asked for.
-    int width(const Font& font, const std::string& text, Color color);
+    int width(const Font& font, std::string_view text, Color color);
 
     std::size_t size() const { return entries_.size(); }
     std::size_t capacity() const { return capacity_; }
@@ -55,7 +56,7 @@ private:
     };
 
     // The entry of the text, made (and the oldest dropped past the bounds) when it is not held.
-    Entry& entry(const Font& font, const std::string& text, Color color);
+    Entry& entry(const Font& font, std::string_view text, Color color);
 
     std::size_t capacity_;
     std::size_t max_bytes_;

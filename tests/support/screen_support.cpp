@@ -14,7 +14,7 @@ void print_tracks(const TrackList& tracks, std::ostream* os)
 {
     *os << " [";
     for (std::size_t i = 0; i < tracks.size(); ++i)
-        *os << (i ? ", " : "") << (tracks[i] ? tracks[i]->file : "null");
+        *os << (i ? ", " : "") << (tracks[i] ? tracks[i]->file() : "null");
     *os << "]";
 }
 

@@ -88,7 +88,7 @@ std::string names(const TrackList& tracks)
 {
     std::string s;
     for (const Track* t : tracks)
-        s += t->title;
+        s += t->title();
     return s;
 }
 

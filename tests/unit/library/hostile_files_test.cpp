@@ -182,26 +182,26 @@ TEST_F(HostileFilesTest, EachGetsARecordAndTheScanFinishes)
         const HostileFile& f = files[i];
         const ScannedTrack& s = scanned[i];
         SCOPED_TRACE(f.name);
-        EXPECT_EQ(s.track.file, join_path(folder(), f.name));
+        EXPECT_EQ(s.track.file(), join_path(folder(), f.name));
         EXPECT_TRUE(std::isfinite(s.track.length) && s.track.length >= 0.0) << s.track.length;
-        EXPECT_FALSE(s.track.title.empty());
-        EXPECT_LE(s.track.title.size(), 4096u);
+        EXPECT_FALSE(s.track.title().empty());
+        EXPECT_LE(s.track.title().size(), 4096u);
         switch (f.expect) {
         case Expect::Fallback:
             EXPECT_TRUE(s.fallback);
-            EXPECT_EQ(s.track.title, stem_of(f.name));
+            EXPECT_EQ(s.track.title(), stem_of(f.name));
             EXPECT_EQ(s.track.length, 0.0);
-            EXPECT_EQ(s.track.album, "Unknown");
-            EXPECT_EQ(s.track.artist, "Unknown");
+            EXPECT_EQ(s.track.album(), "Unknown");
+            EXPECT_EQ(s.track.artist(), "Unknown");
             break;
         case Expect::Tagged:
             EXPECT_FALSE(s.fallback);
-            EXPECT_NE(s.track.title, stem_of(f.name));
+            EXPECT_NE(s.track.title(), stem_of(f.name));
             EXPECT_GT(s.track.length, 0.0);
             break;
         case Expect::Any:
             if (s.fallback) {
-                EXPECT_EQ(s.track.title, stem_of(f.name));
+                EXPECT_EQ(s.track.title(), stem_of(f.name));
                 EXPECT_EQ(s.track.length, 0.0);
             }
             break;
@@ -229,7 +229,7 @@ TEST_F(HostileFilesTest, ThePlayerStepsThroughThemAllAndKeepsDrawing)
         records.push_back(s.track);
     auto player = make_player(0);
     for (std::size_t step = 0; step < 2 * records.size(); ++step) {
-        SCOPED_TRACE(records[player->current].file);
+        SCOPED_TRACE(records[player->current].file());
         player->update();
         player->draw();
         if (player->album_art_ready) {
@@ -260,7 +260,7 @@ TEST_F(HostileFilesTest, PlayingThroughLoadsQueuesAndDecodesThemAll)
     auto player = make_player(0);
     testing::internal::CaptureStdout();
     for (std::size_t step = 0; step < records.size(); ++step) {
-        SCOPED_TRACE(records[player->current].file);
+        SCOPED_TRACE(records[player->current].file());
         for (int frame = 0; frame < 3; ++frame) {
             player->follow_playback();
             player->draw();
@@ -310,19 +310,19 @@ TEST_F(HostileFilesTest, ThreadsReadTheFilesButTheRecordsAreThoseOfOneThread)
             const std::vector<ScannedTrack> many = scan_music_dir_detailed(folder(), threads);
             ASSERT_EQ(many.size(), one.size());
             for (std::size_t i = 0; i < one.size(); ++i) {
-                SCOPED_TRACE(one[i].track.file);
+                SCOPED_TRACE(one[i].track.file());
                 EXPECT_EQ(many[i].track, one[i].track);
                 EXPECT_EQ(many[i].fallback, one[i].fallback);
             }
             // One copy of each name, whichever thread read which file.
             for (std::size_t i = 1; i < many.size(); ++i) {
                 for (std::size_t j : { std::size_t { 0 }, i - 1 }) {
-                    if (many[i].track.album == many[j].track.album) {
-                        EXPECT_TRUE(many[i].track.album.same_copy(many[j].track.album))
-                            << many[i].track.album;
+                    if (many[i].track.album() == many[j].track.album()) {
+                        EXPECT_EQ(many[i].track.album().data(), many[j].track.album().data())
+                            << many[i].track.album();
                     }
-                    if (many[i].track.artist == many[j].track.artist) {
-                        EXPECT_TRUE(many[i].track.artist.same_copy(many[j].track.artist));
+                    if (many[i].track.artist() == many[j].track.artist()) {
+                        EXPECT_EQ(many[i].track.artist().data(), many[j].track.artist().data());
                     }
                 }
             }
@@ -369,11 +369,11 @@ TEST_F(HostileFilesTest, AFolderOfTenThousandNames)
     const std::vector<ScannedTrack> scanned = scan_music_dir_detailed(folder());
     ASSERT_EQ(scanned.size(), static_cast<std::size_t>(count));
     for (std::size_t i = 0; i < scanned.size(); ++i) {
-        ASSERT_TRUE(scanned[i].fallback) << scanned[i].track.file;
+        ASSERT_TRUE(scanned[i].fallback) << scanned[i].track.file();
         char prefix[24];
         std::snprintf(prefix, sizeof prefix, "%05zu", i);
-        ASSERT_EQ(scanned[i].track.title.rfind(prefix, 0), 0u)
-            << "sorted by name: " << scanned[i].track.title;
+        ASSERT_EQ(scanned[i].track.title().rfind(prefix, 0), 0u)
+            << "sorted by name: " << scanned[i].track.title();
     }
 }
 

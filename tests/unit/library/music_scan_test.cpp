@@ -53,7 +53,7 @@ std::vector<std::string> titles(const std::vector<Track>& tracks)
 {
     std::vector<std::string> out;
     for (const Track& t : tracks)
-        out.push_back(t.title);
+        out.emplace_back(t.title());
     return out;
 }
 
@@ -104,8 +104,8 @@ TEST_F(MusicScanTest, OrderAndSuffixes)
     // By code point: upper case before "_", before lower case, before anything beyond ASCII.
     EXPECT_EQ(titles(tracks), (std::vector<std::string> { "A", "Z", "_", "a", "b", "c", "z", "é" }));
     ASSERT_EQ(tracks.size(), 8u);
-    EXPECT_EQ(tracks[0].file, folder() + "/A.MP3");
-    EXPECT_EQ(tracks[5].file, folder() + "/c.Mp3");
+    EXPECT_EQ(tracks[0].file(), folder() + "/A.MP3");
+    EXPECT_EQ(tracks[5].file(), folder() + "/c.Mp3");
 }
 
 TEST_F(MusicScanTest, RecordsFromTags)
@@ -136,12 +136,12 @@ TEST_F(MusicScanTest, RecordsFromTags)
     };
     ASSERT_EQ(tracks.size(), expected.size());
     for (std::size_t i = 0; i < tracks.size(); ++i) {
-        SCOPED_TRACE(expected[i].file);
-        EXPECT_EQ(tracks[i].title, expected[i].title);
-        EXPECT_EQ(tracks[i].file, expected[i].file);
+        SCOPED_TRACE(expected[i].file());
+        EXPECT_EQ(tracks[i].title(), expected[i].title());
+        EXPECT_EQ(tracks[i].file(), expected[i].file());
         EXPECT_NEAR(tracks[i].length, expected[i].length, 1e-9);
-        EXPECT_EQ(tracks[i].album, expected[i].album);
-        EXPECT_EQ(tracks[i].artist, expected[i].artist);
+        EXPECT_EQ(tracks[i].album(), expected[i].album());
+        EXPECT_EQ(tracks[i].artist(), expected[i].artist());
     }
 }
 
@@ -166,12 +166,12 @@ TEST_F(MusicScanTest, FallbackRecords)
     ASSERT_EQ(scanned.size(), stems.size());
     for (std::size_t i = 0; i < scanned.size(); ++i) {
         const Track& t = scanned[i].track;
-        SCOPED_TRACE(t.file);
+        SCOPED_TRACE(t.file());
         EXPECT_TRUE(scanned[i].fallback);
-        EXPECT_EQ(t.title, stems[i]);
+        EXPECT_EQ(t.title(), stems[i]);
         EXPECT_EQ(t.length, 0.0);
-        EXPECT_EQ(t.album, "Unknown");
-        EXPECT_EQ(t.artist, "Unknown");
+        EXPECT_EQ(t.album(), "Unknown");
+        EXPECT_EQ(t.artist(), "Unknown");
     }
 }
 
@@ -182,7 +182,7 @@ TEST_F(MusicScanTest, LinksToFilesAreRead)
     fs::create_symlink(dir / "elsewhere" / "real.bin", dir / "link.mp3");
     const std::vector<Track> tracks = scan_music_dir(folder());
     ASSERT_EQ(tracks.size(), 1u);
-    EXPECT_EQ(tracks[0].title, "Linked");
+    EXPECT_EQ(tracks[0].title(), "Linked");
     EXPECT_NEAR(tracks[0].length, audio_seconds(), 1e-9);
 }
 
@@ -194,7 +194,7 @@ TEST_F(MusicScanTest, UnreadableFileFallsBack)
         const std::vector<ScannedTrack> scanned = scan_music_dir_detailed(folder());
         ASSERT_EQ(scanned.size(), 1u);
         EXPECT_TRUE(scanned[0].fallback);
-        EXPECT_EQ(scanned[0].track.title, "locked");
+        EXPECT_EQ(scanned[0].track.title(), "locked");
         return;
     }
     // Root reads every file: the scan runs in a child process that has given up root for "nobody", which
@@ -215,8 +215,10 @@ TEST_F(MusicScanTest, UnreadableFileFallsBack)
         if (::setgid(65534) == 0 && ::setuid(65534) == 0) {
             const std::vector<ScannedTrack> scanned = scan_music_dir_detailed(folder());
             report = std::to_string(scanned.size());
-            if (!scanned.empty())
-                report += std::string(scanned[0].fallback ? " 1 " : " 0 ") + scanned[0].track.title;
+            if (!scanned.empty()) {
+                report += scanned[0].fallback ? " 1 " : " 0 ";
+                report += scanned[0].track.title();
+            }
         }
         const ssize_t written = ::write(fds[1], report.data(), report.size());
         ::_exit(written == static_cast<ssize_t>(report.size()) ? 0 : 1);
@@ -236,8 +238,8 @@ TEST_F(MusicScanTest, UnreadableFileFallsBack)
 TEST_F(MusicScanTest, FolderPathsAsGiven)
 {
     put("a.mp3", audio());
-    EXPECT_EQ(scan_music_dir(folder() + "/").at(0).file, folder() + "/a.mp3");
-    EXPECT_EQ(scan_music_dir(folder() + "//").at(0).file, folder() + "//a.mp3");
+    EXPECT_EQ(scan_music_dir(folder() + "/").at(0).file(), folder() + "/a.mp3");
+    EXPECT_EQ(scan_music_dir(folder() + "//").at(0).file(), folder() + "//a.mp3");
 
     // A relative folder gives relative file paths.
     const fs::path cwd = fs::current_path();
@@ -248,10 +250,10 @@ TEST_F(MusicScanTest, FolderPathsAsGiven)
     const std::vector<Track> dotted = scan_music_dir("./sub/");
     fs::current_path(cwd);
     ASSERT_EQ(tracks.size(), 1u);
-    EXPECT_EQ(tracks[0].file, "sub/b.mp3");
+    EXPECT_EQ(tracks[0].file(), "sub/b.mp3");
     EXPECT_NEAR(tracks[0].length, audio_seconds(), 1e-9);
     ASSERT_EQ(dotted.size(), 1u);
-    EXPECT_EQ(dotted[0].file, "./sub/b.mp3");
+    EXPECT_EQ(dotted[0].file(), "./sub/b.mp3");
 }
 
 TEST_F(MusicScanTest, EmptyFolderAndFolderWithoutMp3s)

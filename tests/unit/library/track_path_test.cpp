@@ -1,4 +1,4 @@
-// A track's path: its folder part and its name kept in a store that the paths of one scan share.
+// A track's path and record: their texts kept in a store that the records of one scan share.
 #include "library/track.hpp"
 
 #include <gtest/gtest.h>
@@ -47,7 +47,7 @@ TEST(TrackPath, PathsOfOneStoreOutliveItsMakerAndCompareByText)
 {
     std::vector<TrackPath> paths;
     {
-        PathStore* store = PathStore::make("lib/");
+        TextStore* store = TextStore::make("lib/");
         // Enough names, and a long one, to fill several of the store's blocks.
         for (int i = 0; i < 5000; ++i)
             paths.emplace_back(*store, "track " + std::to_string(i) + ".mp3");
@@ -70,7 +70,7 @@ TEST(TrackPath, PathsOfOneStoreOutliveItsMakerAndCompareByText)
 
 TEST(TrackPath, NamesAddedFromSeveralThreadsStayWhole)
 {
-    PathStore* store = PathStore::make("/m/");
+    TextStore* store = TextStore::make("/m/");
     constexpr int THREADS = 8;
     constexpr int EACH = 2000;
     std::vector<std::vector<TrackPath>> made(THREADS);
@@ -91,6 +91,43 @@ TEST(TrackPath, NamesAddedFromSeveralThreadsStayWhole)
                 "/m/" + std::to_string(t) + "-" + std::to_string(i) + ".mp3");
         }
     }
+}
+
+} // namespace
+} // namespace orro
+
+namespace orro {
+namespace {
+
+// A record's texts lie in its store: a copy shares them and keeps the store for as long as it lives, records
+// of one store and records with stores of their own compare by their texts, and a text may be empty or hold
+// any byte.
+TEST(Track, ReadsItsTextsFromTheStoreItShares)
+{
+    const std::string title_with_nul("a\0b", 3);
+    Track copy;
+    {
+        TextStore* store = TextStore::make("/music/");
+        const char* album = store->add("Album");
+        const Track made(*store, store->add({ "01 a.mp3", title_with_nul }), 61.5, album, nullptr);
+        store->release(); // the record keeps it
+        EXPECT_EQ(made.title(), title_with_nul);
+        EXPECT_EQ(made.file(), "/music/01 a.mp3");
+        EXPECT_EQ(made.album(), "Album");
+        EXPECT_EQ(made.artist(), "");
+        copy = made;
+        EXPECT_EQ(copy.album().data(), made.album().data()) << "a copy reads the same bytes";
+    }
+    EXPECT_EQ(copy, Track(title_with_nul, "/music/01 a.mp3", 61.5, "Album", ""));
+    EXPECT_FALSE(copy == Track(title_with_nul, "/music/01 a.mp3", 61.5, "Album", "Artist"));
+    EXPECT_FALSE(copy == Track(title_with_nul, "/other/01 a.mp3", 61.5, "Album", ""));
+
+    const Track moved = std::move(copy);
+    EXPECT_EQ(moved.file().str(), "/music/01 a.mp3");
+    EXPECT_TRUE(copy.file().empty()) << "a moved-from record holds no texts";
+    EXPECT_EQ(copy.album(), "");
+    EXPECT_EQ(Track().title(), "");
+    EXPECT_TRUE(Track().file().empty());
 }
 
 } // namespace

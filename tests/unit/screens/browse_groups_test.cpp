@@ -1,4 +1,5 @@
 // The album and artist screens: grouping and order, answers and selections, and the rows drawn on white.
+#include "library/music_scan.hpp"
 #include "screens/album_selector.hpp"
 #include "screens/artist_selector.hpp"
 #include "support/screen_support.hpp"
@@ -56,7 +57,7 @@ std::vector<std::string> files(const TrackList& tracks)
 {
     std::vector<std::string> out;
     for (const Track* t : tracks)
-        out.push_back(t->file);
+        out.push_back(t->file().str());
     return out;
 }
 
@@ -64,7 +65,7 @@ TEST_F(GroupTest, AlbumsGroupedInListOrderAndSortedByCodePoint)
 {
     const AlbumSelector albums(store.list(), fonts, palette, window);
     EXPECT_EQ(albums.album_names,
-        (std::vector<SharedText> { "Beta", "Unknown", "Unknown Album", "Zoo", "alpha", "beta" }));
+        (std::vector<std::string_view> { "Beta", "Unknown", "Unknown Album", "Zoo", "alpha", "beta" }));
     EXPECT_EQ(albums.list.items, albums.album_names);
     EXPECT_EQ(files(albums.albums.at("Zoo")), (std::vector<std::string> { "01.mp3", "06.mp3", "08.mp3" }))
         << "one group across artists, in list order";
@@ -75,14 +76,15 @@ TEST_F(GroupTest, AlbumsGroupedInListOrderAndSortedByCodePoint)
         total += tracks.size();
     EXPECT_EQ(total, store.size());
     EXPECT_EQ(albums.albums.at("Beta")[0], &store[2]) << "groups hold the scan's own records";
-    EXPECT_TRUE(albums.album_names[0].same_copy(store[2].album)) << "a row's name is the records' own text";
+    EXPECT_EQ(albums.album_names[0].data(), store[2].album().data())
+        << "a row's name is the records' own text";
 }
 
 TEST_F(GroupTest, ArtistsGroupByArtistWithTheirOwnUnknownName)
 {
     const ArtistSelector artists(store.list(), fonts, palette, window);
-    EXPECT_EQ(
-        artists.artist_names, (std::vector<SharedText> { "Ann", "Bob", "Cy", "Unknown", "Unknown Artist" }));
+    EXPECT_EQ(artists.artist_names,
+        (std::vector<std::string_view> { "Ann", "Bob", "Cy", "Unknown", "Unknown Artist" }));
     EXPECT_EQ(files(artists.artists.at("Ann")), (std::vector<std::string> { "01.mp3", "04.mp3", "08.mp3" }));
     EXPECT_EQ(files(artists.artists.at("Unknown Artist")), (std::vector<std::string> { "03.mp3" }));
 }
@@ -94,46 +96,57 @@ TEST(GroupingTest, CodePointOrderOfUnicodeNamesAndPrefixes)
     const TrackGroups groups = group_tracks(store.list(), AlbumSelector::GROUPING);
     std::vector<std::string> names;
     for (const auto& [name, tracks] : groups)
-        names.push_back(name);
+        names.emplace_back(name);
     EXPECT_EQ(names, (std::vector<std::string> { "A", "Ab", "Zebra", "a", "Été", "ábc" }));
 }
 
-// Many groups, each name held by shared copies (as the scan makes them) and by separate copies, with empty
-// names and missing records among them: every group as a plain map of texts makes it, named by the copy of
-// its first track.
+// Many groups, each name held by one copy in a shared store (as the scan makes them) and by separate copies,
+// with empty names and missing records among them: every group as a plain map of texts makes it, named by the
+// copy of its first track.
 TEST(GroupingTest, ManyGroupsAgreeWithAMapOfTexts)
 {
     // A text and a number, appended in place (GCC 12 at -O3 warns falsely on "text" + std::to_string(n)).
     const auto numbered = [](std::string text, std::size_t n) { return text.append(std::to_string(n)); };
-    std::vector<SharedText> pooled;
-    for (std::size_t n = 0; n < 300; ++n)
-        pooled.emplace_back(numbered("Album ", n * 7919 % 1000));
+    TextStore* shared = TextStore::make("");
     std::vector<Track> records;
-    for (std::size_t i = 0; i < 3000; ++i) {
-        const std::size_t n = i * 31 % 300;
-        SharedText album = i % 11 == 0 ? SharedText() : i % 3 == 0 ? SharedText(pooled[n].str()) : pooled[n];
-        records.push_back({ "t", numbered("f", i), 1.0, std::move(album), "a" });
+    {
+        TextPool pool(*shared);
+        std::vector<const char*> pooled;
+        for (std::size_t n = 0; n < 300; ++n)
+            pooled.push_back(pool.intern(numbered("Album ", n * 7919 % 1000)));
+        const char* artist = pool.intern("a");
+        for (std::size_t i = 0; i < 3000; ++i) {
+            const std::size_t n = i * 31 % 300;
+            const std::string file = numbered("f", i);
+            if (i % 11 == 0)
+                records.push_back({ "t", file, 1.0, "", "a" });
+            else if (i % 3 == 0)
+                records.push_back({ "t", file, 1.0, TextStore::text(pooled[n]), "a" });
+            else
+                records.emplace_back(*shared, shared->add({ file, "t" }), 1.0, pooled[n], artist);
+        }
     }
+    shared->release(); // the records keep it
     const test::TrackStore store(std::move(records));
     TrackList list = store.list();
     for (std::size_t i = 0; i < list.size(); i += 97)
         list[i] = nullptr;
 
     std::map<std::string, TrackList> expected;
-    std::map<std::string, const SharedText*> first_copy;
+    std::map<std::string, const char*, std::less<>> first_copy;
     for (const Track* t : list) {
         if (!t)
             continue;
-        const SharedText& name = t->album.empty() ? AlbumSelector::GROUPING.unknown_name : t->album;
-        expected[name].push_back(t);
-        first_copy.emplace(name, &name);
+        const std::string_view name = t->album().empty() ? AlbumSelector::GROUPING.unknown_name : t->album();
+        expected[std::string(name)].push_back(t);
+        first_copy.emplace(name, name.data());
     }
     const TrackGroups groups = group_tracks(list, AlbumSelector::GROUPING);
     ASSERT_EQ(groups.size(), expected.size());
     std::size_t g = 0;
     for (const auto& [name, tracks] : expected) {
         EXPECT_EQ(groups.name(g), name);
-        EXPECT_TRUE(groups.name(g).same_copy(*first_copy.at(name))) << name;
+        EXPECT_EQ(groups.name(g).data(), first_copy.at(name)) << name;
         EXPECT_EQ(groups.count(g), tracks.size()) << name;
         EXPECT_EQ(groups.tracks(g), tracks) << name;
         EXPECT_EQ(groups.at(name), tracks) << name;
@@ -226,7 +239,7 @@ DrawSurface expected_rows(const Font& font, const GroupSelector& screen, Rect ar
     s.set_clip(area);
     for (std::size_t i = 0; i < screen.names.size(); ++i) {
         const int y = area.y + static_cast<int>(i) * 40 - offset;
-        const DrawSurface name = font.render(screen.names[i], TEXT);
+        const DrawSurface name = font.render(std::string(screen.names[i]), TEXT);
         blit(s, name, { area.x + 8, y + (40 - name.height()) / 2 });
         const DrawSurface count = font.render(std::to_string(screen.groups.at(screen.names[i]).size()), TEXT);
         blit(s, count, { area.right() - 40, y + (40 - count.height()) / 2 });
@@ -275,7 +288,7 @@ TEST_F(GroupTest, LongNameRunsUnderTheCountAndWideCountsAreCutAtTheEdge)
         tracks.push_back(track(std::to_string(i), i == 0 ? long_name : "Big", ""));
     const test::TrackStore big(std::move(tracks));
     AlbumSelector albums(big.list(), fonts, palette, window);
-    ASSERT_EQ(albums.album_names, (std::vector<SharedText> { long_name, "Big" }));
+    ASSERT_EQ(albums.album_names, (std::vector<std::string_view> { long_name, "Big" }));
     ASSERT_GT(fonts.item.text_width("12344"), 40);
     albums.draw();
     test::expect_same_region(

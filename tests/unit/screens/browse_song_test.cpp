@@ -31,6 +31,12 @@ std::vector<Track> numbered(int n)
     return tracks;
 }
 
+// The record with another title (a record's texts are fixed once made).
+Track retitled(const Track& t, std::string_view title)
+{
+    return { title, t.file().str(), t.length, t.album(), t.artist() };
+}
+
 class SongTest : public ::testing::Test {
 protected:
     DrawSurface window { 480, 320 };
@@ -77,7 +83,8 @@ TEST_F(SongTest, AnswersAndSelections)
 TEST_F(SongTest, EqualTitlesAlwaysPickTheFirst)
 {
     auto tracks = numbered(12);
-    tracks[3].title = tracks[10].title = "Same";
+    tracks[3] = retitled(tracks[3], "Same");
+    tracks[10] = retitled(tracks[10], "Same");
     const test::TrackStore store(std::move(tracks));
     SongSelector songs(store.list(), fonts, palette, window);
     EXPECT_EQ(songs.items[10], "Same");
@@ -161,7 +168,7 @@ DrawSurface expected_rows(const Font& font, const std::vector<Track>& tracks, Re
         const DrawSurface duration = font.render(format_duration(t.length), TEXT);
         s.set_clip(area);
         blit(s, duration, { area.right() - duration.width() - 5, y + (40 - duration.height()) / 2 });
-        const DrawSurface title = font.render(t.title, TEXT);
+        const DrawSurface title = font.render(std::string(t.title()), TEXT);
         s.set_clip(Rect { area.x + 5, y, area.w - duration.width() - 15, 40 }.intersection(area));
         blit(s, title, { area.x + 5 - row.shift, y + (40 - title.height()) / 2 });
     }
@@ -232,7 +239,7 @@ TEST_F(SongTest, DurationAtTheRightTitleCutAtItsColumn)
 TEST_F(SongTest, PartlyShownRowIsCutAtTheAreaEdge)
 {
     auto tracks = drawing_tracks();
-    tracks[0].title = "Gyjpq ascenders and descenders";
+    tracks[0] = retitled(tracks[0], "Gyjpq ascenders and descenders");
     const test::TrackStore store(tracks);
     SongSelector songs(store.list(), fonts, palette, window);
     test::ManualClock clock(0);

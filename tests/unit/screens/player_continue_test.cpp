@@ -45,7 +45,7 @@ protected:
 
     std::string error_line(std::size_t index) const
     {
-        return "Error loading track " + records[index].file.str() + ": ";
+        return "Error loading track " + records[index].file().str() + ": ";
     }
 
     ConfigMapping on { { "player", ConfigMapping { { "continue", true } } } };

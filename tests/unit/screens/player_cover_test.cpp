@@ -163,9 +163,9 @@ TEST_F(CoverTest, LongTextsAreCutAlikeInTheScanAndThePlayer)
     add_file("long.mp3", fixtures::tagged_mp3(long_text, long_text, long_text));
     const std::vector<Track> scanned = scan_music_dir(dir.path().string());
     ASSERT_EQ(scanned.size(), 1u);
-    EXPECT_EQ(scanned[0].title, expected);
-    EXPECT_EQ(scanned[0].album, expected);
-    EXPECT_EQ(scanned[0].artist, expected);
+    EXPECT_EQ(scanned[0].title(), expected);
+    EXPECT_EQ(scanned[0].album(), expected);
+    EXPECT_EQ(scanned[0].artist(), expected);
     auto player = make_player(0);
     EXPECT_EQ(player->artist, std::optional<std::string>(expected));
 }

@@ -137,13 +137,13 @@ TEST_F(PlayerTest, AFailedLoadShowsTheTrackWithThePlayIconAndSpaceFlipsTheFlag)
     add_track("Missing One", missing.string());
 
     for (const std::size_t index : { std::size_t { 1 }, std::size_t { 2 } }) {
-        SCOPED_TRACE(records[index].file);
+        SCOPED_TRACE(records[index].file());
         auto player = make_player(index);
         const auto lines = output_lines();
         ASSERT_EQ(lines.size(), 5u) << output;
-        EXPECT_EQ(lines[4].rfind("Error loading track " + records[index].file.str() + ": ", 0), 0u)
+        EXPECT_EQ(lines[4].rfind("Error loading track " + records[index].file().str() + ": ", 0), 0u)
             << lines[4];
-        EXPECT_GT(lines[4].size(), ("Error loading track " + records[index].file.str() + ": ").size());
+        EXPECT_GT(lines[4].size(), ("Error loading track " + records[index].file().str() + ": ").size());
         EXPECT_FALSE(player->playing);
         EXPECT_FALSE(playback().loaded()) << "nothing plays on under the failed track's title";
 
@@ -234,7 +234,7 @@ TEST_F(PlayerTest, WithoutAudioOutputThePlayerShowsAndSaysSoOnce)
         ASSERT_EQ(lines.size(), 6u) << output;
         EXPECT_EQ(lines[0].rfind("No audio output: ", 0), 0u) << lines[0];
         EXPECT_TRUE(lines[0].ends_with("; playing silently")) << lines[0];
-        EXPECT_EQ(lines[5], "Error loading track " + records[0].file.str() + ": no audio output");
+        EXPECT_EQ(lines[5], "Error loading track " + records[0].file().str() + ": no audio output");
         EXPECT_FALSE(player->playing);
         testing::internal::CaptureStdout();
         player->handle_event(key(Key::Right));
@@ -242,7 +242,7 @@ TEST_F(PlayerTest, WithoutAudioOutputThePlayerShowsAndSaysSoOnce)
         player->update();
         player->draw();
         EXPECT_EQ(testing::internal::GetCapturedStdout(),
-            "Error loading track " + records[1].file.str() + ": no audio output\n");
+            "Error loading track " + records[1].file().str() + ": no audio output\n");
         EXPECT_TRUE(player->playing);
         expect_bar_fill(0, "no_audio_bar");
     }

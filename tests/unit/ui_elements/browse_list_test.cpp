@@ -239,7 +239,7 @@ DrawSurface reference_rows(const Font& font, const ListItems& items, Rect area, 
     s.set_clip(area);
     for (std::size_t i = 0; i < items.size(); ++i) {
         const int y = area.y + static_cast<int>(i) * 40 - offset;
-        const DrawSurface text = font.render(items[i], TEXT);
+        const DrawSurface text = font.render(std::string(items[i]), TEXT);
         blit(s, text, { area.x + 5, y + floor_div(40 - text.height(), 2) });
     }
     s.set_clip(std::nullopt);
