@@ -105,4 +105,20 @@ void write_file(const std::filesystem::path& path, const std::string& content)
     f << content;
 }
 
+// The events as short words: "press 1 10,20", "motion 5,6", "release 1 5,6".
+std::string describe(const InputEvent& e)
+{
+    const std::string at = std::to_string(e.pos.x) + "," + std::to_string(e.pos.y);
+    switch (e.kind) {
+    case InputEvent::Kind::ButtonPress:
+        return "press " + std::to_string(e.button) + " " + at;
+    case InputEvent::Kind::ButtonRelease:
+        return "release " + std::to_string(e.button) + " " + at;
+    case InputEvent::Kind::Motion:
+        return "motion " + at;
+    default:
+        return "other";
+    }
+}
+
 } // namespace orro::test

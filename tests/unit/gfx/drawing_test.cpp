@@ -1,16 +1,12 @@
-// The drawing and input layer: rectangle arithmetic, the rasteriser (probed pixel by pixel), scaling, text,
-// images and the translation of SDL's events.
-#include "gfx/picture_load.hpp"
-#include "gfx/platform.hpp"
+// The rasteriser (gfx/drawing.hpp), probed pixel by pixel: shapes, blending, fills and scaling, and shapes
+// far larger than any surface.
+#include "gfx/drawing.hpp"
 #include "gfx/surface.hpp"
-#include "gfx/text.hpp"
 #include "support/test_support.hpp"
 
-#include <SDL.h>
-#include <cstring>
-#include <fstream>
+#include <climits>
+#include <cmath>
 #include <gtest/gtest.h>
-#include <iterator>
 #include <random>
 #include <vector>
 
@@ -23,50 +19,6 @@ constexpr Color CLEAR { 0, 0, 0, 0 };
 constexpr Color RED { 255, 0, 0, 255 };
 constexpr Color BLUE { 0, 0, 255, 255 };
 constexpr Color WHITE { 255, 255, 255, 255 };
-
-TEST(RectTest, ContainsIsHalfOpen)
-{
-    const Rect r { 265, 190, 36, 36 };
-    struct Case {
-        int x, y;
-        bool inside;
-    } cases[] = { { 265, 190, true }, { 300, 225, true }, { 301, 190, false }, { 265, 226, false },
-        { 264, 200, false }, { 280, 189, false } };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(::testing::Message() << "(" << c.x << ", " << c.y << ")");
-        EXPECT_EQ(r.contains(c.x, c.y), c.inside);
-    }
-    EXPECT_FALSE((Rect { 0, 0, 0, 10 }).contains(0, 0));
-}
-
-TEST(RectTest, ArithmeticRoundsDown)
-{
-    EXPECT_EQ((Rect { 0, 0, 5, 5 }).center(), (Point { 2, 2 }));
-    EXPECT_EQ((Rect { -5, -5, 5, 5 }).center(), (Point { -3, -3 }));
-    EXPECT_EQ((Rect { 10, 10, 100, 40 }).right(), 110);
-    EXPECT_EQ((Rect { 10, 10, 100, 40 }).bottom(), 50);
-    EXPECT_EQ((Rect { 0, 0, 10, 10 }).intersection({ 5, 5, 10, 10 }), (Rect { 5, 5, 5, 5 }));
-    EXPECT_TRUE((Rect { 0, 0, 10, 10 }).intersection({ 20, 20, 5, 5 }).empty());
-    EXPECT_EQ((Rect { 10, 10, 100, 100 }).inflated(6, 6), (Rect { 7, 7, 106, 106 }));
-    EXPECT_EQ((Rect { 10, 10, 4, 4 }).moved(-3, 2), (Rect { 7, 12, 4, 4 }));
-    EXPECT_EQ((Rect { 0, 0, 101, 21 }).centered_on({ 240, 126 }), (Rect { 190, 116, 101, 21 }));
-    EXPECT_EQ((Rect { 0, 0, 20, 10 }).with_mid_top({ 50, 5 }), (Rect { 40, 5, 20, 10 }));
-    EXPECT_EQ(floor_div(-7, 2), -4);
-    EXPECT_EQ(floor_div(7, 2), 3);
-}
-
-TEST(SurfaceTest, EachImageHasAnIdentityOfItsOwnThatAMoveCarries)
-{
-    EXPECT_EQ(DrawSurface {}.id(), 0u);
-    DrawSurface first(2, 2);
-    const std::uint64_t id = first.id();
-    EXPECT_NE(id, 0u);
-    const DrawSurface moved = std::move(first);
-    EXPECT_EQ(moved.id(), id);
-    EXPECT_EQ(first.id(), 0u); // NOLINT(bugprone-use-after-move): a moved-from image is none
-    EXPECT_NE(moved.copy().id(), id);
-    EXPECT_NE(DrawSurface(2, 2).id(), id);
-}
 
 TEST(ShapesTest, FilledRectangleCoversExactlyItsArea)
 {
@@ -303,291 +255,152 @@ TEST(ScaleTest, EnlargesSmoothly)
     EXPECT_LT(mid.r, 215);
 }
 
-class TextTest : public ::testing::Test {
-protected:
-    void SetUp() override { test::ensure_platform(); }
-};
-
-TEST_F(TextTest, RendersAntialiasedTextOnTransparency)
+int count_colour(const DrawSurface& s, Color c)
 {
-    const Font font = Font::from_file("assets/fonts/Inter/Inter_24pt-Regular.ttf", 22);
-    const DrawSurface img = font.render("Songs", { 210, 210, 210 });
-    EXPECT_EQ(img.width(), font.size("Songs").x);
-    EXPECT_GE(img.height(), font.height());
-    EXPECT_EQ(img.get_pixel(0, 0).a, 0);
-    bool opaque = false, partial = false;
-    for (int y = 0; y < img.height(); ++y)
-        for (int x = 0; x < img.width(); ++x) {
-            const Color c = img.get_pixel(x, y);
-            opaque = opaque || c.a == 255;
-            partial = partial || (c.a > 0 && c.a < 255);
-            if (c.a > 0) {
-                EXPECT_EQ(c.r, 210);
+    int n = 0;
+    for (int y = 0; y < s.height(); ++y)
+        for (int x = 0; x < s.width(); ++x)
+            n += s.get_pixel(x, y) == c ? 1 : 0;
+    return n;
+}
+
+// Shapes whose size or place lies far outside the surface draw what falls inside the clip and return at once
+// (a disc of radius 2147483647 once looped for ever).
+TEST(DrawingLimits, HugeShapesDrawOnlyWhatTheClipHolds)
+{
+    struct Case {
+        const char* name;
+        std::function<void(DrawSurface&)> draw;
+        int covered; // pixels of the 40x30 surface in RED
+    };
+    const Case cases[] = {
+        { "disc of the largest radius around the surface",
+            [](DrawSurface& s) {
+                draw_circle(s, RED, { 20, 15 }, INT_MAX);
+            },
+            40 * 30 },
+        { "disc of the largest radius far away",
+            [](DrawSurface& s) {
+                draw_circle(s, RED, { INT_MIN, INT_MIN }, INT_MAX);
+            },
+            0 },
+        { "disc centred at the int limit",
+            [](DrawSurface& s) {
+                draw_circle(s, RED, { INT_MAX, INT_MAX }, 1000);
+            },
+            0 },
+        { "rectangle reaching past the int range",
+            [](DrawSurface& s) {
+                draw_rect(s, RED, { -5, -5, INT_MAX, INT_MAX }, 0, INT_MAX);
+            },
+            -1 },
+        { "rectangle at the int limit",
+            [](DrawSurface& s) {
+                draw_rect(s, RED, { INT_MAX - 3, 0, INT_MAX, 10 }, 2, 5);
+            },
+            0 },
+        { "outline of the largest width",
+            [](DrawSurface& s) {
+                draw_rect(s, RED, { 0, 0, 40, 30 }, INT_MAX, 3);
+            },
+            -1 },
+        { "outline of a huge rectangle",
+            [](DrawSurface& s) {
+                draw_rect(s, RED, { -1000000, -1000000, 2000040, 2000030 }, 10, 0);
+            },
+            0 },
+        { "line across the int range",
+            [](DrawSurface& s) {
+                draw_line(s, RED, { INT_MIN, 15 }, { INT_MAX, 15 }, 3);
+            },
+            40 * 3 },
+        { "line of the largest width",
+            [](DrawSurface& s) {
+                draw_line(s, RED, { 0, 0 }, { 10, 0 }, INT_MAX);
+            },
+            -1 },
+        { "dot of the largest width",
+            [](DrawSurface& s) {
+                draw_line(s, RED, { 5, 5 }, { 5, 5 }, INT_MAX);
+            },
+            40 * 30 },
+        { "darkening far larger than the surface",
+            [](DrawSurface& s) {
+                fill_blended(s, RED, { INT_MIN, INT_MIN, INT_MAX, INT_MAX });
+            },
+            0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DrawSurface s(40, 30);
+        c.draw(s);
+        if (c.covered >= 0) {
+            EXPECT_EQ(count_colour(s, RED), c.covered);
+        }
+        // Inside a clip nothing lands outside it.
+        DrawSurface clipped(40, 30);
+        clipped.set_clip(Rect { 10, 10, 5, 5 });
+        c.draw(clipped);
+        clipped.set_clip(std::nullopt);
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 40; ++x)
+                if (!Rect { 10, 10, 5, 5 }.contains(x, y)) {
+                    ASSERT_EQ(clipped.get_pixel(x, y), CLEAR) << x << ", " << y;
+                }
+    }
+}
+
+// The line visits only the columns near the band on each row; the pixels it sets are those whose centres lie
+// on the band, as a test of every pixel of its box finds them.
+TEST(DrawingLimits, LinesSetExactlyThePixelsOnTheirBand)
+{
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<int> coord(-10, 50);
+    std::uniform_int_distribution<int> widths(1, 9);
+    for (int round = 0; round < 400; ++round) {
+        const Point a { coord(rng), coord(rng) };
+        const Point b = round % 5 == 0 ? Point { a.x, coord(rng) }
+                                       : Point { coord(rng), round % 7 == 0 ? a.y : coord(rng) };
+        const int width = widths(rng);
+        DrawSurface s(40, 40);
+        draw_line(s, RED, a, b, width);
+        const double len = std::hypot(b.x - a.x, b.y - a.y);
+        for (int y = 0; y < 40; ++y) {
+            for (int x = 0; x < 40; ++x) {
+                bool on = false;
+                if (len == 0.0) {
+                    on = x >= a.x - width / 2 && x < a.x - width / 2 + width && y >= a.y - width / 2
+                        && y < a.y - width / 2 + width;
+                } else {
+                    const double ux = (b.x - a.x) / len, uy = (b.y - a.y) / len;
+                    const double qx = x + 0.5 - (a.x + 0.5), qy = y + 0.5 - (a.y + 0.5);
+                    const double along = qx * ux + qy * uy, across = ux * qy - uy * qx;
+                    on = along >= 0.0 && along <= len && across >= -width / 2.0 && across < width / 2.0;
+                }
+                ASSERT_EQ(s.get_pixel(x, y) == RED, on)
+                    << "line " << a << " to " << b << " width " << width << " at " << x << ", " << y;
             }
         }
-    EXPECT_TRUE(opaque);
-    EXPECT_TRUE(partial) << "text should be antialiased";
-}
-
-TEST_F(TextTest, EmptyTextIsAZeroWidthImage)
-{
-    const Font font = Font::from_file("assets/fonts/Inter/Inter_18pt-Regular.ttf", 16);
-    const DrawSurface img = font.render("", { 0, 0, 0 });
-    EXPECT_EQ(img.width(), 0);
-    EXPECT_EQ(img.height(), font.height());
-    EXPECT_EQ(font.size("").x, 0);
-    DrawSurface target(10, 10);
-    blit(target, img, { 0, 0 });
-    EXPECT_FALSE(test::has_marks(target, target.bounds(), CLEAR));
-}
-
-TEST_F(TextTest, FamilyLookupFindsAMetricCompatibleFace)
-{
-    const Font font = Font::from_family("Arial", 20);
-    EXPECT_NE(font.source().find("Liberation"), std::string::npos) << font.source();
-    EXPECT_GT(font.size("Yes").x, 0);
-    // An unknown family still gives a font (fontconfig's default face).
-    EXPECT_TRUE(Font::from_family("No Such Family 12345", 20).valid());
-}
-
-TEST_F(TextTest, MissingFontFileIsAnErrorNamingTheFile)
-{
-    try {
-        (void)Font::from_file("assets/fonts/none.ttf", 20);
-        FAIL() << "no error";
-    } catch (const GfxError& e) {
-        EXPECT_NE(std::string(e.what()).find("assets/fonts/none.ttf"), std::string::npos);
     }
 }
 
-TEST_F(TextTest, ImagesLoadFromFilesAndBytesAndRejectGarbage)
+TEST(DrawingLimits, BlendedFillMatchesBlittingAnImageOfTheColour)
 {
-    test::TempDir dir;
-    DrawSurface src(30, 20);
-    fill(src, { 1, 2, 3, 255 });
-    src.set_pixel(0, 0, { 200, 100, 50, 0 });
-    const auto path = (dir / "pic.png").string();
-    src.save_png(path);
-
-    const DrawSurface from_file = load_image(path);
-    EXPECT_EQ(from_file.size(), (Point { 30, 20 }));
-    EXPECT_EQ(from_file.get_pixel(5, 5), (Color { 1, 2, 3, 255 }));
-    EXPECT_EQ(from_file.get_pixel(0, 0).a, 0);
-
-    std::ifstream f(path, std::ios::binary);
-    const std::vector<std::uint8_t> bytes(
-        (std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-    const DrawSurface from_bytes = load_image(std::span<const std::uint8_t>(bytes));
-    EXPECT_EQ(from_bytes.get_pixel(29, 19), (Color { 1, 2, 3, 255 }));
-
-    std::vector<std::uint8_t> truncated(bytes.begin(), bytes.begin() + 40);
-    EXPECT_THROW((void)load_image(std::span<const std::uint8_t>(truncated)), GfxError);
-    const std::vector<std::uint8_t> junk(100, 0x5A);
-    EXPECT_THROW((void)load_image(std::span<const std::uint8_t>(junk)), GfxError);
-    EXPECT_THROW((void)load_image(std::span<const std::uint8_t>()), GfxError);
-    EXPECT_THROW((void)load_image((dir / "missing.png").string()), GfxError);
-}
-
-class WindowTest : public ::testing::Test {
-protected:
-    void SetUp() override { test::ensure_platform(); }
-
-    static SDL_Window* find_window(const char* caption)
-    {
-        for (Uint32 id = 1; id < 64; ++id)
-            if (SDL_Window* w = SDL_GetWindowFromID(id); w && std::string(SDL_GetWindowTitle(w)) == caption)
-                return w;
-        return nullptr;
-    }
-    static Color shown_pixel(SDL_Window* w, int x, int y)
-    {
-        SDL_Surface* s = SDL_GetWindowSurface(w);
-        const auto* row
-            = static_cast<const std::uint8_t*>(s->pixels) + static_cast<std::ptrdiff_t>(y) * s->pitch;
-        Uint32 px = 0;
-        std::memcpy(&px, row + static_cast<std::ptrdiff_t>(x) * s->format->BytesPerPixel, sizeof px);
-        Color c { 0, 0, 0, 255 };
-        SDL_GetRGB(px, s->format, &c.r, &c.g, &c.b);
-        return c;
-    }
-};
-
-TEST_F(WindowTest, EachFrameIsDrawnIntoTheWindowsOwnPixelsAndShown)
-{
-    Window window(64, 48, "Window test");
-    SDL_Window* sdl = find_window("Window test");
-    ASSERT_NE(sdl, nullptr);
-    DrawSurface& frame = window.surface();
-    EXPECT_EQ(&frame, &window.surface()) << "the frame object stays the same";
-    ASSERT_EQ(frame.size(), (Point { 64, 48 }));
-    // The window's buffer has our layout here, so drawing goes straight into it: presenting copies nothing.
-    EXPECT_EQ(frame.sdl()->pixels, SDL_GetWindowSurface(sdl)->pixels);
-    for (const Color c : { RED, BLUE }) {
-        fill(window.surface(), c);
-        draw_rect(window.surface(), WHITE, { 10, 10, 4, 4 });
-        window.present();
-        EXPECT_EQ(shown_pixel(sdl, 0, 0), c);
-        EXPECT_EQ(shown_pixel(sdl, 63, 47), c);
-        EXPECT_EQ(shown_pixel(sdl, 11, 11), WHITE);
-    }
-}
-
-TEST_F(WindowTest, AWindowBufferOfAnotherSizeGetsAnOffScreenFrameCopiedAtPresent)
-{
-    Window window(64, 48, "Window test resized");
-    SDL_Window* sdl = find_window("Window test resized");
-    ASSERT_NE(sdl, nullptr);
-    DrawSurface& frame = window.surface();
-    // The window's buffer is replaced by one of another size (as after a mode change): the frame moves to
-    // an off-screen image of the configured size, drawn as before and copied into the buffer at present.
-    ASSERT_EQ(SDL_SetWindowFullscreen(sdl, 0), 0) << SDL_GetError();
-    SDL_SetWindowSize(sdl, 80, 60);
-    SDL_PumpEvents();
-    ASSERT_EQ(&window.surface(), &frame);
-    ASSERT_EQ(SDL_GetWindowSurface(sdl)->w, 80);
-    EXPECT_NE(frame.sdl()->pixels, SDL_GetWindowSurface(sdl)->pixels);
-    EXPECT_EQ(frame.size(), (Point { 64, 48 }));
-    SDL_FillRect(SDL_GetWindowSurface(sdl), nullptr, 0);
-    fill(window.surface(), RED);
-    window.present();
-    EXPECT_EQ(shown_pixel(sdl, 0, 0), RED);
-    EXPECT_EQ(shown_pixel(sdl, 63, 47), RED);
-    EXPECT_EQ(shown_pixel(sdl, 70, 55), (Color { 0, 0, 0, 255 }));
-}
-
-class EventTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        test::ensure_platform();
-        (void)pending_events();
-    }
-    static void push(SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError(); }
-    static SDL_Event key_down(SDL_Keycode sym, Uint8 repeat = 0)
-    {
-        SDL_Event e {};
-        e.type = SDL_KEYDOWN;
-        e.key.keysym.sym = sym;
-        e.key.repeat = repeat;
-        return e;
-    }
-    static SDL_Event text(const char* t)
-    {
-        SDL_Event e {};
-        e.type = SDL_TEXTINPUT;
-        SDL_strlcpy(e.text.text, t, sizeof(e.text.text));
-        return e;
-    }
-};
-
-TEST_F(EventTest, KeyPressCarriesTheTextItTyped)
-{
-    push(text("é")); // from an input method, with no key of its own
-    push(key_down(SDLK_a));
-    push(text("a"));
-    push(key_down(SDLK_RETURN));
-    push(key_down(SDLK_KP_ENTER));
-    push(key_down(SDLK_ESCAPE));
-    push(key_down(SDLK_DOWN, 1)); // auto-repeat is not a new press
-    const auto events = pending_events();
-    ASSERT_EQ(events.size(), 5u);
-    EXPECT_TRUE(
-        events[0].kind == InputEvent::Kind::KeyPress && events[0].key == Key::None && events[0].text == "é");
-    EXPECT_TRUE(
-        events[1].kind == InputEvent::Kind::KeyPress && events[1].key == Key::None && events[1].text == "a");
-    EXPECT_TRUE(events[2].is_key(Key::Enter) && events[2].text.empty());
-    EXPECT_TRUE(events[3].is_key(Key::KeypadEnter));
-    EXPECT_TRUE(events[4].is_key(Key::Escape));
-}
-
-TEST_F(EventTest, OnlyArrowKeysRepeatAndOnlyWhenAsked)
-{
-    struct Restore {
-        ~Restore() { set_arrow_key_repeat(false); }
-    } restore;
-    const SDL_Keycode held[] = { SDLK_UP, SDLK_DOWN, SDLK_LEFT, SDLK_RIGHT, SDLK_RETURN, SDLK_KP_ENTER,
-        SDLK_SPACE, SDLK_ESCAPE, SDLK_BACKSPACE, SDLK_a };
-    for (const bool on : { false, true }) {
-        SCOPED_TRACE(on ? "repeat on" : "repeat off");
-        set_arrow_key_repeat(on);
-        for (const SDL_Keycode sym : held) {
-            push(key_down(sym));
-            push(key_down(sym, 1));
-            push(key_down(sym, 1));
+    DrawSurface a(20, 10), b(20, 10);
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 20; ++x) {
+            const Color c { std::uint8_t(x * 12), std::uint8_t(y * 25), 77,
+                std::uint8_t(x < 10 ? 255 : x * 10) };
+            a.set_pixel(x, y, c);
+            b.set_pixel(x, y, c);
         }
-        std::vector<Key> keys;
-        for (const InputEvent& e : pending_events()) {
-            ASSERT_EQ(e.kind, InputEvent::Kind::KeyPress);
-            keys.push_back(e.key);
-        }
-        std::vector<Key> expected;
-        for (const Key k : { Key::Up, Key::Down, Key::Left, Key::Right })
-            expected.insert(expected.end(), on ? 3 : 1, k);
-        expected.insert(expected.end(),
-            { Key::Enter, Key::KeypadEnter, Key::Space, Key::Escape, Key::Backspace, Key::None });
-        EXPECT_EQ(keys, expected);
-    }
-}
-
-TEST_F(EventTest, PointerEventsAndWheel)
-{
-    SDL_Event down {};
-    down.type = SDL_MOUSEBUTTONDOWN;
-    down.button.button = 3;
-    down.button.x = 12;
-    down.button.y = 34;
-    push(down);
-    SDL_Event up = down;
-    up.type = SDL_MOUSEBUTTONUP;
-    push(up);
-    SDL_Event move {};
-    move.type = SDL_MOUSEMOTION;
-    move.motion.x = 7;
-    move.motion.y = 8;
-    push(move);
-    SDL_Event wheel {};
-    wheel.type = SDL_MOUSEWHEEL;
-    wheel.wheel.y = -1;
-    push(wheel);
-    SDL_Event flipped = wheel;
-    flipped.wheel.direction = SDL_MOUSEWHEEL_FLIPPED;
-    push(flipped);
-    SDL_Event quit {};
-    quit.type = SDL_QUIT;
-    push(quit);
-
-    const auto events = pending_events();
-    ASSERT_EQ(events.size(), 6u);
-    EXPECT_TRUE(events[0].is_press(3));
-    EXPECT_EQ(events[0].pos, (Point { 12, 34 }));
-    EXPECT_EQ(events[1].kind, InputEvent::Kind::ButtonRelease);
-    EXPECT_EQ(events[2].kind, InputEvent::Kind::Motion);
-    EXPECT_EQ(events[2].pos, (Point { 7, 8 }));
-    // A wheel notch is a wheel event, never a button press.
-    EXPECT_EQ(events[3].kind, InputEvent::Kind::Wheel);
-    EXPECT_EQ(events[3].wheel, -1);
-    EXPECT_EQ(events[4].wheel, 1);
-    EXPECT_EQ(events[5].kind, InputEvent::Kind::Quit);
-}
-
-TEST(ClockTest, ManualClockAnswersWhatWasSet)
-{
-    {
-        test::ManualClock manual(50, 100.0);
-        EXPECT_EQ(clock().ticks(), 50u);
-        EXPECT_DOUBLE_EQ(clock().wall_time(), 100.0);
-        clock().advance(101);
-        EXPECT_EQ(clock().ticks(), 151u);
-        EXPECT_DOUBLE_EQ(clock().wall_time(), 100.101);
-    }
-    EXPECT_FALSE(clock().manual());
-    EXPECT_GT(clock().wall_time(), 1.0e9);
-}
-
-TEST(PointerTest, OverrideWins)
-{
-    test::ScopedPointer at(17, 23);
-    EXPECT_EQ(pointer_position(), (Point { 17, 23 }));
+    DrawSurface shade(15, 8);
+    fill(shade, { 0, 0, 0, 128 });
+    blit(a, shade, { 3, 1 });
+    fill_blended(b, { 0, 0, 0, 128 }, { 3, 1, 15, 8 });
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 20; ++x)
+            ASSERT_EQ(a.get_pixel(x, y), b.get_pixel(x, y)) << x << ", " << y;
 }
 
 } // namespace

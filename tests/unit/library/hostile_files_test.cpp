@@ -2,7 +2,6 @@
 // each a record (the fallback where it cannot be read as tagged audio) and finishes; the player steps through
 // all of them and keeps drawing.
 #include "audio/playback.hpp"
-#include "gfx/picture_load.hpp"
 #include "gfx/surface.hpp"
 #include "library/music_scan.hpp"
 #include "screens/cover.hpp"
@@ -332,28 +331,6 @@ TEST_F(HostileFilesTest, ThreadsReadTheFilesButTheRecordsAreThoseOfOneThread)
     for (const ScannedTrack& s : one)
         tagged += s.fallback ? 0 : 1;
     EXPECT_GT(tagged, 200u) << "the tagged files were read as such";
-}
-
-TEST(HostilePictures, FormatsWithoutAHeaderWeReadAreRefusedUndecoded)
-{
-    // A tag's picture is PNG or JPEG in practice; SDL_image would also parse SVG, XPM, TGA and more by
-    // content. The first case came from fuzzing: the SVG reader leaked on it.
-    test::ensure_platform();
-    const char* cases[] = {
-        "<svg\xff\xd8\xff\xff\xe0\x02\x89PN\x10",
-        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"4\" height=\"4\"><rect width=\"4\" height=\"4\" "
-        "fill=\"red\"/></svg>",
-        "/* XPM */\nstatic char *x[] = {\"1 1 1 1\", \"a c #FF0000\", \"a\"};\n",
-    };
-    const std::uint64_t decoded = images_decoded();
-    for (const char* text : cases) {
-        SCOPED_TRACE(text);
-        const ByteVec bytes = fixtures::bytes_of(text);
-        EXPECT_THROW((void)load_image(std::span<const std::uint8_t>(bytes)), GfxError);
-    }
-    EXPECT_EQ(images_decoded(), decoded) << "no decoder saw them";
-    const ByteVec png = fixtures::png_solid(3, 2, { 1, 2, 3 });
-    EXPECT_EQ(load_image(std::span<const std::uint8_t>(png)).width(), 3) << "a PNG still decodes";
 }
 
 TEST_F(HostileFilesTest, AFolderOfTenThousandNames)

@@ -1,4 +1,5 @@
-// A track's path: its folder part and its name kept in a store that the paths of one scan share.
+// A track's path (library/track.hpp): its folder part and its name kept in a store that the paths of one scan
+// share.
 #include "library/track.hpp"
 
 #include <gtest/gtest.h>
