@@ -7,9 +7,11 @@
 #include "app/app.hpp"
 #include "audio/playback.hpp"
 #include "config/config.hpp"
+#include "screens/cover.hpp"
 #include "screens/menu.hpp"
 #include "screens/player.hpp"
 #include "support/audio_fixtures.hpp"
+#include "support/hostile_files.hpp"
 #include "support/player_fixtures.hpp"
 #include "support/test_support.hpp"
 #include "ui_elements/icon.hpp"
@@ -835,4 +837,70 @@ TEST_F(TouchPlayerTest, BackControlAndWiderIconSquares)
 }
 
 } // namespace
+
+// ---- Hostile files --------------------------------------------------------------------------------------
+
+using test::Expect;
+using test::HostileFile;
+using test::HostileFilesTest;
+using test::stem_of;
+
+TEST_F(HostileFilesTest, ThePlayerStepsThroughThemAllAndKeepsDrawing)
+{
+    write_folder();
+    for (const ScannedTrack& s : scan_music_dir_detailed(folder()))
+        records.push_back(s.track);
+    auto player = make_player(0);
+    for (std::size_t step = 0; step < 2 * records.size(); ++step) {
+        SCOPED_TRACE(records[player->current].file);
+        player->update();
+        player->draw();
+        if (player->album_art_ready) {
+            EXPECT_EQ(player->album_art_ready->width(), COVER_SIZE);
+            EXPECT_EQ(player->album_art_ready->height(), COVER_SIZE);
+        }
+        if (step % 2 == 0)
+            player->toggle_play();
+        player->next_track();
+        EXPECT_EQ(player->current, (step + 1) % records.size());
+    }
+    for (std::size_t step = 0; step < records.size(); ++step)
+        player->prev_track();
+    EXPECT_EQ(player->current, 0u);
+}
+
+// Playing through decodes with our own decoder, in the audio thread, and opens each next track ahead: every
+// hostile file is loaded, queued behind another and played for a moment, and the loop's step follows.
+TEST_F(HostileFilesTest, PlayingThroughLoadsQueuesAndDecodesThemAll)
+{
+    struct Off {
+        ~Off() { playback().set_gapless(false); }
+    } off;
+    write_folder();
+    for (const ScannedTrack& s : scan_music_dir_detailed(folder()))
+        records.push_back(s.track);
+    test::ScopedConfig cfg(ConfigMapping { { "player", ConfigMapping { { "continue", true } } } });
+    auto player = make_player(0);
+    testing::internal::CaptureStdout();
+    for (std::size_t step = 0; step < records.size(); ++step) {
+        SCOPED_TRACE(records[player->current].file);
+        for (int frame = 0; frame < 3; ++frame) {
+            player->follow_playback();
+            player->draw();
+            std::this_thread::sleep_for(std::chrono::milliseconds(15));
+        }
+        if (player->queued()) {
+            EXPECT_GT(*player->queued(), player->current);
+        }
+        player->load_track(step);
+        EXPECT_EQ(player->current, step);
+    }
+    // The last files play out, and the list ends.
+    EXPECT_TRUE(test::eventually([&] {
+        player->follow_playback();
+        return player->list_ended() || !player->playing;
+    }));
+    (void)testing::internal::GetCapturedStdout();
+}
+
 } // namespace orro
