@@ -7,15 +7,16 @@
 #include "support/widget_config.hpp"
 
 #include <gtest/gtest.h>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace orro {
 namespace {
 
 using test::error_of;
-using test::parse;
 using test::passwd_home;
 using test::ScopedEnv;
 using test::TempDir;

@@ -5,6 +5,7 @@
 #include "support/test_support.hpp"
 #include "support/widget_config.hpp"
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -13,10 +14,6 @@ namespace {
 
 using test::error_of;
 using test::parse;
-using test::passwd_home;
-using test::ScopedEnv;
-using test::TempDir;
-using test::write_file;
 
 // ---- The lookup rule -------------------------------------------------------------------------------------
 

@@ -12,11 +12,8 @@ namespace orro {
 namespace {
 
 using test::error_of;
-using test::parse;
 using test::passwd_home;
 using test::ScopedEnv;
-using test::TempDir;
-using test::write_file;
 
 TEST(ConfigExpand, TextsTable)
 {

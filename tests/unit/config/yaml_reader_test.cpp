@@ -5,8 +5,10 @@
 #include "support/test_support.hpp"
 #include "support/widget_config.hpp"
 
+#include <cmath>
 #include <gtest/gtest.h>
 #include <libfyaml.h>
+#include <limits>
 #include <optional>
 #include <random>
 #include <string>
@@ -16,10 +18,6 @@ namespace {
 
 using test::error_of;
 using test::parse;
-using test::passwd_home;
-using test::ScopedEnv;
-using test::TempDir;
-using test::write_file;
 
 TEST(ConfigSchema, PlainScalarsResolveByTheCoreSchema)
 {

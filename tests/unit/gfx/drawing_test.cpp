@@ -4,16 +4,16 @@
 #include "gfx/surface.hpp"
 #include "support/test_support.hpp"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
+#include <functional>
 #include <gtest/gtest.h>
 #include <random>
 #include <vector>
 
 namespace orro {
 namespace {
-
-using test::Probe;
 
 constexpr Color CLEAR { 0, 0, 0, 0 };
 constexpr Color RED { 255, 0, 0, 255 };

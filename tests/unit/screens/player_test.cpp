@@ -840,10 +840,7 @@ TEST_F(TouchPlayerTest, BackControlAndWiderIconSquares)
 
 // ---- Hostile files --------------------------------------------------------------------------------------
 
-using test::Expect;
-using test::HostileFile;
 using test::HostileFilesTest;
-using test::stem_of;
 
 TEST_F(HostileFilesTest, ThePlayerStepsThroughThemAllAndKeepsDrawing)
 {
