@@ -1,6 +1,5 @@
-// The UTF-8 routines (base/utf8.hpp) on valid, invalid and boundary input: what each gives for a stray byte,
-// an overlong form, a surrogate, a value beyond U+10FFFF and a character cut short; and which characters
-// are printable.
+// The UTF-8 routines (base/utf8.hpp) on valid, invalid and boundary input (stray bytes, overlong forms,
+// surrogates, values beyond U+10FFFF, cut characters), and which characters are printable.
 #include "base/utf8.hpp"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-// Loading pictures (gfx/picture_load.hpp): from files and bytes, the sizes their headers announce, and the
-// refusal of pictures too large to decode safely, cut off, or of a format we do not read.
+// Loading pictures (gfx/picture_load.hpp) from files and bytes: the sizes headers announce, and the refusal
+// of pictures too large, cut off, or of a format we do not read.
 #include "gfx/drawing.hpp"
 #include "gfx/picture_load.hpp"
 #include "gfx/surface.hpp"

@@ -1,4 +1,4 @@
-// The music folder scan over real folders of fixture files.
+// The music folder scan (library/music_scan.hpp) over real folders of fixture files, hostile ones among them.
 #include "library/music_scan.hpp"
 #include "screens/song_selector.hpp"
 #include "support/hostile_files.hpp"

@@ -1,7 +1,5 @@
-// The cover (screens/cover.hpp): the picture and artist read from real tagged files at each load of the
-// player (the rounded cover, which picture and artist win, what a bad picture drops, that nothing in a file
-// stops the player), and covers decoded reduced while decoding, shown at any size up to the limits, refused
-// (not failed) beyond them, and looking as the whole picture scaled does.
+// The cover (screens/cover.hpp): the picture and artist read at each load of the player, and pictures decoded
+// reduced to the cover's size, within the limits.
 #include "audio/playback.hpp"
 #include "gfx/picture_load.hpp"
 #include "library/mp3_tags.hpp"
@@ -265,6 +263,8 @@ TEST_F(CoverTest, APictureIsDecodedOncePerLoadAndNeverPerFrame)
     player->next_track(); // back to the first: decoded anew
     EXPECT_EQ(images_decoded(), before + 2);
 }
+
+// ---- Covers decoded reduced, within the limits -----------------------------------------------------------
 
 using fixtures::JpegKind;
 

@@ -286,6 +286,8 @@ TEST_F(GroupTest, LongNameRunsUnderTheCountAndWideCountsAreCutAtTheEdge)
     EXPECT_FALSE(test::has_marks(window, { 464, 0, 16, 320 }, WHITE)) << "and stops there";
 }
 
+// ---- With touch on ---------------------------------------------------------------------------------------
+
 using test::describe;
 using test::release_at;
 using test::touch_row_y;

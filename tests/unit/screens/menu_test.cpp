@@ -211,6 +211,8 @@ TEST(WhiteScreenText, ShippedFileDarkWithoutTheKeyLightGrey)
     }
 }
 
+// ---- With touch on ---------------------------------------------------------------------------------------
+
 using test::describe;
 using test::motion;
 using test::release_at;

@@ -1,9 +1,5 @@
 // The player screen (screens/player.hpp) with the real engine (dummy audio), real fonts and an off-screen
-// window: construction and its diagnostics, the event table and hit squares, stepping through the list, pause
-// and resume, the icons and their fallback, the slide at exact clock values, the drawing of the bar, times
-// and layout, the icons' wider squares with touch on, and playing a list through with the loop: the order and
-// the end of the list, tracks that fail in the middle, a change while another screen is shown, and Next or
-// Previous while a change has not been followed yet.
+// window: keys, icons, the slide, drawing, touch, playing a list through, and hostile files.
 #include "app/app.hpp"
 #include "audio/playback.hpp"
 #include "config/config.hpp"
@@ -836,8 +832,6 @@ TEST_F(TouchPlayerTest, BackControlAndWiderIconSquares)
     }
 }
 
-} // namespace
-
 // ---- Hostile files --------------------------------------------------------------------------------------
 
 using test::HostileFilesTest;
@@ -900,4 +894,5 @@ TEST_F(HostileFilesTest, PlayingThroughLoadsQueuesAndDecodesThemAll)
     (void)testing::internal::GetCapturedStdout();
 }
 
+} // namespace
 } // namespace orro

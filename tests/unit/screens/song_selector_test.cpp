@@ -1,6 +1,5 @@
-// The song list screen (screens/song_selector.hpp): its two selections and answers, the view following the
-// selection, its own row drawing (outline or hover fill, the duration at the right, the clipped and crawling
-// title), and with touch on: a tap chooses as Enter does, a drag chooses nothing.
+// The song list screen (screens/song_selector.hpp): selections and answers, the view following the
+// selection, its rows (outline, hover, duration, the crawling title), and taps and drags with touch on.
 #include "base/durations.hpp"
 #include "screens/song_selector.hpp"
 #include "support/screen_support.hpp"
@@ -293,6 +292,8 @@ TEST_F(SongTest, TitleExactlyAsWideAsItsColumnStandsStill)
     const auto expected = expected_rows(fonts.item, tracks, area, 0, { { 0, 0 } });
     test::expect_same_region(window, expected, window.bounds(), "song_exact_width");
 }
+
+// ---- With touch on ---------------------------------------------------------------------------------------
 
 using test::describe;
 using test::motion;

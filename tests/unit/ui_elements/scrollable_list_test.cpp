@@ -1,6 +1,5 @@
-// The scrollable list (ui_elements/scrollable_list.hpp): its scroll arithmetic, its events and hover, its
-// drawing probed pixel by pixel, and the list driven by a finger: tap against drag decided when the finger
-// lifts, the press's mark, dragging within the list's bounds, the glide and its decay, and the strip.
+// The scrollable list (ui_elements/scrollable_list.hpp): scrolling, events, hover and drawing, and the list
+// driven by a finger: tap or drag, the glide, the strip.
 #include "support/screen_support.hpp"
 #include "support/test_support.hpp"
 #include "ui_elements/scrollable_list.hpp"
@@ -330,18 +329,12 @@ TEST_F(ListTest, RowPicturesAreScaledToTheRightEdge)
     test::expect_pixels(s, { { 181, 18, GREEN }, { 204, 41, GREEN } }, "list_icon_replaced");
 }
 
-// ---- Driven by a finger: its own rows and a list beside the strip. ---------------------------------------
+// ---- Driven by a finger: rows of their own, and the list beside its strip ---------------------------------
 namespace by_finger {
 
-using test::key;
 using test::motion;
-using test::press_at;
 using test::release_at;
-using test::wheel;
 
-constexpr Color TEXT { 210, 210, 210 };
-constexpr Color BG { 200, 200, 200 };
-constexpr Color SEL { 100, 150, 255 };
 constexpr Rect AREA { 16, 52, 424, 252 };
 constexpr Rect STRIP { 448, 52, 32, 252 };
 
