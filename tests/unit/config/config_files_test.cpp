@@ -1,6 +1,5 @@
 // Finding and reading the configuration file (config/config_files.cpp): the per-user folder, the candidates
-// in order, load_config reading, parsing and expanding, and the shipped default file with every key in its
-// form.
+// in order, load_config, and the shipped default file with every key in its form.
 #include "config/config.hpp"
 #include "support/config_support.hpp"
 #include "support/test_support.hpp"
