@@ -105,7 +105,6 @@ void write_file(const std::filesystem::path& path, const std::string& content)
     f << content;
 }
 
-// The events as short words: "press 1 10,20", "motion 5,6", "release 1 5,6".
 std::string describe(const InputEvent& e)
 {
     const std::string at = std::to_string(e.pos.x) + "," + std::to_string(e.pos.y);
