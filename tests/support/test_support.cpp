@@ -105,4 +105,19 @@ void write_file(const std::filesystem::path& path, const std::string& content)
     f << content;
 }
 
+std::string describe(const InputEvent& e)
+{
+    const std::string at = std::to_string(e.pos.x) + "," + std::to_string(e.pos.y);
+    switch (e.kind) {
+    case InputEvent::Kind::ButtonPress:
+        return "press " + std::to_string(e.button) + " " + at;
+    case InputEvent::Kind::ButtonRelease:
+        return "release " + std::to_string(e.button) + " " + at;
+    case InputEvent::Kind::Motion:
+        return "motion " + at;
+    default:
+        return "other";
+    }
+}
+
 } // namespace orro::test

@@ -99,4 +99,7 @@ public:
 // Writes text to a file (creating or replacing it).
 void write_file(const std::filesystem::path& path, const std::string& content);
 
+// The events as short words: "press 1 10,20", "motion 5,6", "release 1 5,6".
+std::string describe(const InputEvent& e);
+
 } // namespace orro::test

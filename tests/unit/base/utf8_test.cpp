@@ -1,5 +1,5 @@
-// The UTF-8 routines on valid, invalid and boundary input: what each gives for a stray byte, an overlong
-// form, a surrogate, a value beyond U+10FFFF and a character cut short.
+// The UTF-8 routines (base/utf8.hpp) on valid, invalid and boundary input (stray bytes, overlong forms,
+// surrogates, values beyond U+10FFFF, cut characters), and which characters are printable.
 #include "base/utf8.hpp"
 
 #include <gtest/gtest.h>
@@ -144,6 +144,39 @@ TEST(Utf8, CutsNeverSplitACharacter)
                                   "ab",
                   2),
         2u);
+}
+
+TEST(PrintableTest, GeneralCategories)
+{
+    struct Case {
+        char32_t c;
+        bool printable;
+    } cases[] = {
+        { U'a', true },
+        { U' ', true },
+        { U'~', true },
+        { 0xE9, true },
+        { 0x1F600, true }, // emoji (So)
+        { 0x0301, true }, // combining acute (Mn)
+        { U'\t', false },
+        { U'\r', false },
+        { 0x1B, false },
+        { 0x7F, false }, // Cc
+        { 0xA0, false },
+        { 0x3000, false }, // Zs other than the space
+        { 0x2028, false },
+        { 0x2029, false }, // Zl, Zp
+        { 0x200B, false },
+        { 0xFEFF, false }, // Cf
+        { 0xE000, false }, // Co
+        { 0x0378, false }, // Cn
+        { 0xD800, false }, // Cs
+        { 0x110000, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "U+" << std::hex << static_cast<unsigned>(c.c));
+        EXPECT_EQ(utf8::is_printable(c.c), c.printable);
+    }
 }
 
 } // namespace

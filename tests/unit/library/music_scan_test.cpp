@@ -1,12 +1,16 @@
-// The music folder scan over real folders of fixture files.
+// The music folder scan (library/music_scan.hpp) over real folders of fixture files, hostile ones among them.
 #include "library/music_scan.hpp"
 #include "screens/song_selector.hpp"
+#include "support/hostile_files.hpp"
 #include "support/mp3_fixtures.hpp"
 
+#include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <random>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace orro;
@@ -313,6 +317,140 @@ TEST_F(MusicScanTest, ProgressCountsEveryEntryAndStopReadsNoMore)
         stopped.stop = true;
         (void)scan_music_dir(folder(), threads, &stopped);
         EXPECT_EQ(stopped.done, 0u);
+    }
+}
+
+// ---- Hostile files --------------------------------------------------------------------------------------
+
+using test::audio;
+using test::Expect;
+using test::hostile_files;
+using test::HostileFile;
+using test::HostileFilesTest;
+using test::stem_of;
+using test::tag_with;
+
+TEST_F(HostileFilesTest, EachGetsARecordAndTheScanFinishes)
+{
+    const std::vector<HostileFile> files = write_folder();
+    const std::vector<ScannedTrack> scanned = scan_music_dir_detailed(folder());
+    ASSERT_EQ(scanned.size(), files.size());
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const HostileFile& f = files[i];
+        const ScannedTrack& s = scanned[i];
+        SCOPED_TRACE(f.name);
+        EXPECT_EQ(s.track.file(), join_path(folder(), f.name));
+        EXPECT_TRUE(std::isfinite(s.track.length) && s.track.length >= 0.0) << s.track.length;
+        EXPECT_FALSE(s.track.title().empty());
+        EXPECT_LE(s.track.title().size(), 4096u);
+        switch (f.expect) {
+        case Expect::Fallback:
+            EXPECT_TRUE(s.fallback);
+            EXPECT_EQ(s.track.title(), stem_of(f.name));
+            EXPECT_EQ(s.track.length, 0.0);
+            EXPECT_EQ(s.track.album(), "Unknown");
+            EXPECT_EQ(s.track.artist(), "Unknown");
+            break;
+        case Expect::Tagged:
+            EXPECT_FALSE(s.fallback);
+            EXPECT_NE(s.track.title(), stem_of(f.name));
+            EXPECT_GT(s.track.length, 0.0);
+            break;
+        case Expect::Any:
+            if (s.fallback) {
+                EXPECT_EQ(s.track.title(), stem_of(f.name));
+                EXPECT_EQ(s.track.length, 0.0);
+            }
+            break;
+        }
+    }
+}
+
+TEST_F(HostileFilesTest, TheFifosAreNeverOpened)
+{
+    // Opened for reading, a FIFO waits for a writer for ever: the scan and the player must finish instead.
+    write_folder();
+    const std::vector<ScannedTrack> scanned = scan_music_dir_detailed(folder());
+    ASSERT_EQ(scanned.size(), hostile_files().size());
+    records.clear();
+    add_track("x", (dir / "x.mp3").string(), 0.0);
+    auto player = make_player(0);
+    EXPECT_FALSE(player->playing) << "a FIFO is no track";
+    EXPECT_NE(output.find("Error loading track " + (dir / "x.mp3").string()), std::string::npos) << output;
+}
+
+TEST_F(HostileFilesTest, ThreadsReadTheFilesButTheRecordsAreThoseOfOneThread)
+{
+    // The hostile folder, and enough tagged files beside it that the threads take turns: albums and artists
+    // repeated across files, empty values, frames present without a value, files without a tag.
+    write_folder();
+    const char* albums[] = { "Zoo", "alpha", "", "Ωραία", "Beta" };
+    const char* artists[] = { "Ann", "Bob", "Cy" };
+    for (int i = 0; i < 300; ++i) {
+        std::vector<fixtures::Id3Frame> frames { fixtures::text_frame(
+            "TIT2", { "Song " + std::to_string(i) }) };
+        if (i % 7 != 0)
+            frames.push_back(fixtures::text_frame("TALB", { albums[i % 5] }));
+        if (i % 11 == 0)
+            frames.push_back(fixtures::raw_frame("TPE1", { 0 })); // present, no value: the fallback record
+        else if (i % 3 != 0)
+            frames.push_back(fixtures::text_frame("TPE1", { artists[i % 3], "second value" }));
+        char name[32];
+        std::snprintf(name, sizeof name, "%03d tagged.mp3", i);
+        fixtures::write_file(
+            dir / name, i % 13 == 0 ? audio(20 + i) : fixtures::concat({ tag_with(frames), audio(20 + i) }));
+    }
+
+    const std::vector<ScannedTrack> one = scan_music_dir_detailed(folder(), 1);
+    ASSERT_EQ(one.size(), hostile_files().size() + 300);
+    for (const unsigned threads : { 2u, 4u, 16u }) {
+        for (int round = 0; round < 3; ++round) {
+            SCOPED_TRACE(::testing::Message() << threads << " threads, round " << round);
+            const std::vector<ScannedTrack> many = scan_music_dir_detailed(folder(), threads);
+            ASSERT_EQ(many.size(), one.size());
+            for (std::size_t i = 0; i < one.size(); ++i) {
+                SCOPED_TRACE(one[i].track.file());
+                EXPECT_EQ(many[i].track, one[i].track);
+                EXPECT_EQ(many[i].fallback, one[i].fallback);
+            }
+            // One copy of each name, whichever thread read which file.
+            for (std::size_t i = 1; i < many.size(); ++i) {
+                for (std::size_t j : { std::size_t { 0 }, i - 1 }) {
+                    if (many[i].track.album() == many[j].track.album()) {
+                        EXPECT_EQ(many[i].track.album().data(), many[j].track.album().data())
+                            << many[i].track.album();
+                    }
+                    if (many[i].track.artist() == many[j].track.artist()) {
+                        EXPECT_EQ(many[i].track.artist().data(), many[j].track.artist().data());
+                    }
+                }
+            }
+        }
+    }
+    std::size_t tagged = 0;
+    for (const ScannedTrack& s : one)
+        tagged += s.fallback ? 0 : 1;
+    EXPECT_GT(tagged, 200u) << "the tagged files were read as such";
+}
+
+TEST_F(HostileFilesTest, AFolderOfTenThousandNames)
+{
+    // Empty files under every kind of name: the scan lists, sorts and records them all.
+    constexpr int count = 10000;
+    for (int i = 0; i < count; ++i) {
+        char name[64];
+        std::snprintf(name, sizeof name, "%05d %s.mp3", count - 1 - i, i % 2 ? "Ünïcödé" : "....");
+        fixtures::write_file(dir / name, {});
+    }
+    fixtures::write_file(dir / "not music.txt", { 1, 2, 3 });
+    const std::vector<ScannedTrack> scanned = scan_music_dir_detailed(folder());
+    ASSERT_EQ(scanned.size(), static_cast<std::size_t>(count));
+    for (std::size_t i = 0; i < scanned.size(); ++i) {
+        ASSERT_TRUE(scanned[i].fallback) << scanned[i].track.file();
+        char prefix[24];
+        std::snprintf(prefix, sizeof prefix, "%05zu", i);
+        ASSERT_EQ(scanned[i].track.title().rfind(prefix, 0), 0u)
+            << "sorted by name: " << scanned[i].track.title();
     }
 }
 

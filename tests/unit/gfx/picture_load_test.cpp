@@ -1,6 +1,9 @@
-// Picture sizes read from headers, and the refusal of pictures too large to decode safely.
+// Loading pictures (gfx/picture_load.hpp) from files and bytes: the sizes headers announce, and the refusal
+// of pictures too large, cut off, or of a format we do not read.
+#include "gfx/drawing.hpp"
 #include "gfx/picture_load.hpp"
 #include "gfx/surface.hpp"
+#include "support/mp3_fixtures.hpp"
 #include "support/picture_fixtures.hpp"
 #include "support/test_support.hpp"
 
@@ -12,6 +15,8 @@
 
 namespace orro {
 namespace {
+
+using fixtures::ByteVec;
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -255,6 +260,61 @@ TEST(ImageSizeTest, FilesAreGuardedLikeBytes)
     const DrawSurface back = load_image(real.string());
     EXPECT_EQ(back.size(), (Point { 7, 5 }));
     EXPECT_EQ(back.get_pixel(6, 4), (Color { 1, 2, 3, 255 }));
+}
+
+class PictureLoadTest : public ::testing::Test {
+protected:
+    void SetUp() override { test::ensure_platform(); }
+};
+
+TEST_F(PictureLoadTest, ImagesLoadFromFilesAndBytesAndRejectGarbage)
+{
+    test::TempDir dir;
+    DrawSurface src(30, 20);
+    fill(src, { 1, 2, 3, 255 });
+    src.set_pixel(0, 0, { 200, 100, 50, 0 });
+    const auto path = (dir / "pic.png").string();
+    src.save_png(path);
+
+    const DrawSurface from_file = load_image(path);
+    EXPECT_EQ(from_file.size(), (Point { 30, 20 }));
+    EXPECT_EQ(from_file.get_pixel(5, 5), (Color { 1, 2, 3, 255 }));
+    EXPECT_EQ(from_file.get_pixel(0, 0).a, 0);
+
+    std::ifstream f(path, std::ios::binary);
+    const std::vector<std::uint8_t> bytes(
+        (std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    const DrawSurface from_bytes = load_image(std::span<const std::uint8_t>(bytes));
+    EXPECT_EQ(from_bytes.get_pixel(29, 19), (Color { 1, 2, 3, 255 }));
+
+    std::vector<std::uint8_t> truncated(bytes.begin(), bytes.begin() + 40);
+    EXPECT_THROW((void)load_image(std::span<const std::uint8_t>(truncated)), GfxError);
+    const std::vector<std::uint8_t> junk(100, 0x5A);
+    EXPECT_THROW((void)load_image(std::span<const std::uint8_t>(junk)), GfxError);
+    EXPECT_THROW((void)load_image(std::span<const std::uint8_t>()), GfxError);
+    EXPECT_THROW((void)load_image((dir / "missing.png").string()), GfxError);
+}
+
+TEST(HostilePictures, FormatsWithoutAHeaderWeReadAreRefusedUndecoded)
+{
+    // A tag's picture is PNG or JPEG in practice; SDL_image would also parse SVG, XPM, TGA and more by
+    // content. The first case came from fuzzing: the SVG reader leaked on it.
+    test::ensure_platform();
+    const char* cases[] = {
+        "<svg\xff\xd8\xff\xff\xe0\x02\x89PN\x10",
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"4\" height=\"4\"><rect width=\"4\" height=\"4\" "
+        "fill=\"red\"/></svg>",
+        "/* XPM */\nstatic char *x[] = {\"1 1 1 1\", \"a c #FF0000\", \"a\"};\n",
+    };
+    const std::uint64_t decoded = images_decoded();
+    for (const char* text : cases) {
+        SCOPED_TRACE(text);
+        const ByteVec bytes = fixtures::bytes_of(text);
+        EXPECT_THROW((void)load_image(std::span<const std::uint8_t>(bytes)), GfxError);
+    }
+    EXPECT_EQ(images_decoded(), decoded) << "no decoder saw them";
+    const ByteVec png = fixtures::png_solid(3, 2, { 1, 2, 3 });
+    EXPECT_EQ(load_image(std::span<const std::uint8_t>(png)).width(), 3) << "a PNG still decodes";
 }
 
 } // namespace

@@ -1,5 +1,5 @@
-// The slider: the clamped start, dragging only after a press on the knob, the value and knob from the
-// pointer's x, the callbacks, drawing, and ranges or bars where no value can be placed.
+// The slider (ui_elements/slider.hpp): the clamped start, dragging only after a press on the knob, the value
+// and knob from the pointer's x, the callbacks, drawing, and ranges or bars where no value can be placed.
 #include "support/test_support.hpp"
 #include "support/widget_config.hpp"
 #include "ui_elements/slider.hpp"

@@ -1,9 +1,11 @@
-// The main menu: its answers to keys and presses, its list's place, hover and drawing on white.
+// The main menu (screens/menu.hpp): its answers to keys, presses and taps, its list's place, hover and
+// drawing on white.
 #include "config/config.hpp"
 #include "screens/album_selector.hpp"
 #include "screens/menu.hpp"
 #include "support/screen_support.hpp"
 #include "support/test_support.hpp"
+#include "support/touch_screens.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -207,6 +209,29 @@ TEST(WhiteScreenText, ShippedFileDarkWithoutTheKeyLightGrey)
         EXPECT_GT(row.exact, 20);
         EXPECT_EQ(row.darkest, palette.text_dark);
     }
+}
+
+// ---- With touch on ---------------------------------------------------------------------------------------
+
+using test::describe;
+using test::motion;
+using test::release_at;
+using test::TouchScreenTest;
+
+TEST_F(TouchScreenTest, MenuAnswersATappedEntryAndHasNoBackControl)
+{
+    MainMenu menu(fonts, palette, window, Touch::On);
+    EXPECT_EQ(describe(menu.handle_event(press_at(100, 5 + 40 + 10))), "nothing");
+    EXPECT_EQ(describe(menu.handle_event(release_at(100, 5 + 40 + 10))), "\"Albums\"");
+    EXPECT_EQ(describe(menu.handle_event(press_at(10, 10))), "nothing");
+    EXPECT_EQ(describe(menu.handle_event(release_at(10, 10))), "\"Songs\"")
+        << "(10, 10) is on the first entry";
+    (void)menu.handle_event(press_at(100, 60));
+    (void)menu.handle_event(motion(100, 130));
+    EXPECT_EQ(describe(menu.handle_event(release_at(100, 130))), "nothing") << "a drag chooses nothing";
+    fill(window, WHITE);
+    menu.draw();
+    test::expect_pixels(window, { { 470, 300, MainMenu::BACKGROUND } }, "touch_menu");
 }
 
 } // namespace

@@ -1,4 +1,5 @@
-// The warning banner: its timing on a settable clock, where its box stands, and the keys it requires.
+// The warning banner (ui_elements/warning_message.hpp): its timing on a settable clock, where its box stands,
+// and the keys it requires.
 #include "support/test_support.hpp"
 #include "support/widget_config.hpp"
 #include "ui_elements/warning_message.hpp"

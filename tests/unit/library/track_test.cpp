@@ -1,4 +1,5 @@
-// A track's path and record: their texts kept in a store that the records of one scan share.
+// A track (library/track.hpp): its path and record, their texts kept in a store that the records of one scan
+// share.
 #include "library/track.hpp"
 
 #include <gtest/gtest.h>

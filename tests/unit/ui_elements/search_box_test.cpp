@@ -1,6 +1,5 @@
-// The text entry box: the printable rule, focus from presses, the editing keys on code points, Return, the
-// blink on a settable clock, and where text, placeholder and cursor are drawn.
-#include "base/utf8.hpp"
+// The text entry box (ui_elements/search_box.hpp): focus from presses, the editing keys on code points,
+// Return, the blink on a settable clock, and where text, placeholder and cursor are drawn.
 #include "support/test_support.hpp"
 #include "support/widget_config.hpp"
 #include "ui_elements/search_box.hpp"
@@ -48,39 +47,6 @@ protected:
 
     test::ManualClock clock_ { 0, 1000.0 };
 };
-
-TEST(PrintableTest, GeneralCategories)
-{
-    struct Case {
-        char32_t c;
-        bool printable;
-    } cases[] = {
-        { U'a', true },
-        { U' ', true },
-        { U'~', true },
-        { 0xE9, true },
-        { 0x1F600, true }, // emoji (So)
-        { 0x0301, true }, // combining acute (Mn)
-        { U'\t', false },
-        { U'\r', false },
-        { 0x1B, false },
-        { 0x7F, false }, // Cc
-        { 0xA0, false },
-        { 0x3000, false }, // Zs other than the space
-        { 0x2028, false },
-        { 0x2029, false }, // Zl, Zp
-        { 0x200B, false },
-        { 0xFEFF, false }, // Cf
-        { 0xE000, false }, // Co
-        { 0x0378, false }, // Cn
-        { 0xD800, false }, // Cs
-        { 0x110000, false },
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << "U+" << std::hex << static_cast<unsigned>(c.c));
-        EXPECT_EQ(utf8::is_printable(c.c), c.printable);
-    }
-}
 
 TEST_F(SearchBoxTest, FocusFromPressesOfAnyButton)
 {

@@ -1,5 +1,6 @@
-// Launcher tiles (icon, placeholder, hover outline and caption, the lines they write) and command discovery
-// through ".PATH" on temporary folders.
+// Launcher tiles (ui_elements/app_icon.hpp: icon, placeholder, hover outline and caption, the lines they
+// write), command discovery through ".PATH" on temporary folders, and the commands' sort key.
+#include "base/utf8.hpp"
 #include "support/test_support.hpp"
 #include "support/widget_config.hpp"
 #include "ui_elements/app_icon.hpp"
@@ -350,6 +351,39 @@ TEST_F(ShellCommandsTest, NamesEqualInLowerCaseKeepTheOrderOfTheirFolders)
     order.insert(order.begin(), "aa");
     order.push_back("zz");
     EXPECT_EQ(names_of(AppIcon::get_shell_commands("i")), order);
+}
+
+TEST(CommandSorting, FullLowerCaseMappingWithTheFinalSigma)
+{
+    struct Case {
+        const char* name;
+        std::u32string key;
+    };
+    const Case cases[] = {
+        { "x\u03A3", U"x\u03C2" }, // a capital sigma that ends a word is the final sigma
+        { "\u03A3", U"\u03C3" }, // alone it follows no letter
+        { "\u039F\u0394\u039F\u03A3", U"\u03BF\u03B4\u03BF\u03C2" },
+        { "\u03A3\u0391\u03A3", U"\u03C3\u03B1\u03C2" }, { "x\u03A3y", U"x\u03C3y" }, // inside a word
+        { "x\u03A3.", U"x\u03C2." }, { "x.\u03A3", U"x.\u03C2" }, // a full stop between is case-ignorable
+        { "x\u03A3'y", U"x\u03C3'y" }, // so is an apostrophe: a letter still follows
+        { "x\u03A3-y", U"x\u03C2-y" }, // a hyphen ends the word
+        { "x\u0301\u03A3", U"x\u0301\u03C2" }, // a combining mark is case-ignorable
+        { "1\u03A3", U"1\u03C3" }, // a digit is not cased
+        { "\u00AA\u03A3", U"\u00AA\u03C2" }, // the ordinal indicator is cased (Other_Lowercase)
+        { "\u2160\u03A3", U"\u2170\u03C2" }, // Roman numeral one is cased (Other_Uppercase)
+        { "\u03A3\u2160", U"\u03C3\u2170" }, { "\u0130", U"i\u0307" }, { "AbC", U"abc" },
+        { "\xFF\xCE\xA3", U"\xDCFF\u03C3" }, // an escaped byte is not a letter
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(command_sort_key(c.name), c.key);
+    }
+    // So "xΣ" sorts before "xσ" rather than tying with it.
+    EXPECT_LT(command_sort_key("x\u03A3"), command_sort_key("x\u03C3"));
+    EXPECT_TRUE(utf8::is_cased(U'\u01C5')); // a title-case letter
+    EXPECT_FALSE(utf8::is_cased(U'\u05D0'));
+    EXPECT_TRUE(utf8::is_case_ignorable(U'\u00AD'));
+    EXPECT_FALSE(utf8::is_case_ignorable(U'-'));
 }
 
 } // namespace

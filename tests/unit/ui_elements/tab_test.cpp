@@ -1,5 +1,5 @@
-// Tabs and the tab manager: the tabs' rectangles, the window of visible tabs with the wheel and presses,
-// where the page-indicator dots stand, and the keys a tab requires.
+// Tabs and the tab manager (ui_elements/tab.hpp): the tabs' rectangles, also far down the list, the window of
+// visible tabs with the wheel and presses, where the page-indicator dots stand, and the keys a tab requires.
 #include "support/test_support.hpp"
 #include "support/widget_config.hpp"
 #include "ui_elements/tab.hpp"
@@ -252,6 +252,20 @@ TEST_F(TabTest, AbsentRequiredKeysAreNamedWhenTheStyleIsBuilt)
         // The manager's own keys all have defaults.
         EXPECT_NO_THROW((void)tab_pages_style(partial));
     }
+}
+
+TEST(LayoutLimits, TabsFarDownTheListStayBelowTheScreen)
+{
+    test::ensure_platform();
+    const ConfigDict cfg = test::with_value(
+        test::with_value(test::parse_test_config(), "tab.height", 8192), "tab.margin", 8192);
+    const TabStyle style = tab_style(cfg);
+    const Tab far("far", 2'000'000'000, style);
+    EXPECT_GT(far.base_y, 100000);
+    EXPECT_GT(far.rect.bottom(), far.rect.y);
+    // The manager places the window's tabs by the same arithmetic.
+    TabManager tabs({ "a", "b", "c" }, style, tab_pages_style(cfg));
+    EXPECT_EQ(tabs.tab_screen_y(2), 8192 + 2 * (8192 + 8192));
 }
 
 } // namespace

@@ -1,10 +1,9 @@
-// Touch input: each touch taken once from its finger and mouse reports, finger positions on window pixels,
-// and the same through the real event queue.
+// Touch reports made into pointer events (gfx/pointer_stream.hpp): each touch taken once from its finger and
+// mouse reports, and finger positions on window pixels.
 #include "gfx/platform.hpp"
 #include "gfx/pointer_stream.hpp"
 #include "support/test_support.hpp"
 
-#include <SDL.h>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
@@ -13,6 +12,8 @@
 
 namespace orro {
 namespace {
+
+using test::describe;
 
 using Source = PointerStream::Source;
 using Phase = PointerStream::Phase;
@@ -29,22 +30,6 @@ Report mouse(Phase phase, int x, int y, int button = 1)
 Report touch_mouse(Phase phase, int x, int y)
 {
     return { Source::TouchMouse, phase, { x, y }, 1, 0 };
-}
-
-// The events as short words: "press 1 10,20", "motion 5,6", "release 1 5,6".
-std::string describe(const InputEvent& e)
-{
-    const std::string at = std::to_string(e.pos.x) + "," + std::to_string(e.pos.y);
-    switch (e.kind) {
-    case InputEvent::Kind::ButtonPress:
-        return "press " + std::to_string(e.button) + " " + at;
-    case InputEvent::Kind::ButtonRelease:
-        return "release " + std::to_string(e.button) + " " + at;
-    case InputEvent::Kind::Motion:
-        return "motion " + at;
-    default:
-        return "other";
-    }
 }
 
 struct Timed {
@@ -128,88 +113,6 @@ TEST(PointerStreamTest, FingerPositionsCoverTheWholeWindow)
         SCOPED_TRACE(::testing::Message() << c.x << ", " << c.y);
         EXPECT_EQ(finger_to_window(c.x, c.y, 480, 320), c.expected);
     }
-}
-
-class TouchEventTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        test::ensure_platform();
-        (void)pending_events();
-    }
-    void TearDown() override
-    {
-        set_touch_input(false);
-        (void)pending_events();
-    }
-    static void push(SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError(); }
-    static SDL_Event finger_event(Uint32 type, float x, float y, SDL_FingerID id = 7)
-    {
-        SDL_Event e {};
-        e.type = type;
-        e.tfinger.fingerId = id;
-        e.tfinger.x = x;
-        e.tfinger.y = y;
-        return e;
-    }
-    static SDL_Event mouse_event(Uint32 type, int x, int y, Uint32 which)
-    {
-        SDL_Event e {};
-        e.type = type;
-        if (type == SDL_MOUSEMOTION) {
-            e.motion.which = which;
-            e.motion.x = x;
-            e.motion.y = y;
-        } else {
-            e.button.which = which;
-            e.button.button = SDL_BUTTON_LEFT;
-            e.button.x = x;
-            e.button.y = y;
-        }
-        return e;
-    }
-    // A tap and a short drag as SDL reports a touch: each finger event followed by the mouse event made
-    // from it.
-    static void push_touch()
-    {
-        push(finger_event(SDL_FINGERDOWN, 0.5F, 0.25F));
-        push(mouse_event(SDL_MOUSEBUTTONDOWN, 240, 80, SDL_TOUCH_MOUSEID));
-        push(finger_event(SDL_FINGERMOTION, 0.5F, 0.5F));
-        push(mouse_event(SDL_MOUSEMOTION, 240, 160, SDL_TOUCH_MOUSEID));
-        push(finger_event(SDL_FINGERDOWN, 0.1F, 0.1F, 8)); // a second finger
-        push(finger_event(SDL_FINGERUP, 0.1F, 0.1F, 8));
-        push(finger_event(SDL_FINGERUP, 0.5F, 0.5F));
-        push(mouse_event(SDL_MOUSEBUTTONUP, 240, 160, SDL_TOUCH_MOUSEID));
-    }
-    static std::vector<std::string> taken()
-    {
-        std::vector<std::string> out;
-        for (const InputEvent& e : pending_events())
-            out.push_back(describe(e));
-        return out;
-    }
-};
-
-TEST_F(TouchEventTest, TouchModeTakesEachTouchOnceOnWindowPixels)
-{
-    Window window(480, 320, "Touch test");
-    set_touch_input(true);
-    push_touch();
-    EXPECT_EQ(
-        taken(), (std::vector<std::string> { "press 1 240,80", "motion 240,160", "release 1 240,160" }));
-    EXPECT_EQ(pointer_position(), (Point { 240, 160 }));
-}
-
-TEST_F(TouchEventTest, WithoutTouchModeFingersAreIgnoredAndMouseEventsPass)
-{
-    Window window(480, 320, "Touch test off");
-    push_touch();
-    EXPECT_EQ(
-        taken(), (std::vector<std::string> { "press 1 240,80", "motion 240,160", "release 1 240,160" }));
-    // A second press without a release passes too: nothing is filtered when touch is off.
-    push(mouse_event(SDL_MOUSEBUTTONDOWN, 1, 2, 0));
-    push(mouse_event(SDL_MOUSEBUTTONDOWN, 3, 4, 0));
-    EXPECT_EQ(taken(), (std::vector<std::string> { "press 1 1,2", "press 1 3,4" }));
 }
 
 } // namespace

@@ -1,9 +1,10 @@
-// The song list screen: its two selections and answers, the view following the selection, and its
-// own row drawing (outline or hover fill, the duration at the right, the clipped and crawling title).
+// The song list screen (screens/song_selector.hpp): selections and answers, the view following the
+// selection, its rows (outline, hover, duration, the crawling title), and taps and drags with touch on.
 #include "base/durations.hpp"
 #include "screens/song_selector.hpp"
 #include "support/screen_support.hpp"
 #include "support/test_support.hpp"
+#include "support/touch_screens.hpp"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -297,6 +298,94 @@ TEST_F(SongTest, TitleExactlyAsWideAsItsColumnStandsStill)
     songs.draw();
     const auto expected = expected_rows(fonts.item, tracks, area, 0, { { 0, 0 } });
     test::expect_same_region(window, expected, window.bounds(), "song_exact_width");
+}
+
+// ---- With touch on ---------------------------------------------------------------------------------------
+
+using test::describe;
+using test::motion;
+using test::release_at;
+using test::touch_row_y;
+using test::TouchScreenTest;
+
+TEST_F(TouchScreenTest, SongListAnswersATapOnReleaseAndNeverADrag)
+{
+    struct Case {
+        const char* what;
+        std::vector<InputEvent> events;
+        std::vector<std::string> answers; // one per event
+    };
+    const std::vector<Case> cases = {
+        { "a tap plays the row", { press_at(100, touch_row_y(3)), release_at(101, touch_row_y(3) + 2) },
+            { "nothing", "PLAY_SONG 3" } },
+        { "a drag that starts on a row plays nothing",
+            { press_at(100, touch_row_y(3)), motion(100, touch_row_y(3) - 30), motion(100, touch_row_y(1)),
+                release_at(100, touch_row_y(1)) },
+            { "nothing", "nothing", "nothing", "nothing" } },
+        { "the back control answers on its press", { press_at(10, 10), release_at(10, 10) },
+            { "BACK", "nothing" } },
+        { "its far corner too", { press_at(47, 47) }, { "BACK" } },
+        { "a release alone", { release_at(100, touch_row_y(2)) }, { "nothing" } },
+        { "a press on the strip", { press_at(470, 300), release_at(470, 300) }, { "nothing", "nothing" } },
+        { "Enter still plays the list's row", { key(Key::Down), key(Key::Enter) },
+            { "nothing", "PLAY_SONG 1" } },
+        { "Escape still goes back", { key(Key::Escape) }, { "BACK" } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto screen = songs();
+        std::vector<std::string> answers;
+        for (const InputEvent& e : c.events) {
+            answers.push_back(describe(screen.handle_event(e)));
+            screen.update();
+        }
+        EXPECT_EQ(answers, c.answers);
+    }
+}
+
+TEST_F(TouchScreenTest, ADragScrollsAwayFromTheSelectionAndStaysThere)
+{
+    auto screen = songs();
+    (void)screen.handle_event(key(Key::Down)); // a selection exists: without touch the view would follow it
+    (void)screen.handle_event(press_at(100, 280));
+    (void)screen.handle_event(motion(100, 100));
+    (void)screen.handle_event(release_at(100, 100));
+    screen.update();
+    EXPECT_EQ(screen.list.offset_y, 180);
+}
+
+TEST_F(TouchScreenTest, TheListsDrawTheBackControlThePressedRowAndTheStrip)
+{
+    auto screen = songs();
+    (void)screen.handle_event(press_at(100, touch_row_y(2)));
+    fill(window, palette.background);
+    screen.draw();
+    test::expect_pixels(window,
+        { { 10, 23, SEL }, // the back control's face
+            { 18, touch_row_y(2) + 15, SEL }, // the pressed row's mark, at once
+            { 18, touch_row_y(3) + 15, palette.background },
+            { 463, SongSelector::TOUCH_AREA.y + 5, SEL }, // the thumb at the top of the strip
+            { 463, 300, SongSelector::STRIP_TRACK } },
+        "touch_song_list");
+
+    // Without touch the same places show the old screen: no control, no strip, the rows from y 16.
+    auto plain = songs(Touch::Off);
+    (void)plain.handle_event(press_at(10, 10));
+    (void)plain.handle_event(release_at(10, 10));
+    fill(window, palette.background);
+    plain.draw();
+    test::expect_pixels(
+        window, { { 10, 23, palette.background }, { 463, 300, palette.background } }, "plain");
+    EXPECT_FALSE(plain.selected_index) << "a press at the corner is no row and no back";
+}
+
+TEST_F(TouchScreenTest, WithoutTouchAPressSelectsAndAReleaseAnswersNothing)
+{
+    auto plain = songs(Touch::Off);
+    EXPECT_EQ(describe(plain.handle_event(press_at(100, 16 + 3 * 40 + 5))), "nothing");
+    EXPECT_EQ(describe(plain.handle_event(release_at(100, 16 + 3 * 40 + 5))), "nothing");
+    EXPECT_EQ(plain.selected_index, 3u);
+    EXPECT_EQ(describe(plain.handle_event(press_at(10, 10))), "nothing");
 }
 
 } // namespace

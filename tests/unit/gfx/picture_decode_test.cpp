@@ -1,6 +1,5 @@
-// GIF pictures, read by our own decoder: every pixel of a well-formed picture as its colour (and as SDL_image
-// reads it), the first image the lenient readers show, and hostile LZW data that cannot make it run past its
-// tables.
+// Our own picture readers (gfx/picture_decode.hpp), here the GIF decoder: every pixel of a well-formed
+// picture, the first image the lenient readers show, and hostile LZW data.
 #include "gfx/picture_load.hpp"
 #include "gfx/surface.hpp"
 #include "support/picture_fixtures.hpp"

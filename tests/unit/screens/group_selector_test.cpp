@@ -1,9 +1,11 @@
-// The album and artist screens: grouping and order, answers and selections, and the rows drawn on white.
+// The album and artist screens (screens/group_selector.hpp and its album and artist kinds): grouping and
+// order, answers and selections, the rows drawn on white, and a tapped group opened with touch on.
 #include "library/music_scan.hpp"
 #include "screens/album_selector.hpp"
 #include "screens/artist_selector.hpp"
 #include "support/screen_support.hpp"
 #include "support/test_support.hpp"
+#include "support/touch_screens.hpp"
 
 #include <gtest/gtest.h>
 #include <map>
@@ -295,6 +297,31 @@ TEST_F(GroupTest, LongNameRunsUnderTheCountAndWideCountsAreCutAtTheEdge)
         window, expected_rows(fonts.item, albums, AREA, 0), window.bounds(), "groups_cut");
     EXPECT_TRUE(test::has_marks(window, { 460, 16, 4, 80 }, WHITE)) << "text reaches the area's edge";
     EXPECT_FALSE(test::has_marks(window, { 464, 0, 16, 320 }, WHITE)) << "and stops there";
+}
+
+// ---- With touch on ---------------------------------------------------------------------------------------
+
+using test::describe;
+using test::release_at;
+using test::touch_row_y;
+using test::TouchScreenTest;
+
+TEST_F(TouchScreenTest, AlbumAndArtistListsOpenATappedGroup)
+{
+    AlbumSelector albums(store.list(), fonts, palette, window, GroupSelector::TOUCH_AREA,
+        GroupSelector::DEFAULT_LINE_HEIGHT, Touch::On);
+    EXPECT_EQ(describe(albums.handle_event(press_at(100, touch_row_y(2)))), "nothing");
+    const ScreenResult answer = albums.handle_event(release_at(100, touch_row_y(2)));
+    ASSERT_TRUE(std::holds_alternative<result::SelectAlbum>(answer));
+    EXPECT_EQ(std::get<result::SelectAlbum>(answer).tracks, albums.groups.at("Album 2"));
+    EXPECT_EQ(describe(albums.handle_event(press_at(12, 12))), "BACK");
+
+    ArtistSelector artists(store.list(), fonts, palette, window, GroupSelector::TOUCH_AREA,
+        GroupSelector::DEFAULT_LINE_HEIGHT, Touch::On);
+    (void)artists.handle_event(press_at(100, touch_row_y(1)));
+    const ScreenResult chosen = artists.handle_event(release_at(100, touch_row_y(1)));
+    ASSERT_TRUE(std::holds_alternative<result::SelectArtist>(chosen));
+    EXPECT_EQ(std::get<result::SelectArtist>(chosen).tracks.size(), 33u);
 }
 
 } // namespace
