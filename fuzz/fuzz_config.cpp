@@ -12,6 +12,7 @@
 #include "screens/player.hpp"
 #include "screens/song_selector.hpp"
 #include "ui_elements/ui_elements.hpp"
+#include "ui_elements/widget_styles.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -78,41 +79,43 @@ void music_screens(DrawSurface& window)
 void widgets(DrawSurface& s)
 {
     guarded([&] {
-        Button button("Button", { 10, 10, 120, 40 }, nullptr);
+        Button button("Button", { 10, 10, 120, 40 }, button_style(config()), nullptr);
         button.draw(s);
         button.handle_event(InputEvent::motion(20, 20));
         button.draw(s);
     });
     guarded([&] {
-        MessageBox box("Are you sure?", nullptr, nullptr);
+        MessageBox box(
+            "Are you sure?", message_box_style(config()), button_style(config()), nullptr, nullptr);
         box.show();
         box.draw(s);
     });
     guarded([&] {
-        WarningMessage banner("A warning");
+        WarningMessage banner("A warning", warning_style(config()));
         banner.show();
         banner.update();
         banner.draw(s);
     });
     guarded([&] {
-        TabManager tabs({ "One", "Two", "Three" });
+        TabManager tabs({ "One", "Two", "Three" }, tab_style(config()), tab_pages_style(config()));
         tabs.handle_event(InputEvent::wheel_steps(-1));
         tabs.draw(s);
         for (int i = tabs.first_visible; i < tabs.window_end(); ++i)
             tabs.tabs[static_cast<std::size_t>(i)].draw(s, tabs.tab_screen_y(i), i == tabs.active);
     });
     guarded([&] {
-        SearchBox box({ 10, 60, 200, 40 }, "Search", nullptr);
+        SearchBox box({ 10, 60, 200, 40 }, search_box_style(config()), "Search", nullptr);
         box.handle_event(InputEvent::button_press(1, 20, 70));
         box.handle_event(InputEvent::key_press(Key::None, "x"));
         box.draw(s);
     });
     guarded([&] {
-        Slider slider({ 10, 120, 200, 8 }, 0.0, 100.0, 50.0, nullptr);
+        Slider slider({ 10, 120, 200, 8 }, slider_style(config()), 0.0, 100.0, 50.0, nullptr);
         slider.draw(s);
     });
     guarded([&] {
-        AppIcon tile("tile", "assets/controlls/play.png", { 250, 10, 96, 96 }, nullptr);
+        AppIcon tile(
+            "tile", "assets/controlls/play.png", { 250, 10, 96, 96 }, app_icon_style(config()), nullptr);
         tile.draw(s);
         tile.handle_event(InputEvent::motion(260, 20));
         tile.draw(s);
