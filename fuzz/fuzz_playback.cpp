@@ -20,6 +20,20 @@ int memory_fd()
 
 } // namespace
 
+// SDL2_mixer 2.6 does not free the tag texts its MP3 loader has read when a later tag of the window's bytes
+// is corrupt (bytes that only look like a tag stay in the audio): a few bytes lost per such failed load,
+// inside Mix_LoadMUSType_RW, which this target cannot mend. Any other leak still fails the run. The library
+// is built without frame pointers, so the stack of an allocation is walked in full to reach the loader.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:Mix_LoadMUSType_RW\n";
+}
+
+extern "C" const char* __asan_default_options()
+{
+    return "fast_unwind_on_malloc=0";
+}
+
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
