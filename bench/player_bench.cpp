@@ -56,7 +56,8 @@ Setup& setup()
 void BM_PlayerFrame(benchmark::State& state)
 {
     Setup& s = setup();
-    PlayerScreen player(state.range(0) == 0 ? s.tracks : s.long_tracks, 0, s.fonts, s.palette, s.window);
+    PlayerScreen player(
+        state.range(0) == 0 ? s.tracks : s.long_tracks, 0, s.fonts, s.palette, s.window, PlayerSettings {});
     for (auto _ : state) {
         player.update();
         player.draw();
@@ -68,7 +69,7 @@ BENCHMARK(BM_PlayerFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 void BM_PlayerLoadTrackWith600x600Cover(benchmark::State& state)
 {
     Setup& s = setup();
-    PlayerScreen player(s.tracks, 0, s.fonts, s.palette, s.window);
+    PlayerScreen player(s.tracks, 0, s.fonts, s.palette, s.window, PlayerSettings {});
     for (auto _ : state) {
         player.load_track(0);
         benchmark::DoNotOptimize(player.album_art_ready.has_value());

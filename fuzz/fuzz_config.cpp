@@ -72,7 +72,7 @@ void music_screens(DrawSurface& window)
     frame(albums);
     ArtistSelector artists(list, fonts, palette, window);
     frame(artists);
-    PlayerScreen player(list, 1, fonts, palette, window);
+    PlayerScreen player(list, 1, fonts, palette, window, player_settings(config()));
     frame(player);
 }
 

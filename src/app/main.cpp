@@ -49,10 +49,12 @@ std::string startup_error_line(const std::exception& e)
 // Builds the music screens over the shared fonts, palette and window.
 class MusicScreens final : public ScreenFactory {
 public:
-    MusicScreens(const FontSet& fonts, const Palette& palette, DrawSurface& window, Touch touch)
+    MusicScreens(const FontSet& fonts, const Palette& palette, DrawSurface& window,
+        const PlayerSettings& player, Touch touch)
         : fonts_(fonts)
         , palette_(palette)
         , window_(window)
+        , player_(player)
         , touch_(touch)
     {
     }
@@ -90,7 +92,7 @@ public:
     }
     std::unique_ptr<Screen> make_player(const TrackList& tracks, std::size_t index) override
     {
-        return std::make_unique<PlayerScreen>(tracks, index, fonts_, palette_, window_, touch_);
+        return std::make_unique<PlayerScreen>(tracks, index, fonts_, palette_, window_, player_, touch_);
     }
 
 private:
@@ -130,6 +132,7 @@ private:
     const FontSet& fonts_;
     const Palette& palette_;
     DrawSurface& window_;
+    PlayerSettings player_;
     Touch touch_;
     Ahead albums_ahead_;
     Ahead artists_ahead_;
@@ -361,7 +364,7 @@ int run_player()
                 Font::from_file(small, 16) };
 
             stage = StartupStage::Screens;
-            MusicScreens factory(fonts, palette, window.surface(), touch);
+            MusicScreens factory(fonts, palette, window.surface(), player_settings(config()), touch);
             auto menu = factory.make_menu();
             std::vector<InputEvent> held;
             bool scanned = false;

@@ -47,8 +47,14 @@ int to_column(double x)
 
 } // namespace
 
+PlayerSettings player_settings(const ConfigDict& dict)
+{
+    const Settings cfg(dict, Reader::MusicScreens);
+    return { cfg.integer("screen.height"), cfg.boolean("player.continue") };
+}
+
 PlayerScreen::PlayerScreen(TrackList tracks_, std::size_t current_idx, const FontSet& fonts,
-    const Palette& colors, DrawSurface& screen_, Touch touch)
+    const Palette& colors, DrawSurface& screen_, const PlayerSettings& settings, Touch touch)
     : tracks(std::move(tracks_))
     , screen(screen_)
     , font_title(fonts.title)
@@ -57,8 +63,8 @@ PlayerScreen::PlayerScreen(TrackList tracks_, std::size_t current_idx, const Fon
     , C_BG(colors.background)
     , C_TEXT(colors.text)
     , C_ACCENT(colors.accent)
-    , height_(Settings(config(), Reader::MusicScreens).integer("screen.height"))
-    , continue_(Settings(config(), Reader::MusicScreens).boolean("player.continue"))
+    , height_(settings.screen_height)
+    , continue_(settings.continue_list)
 {
     assert(!tracks.empty() && current_idx < tracks.size());
     if (touch == Touch::On)

@@ -15,6 +15,15 @@
 
 namespace orro {
 
+class ConfigDict;
+
+// What the player takes from the configuration, read once by its owner and handed in.
+struct PlayerSettings {
+    int screen_height = 320; // `screen.height`: the icon row stands at height - 130
+    bool continue_list = false; // `player.continue`: a list plays through
+};
+PlayerSettings player_settings(const ConfigDict& cfg);
+
 class PlayerScreen final : public Screen, public PlaybackFollower {
 public:
     static constexpr int ICON_SIZE = 36; // width and height of each transport icon and of its hit square
@@ -24,7 +33,7 @@ public:
     // Starts the engine when it is not running yet, loads the icons, writes the four diagnostic lines and
     // loads and starts the track at `current_idx` (a valid index into a non-empty list).
     PlayerScreen(TrackList tracks, std::size_t current_idx, const FontSet& fonts, const Palette& colors,
-        DrawSurface& screen, Touch touch = Touch::Off);
+        DrawSurface& screen, const PlayerSettings& settings, Touch touch = Touch::Off);
 
     // With `player.continue` on: when the track ends, the next track of the list that loads takes over (the
     // engine has had it ready since the current one started, so no gap is heard) and is shown as Next would

@@ -75,12 +75,10 @@ void PlayerFixture::SetUp()
     ensure_platform();
     (void)fonts(); // loaded from the project root, before any test changes the working directory
     clock_ = std::make_unique<ManualClock>(0, 1024.0);
-    config_ = std::make_unique<ScopedConfig>(ConfigMapping {});
 }
 
 void PlayerFixture::TearDown()
 {
-    config_.reset();
     clock_.reset();
 }
 
@@ -118,7 +116,7 @@ std::unique_ptr<PlayerScreen> PlayerFixture::make_player(std::size_t index, Touc
     for (const Track& t : records)
         list.push_back(&t);
     testing::internal::CaptureStdout();
-    auto player = std::make_unique<PlayerScreen>(list, index, fonts(), palette, window, touch);
+    auto player = std::make_unique<PlayerScreen>(list, index, fonts(), palette, window, settings, touch);
     output = testing::internal::GetCapturedStdout();
     return player;
 }

@@ -6,7 +6,6 @@
 #include "screens/player.hpp"
 #include "screens/screen.hpp"
 #include "support/test_support.hpp"
-#include "support/widget_config.hpp"
 
 #include <cstdint>
 #include <deque>
@@ -68,6 +67,7 @@ protected:
     void expect_text(const Font& font, const std::string& text, Point pos, const std::string& name);
 
     Palette palette { { 28, 32, 40 }, { 210, 210, 210 }, { 100, 150, 255 }, { 200, 200, 200 } };
+    PlayerSettings settings; // the defaults: screen.height 320, player.continue off
     DrawSurface window { 480, 320 };
     TempDir dir;
     std::deque<Track> records; // stable addresses for the track lists
@@ -75,7 +75,6 @@ protected:
 
 private:
     std::unique_ptr<ManualClock> clock_;
-    std::unique_ptr<ScopedConfig> config_;
 };
 
 } // namespace orro::test

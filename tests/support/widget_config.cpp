@@ -62,22 +62,6 @@ ConfigDict with_value(ConfigDict dict, std::string_view path, ConfigValue value)
     return ConfigDict(std::move(map));
 }
 
-ScopedConfig::ScopedConfig(ConfigDict dict)
-    : saved_(config())
-{
-    set_config(std::move(dict));
-}
-
-ScopedConfig::ScopedConfig(std::string_view yaml)
-    : ScopedConfig(parse_test_config(yaml))
-{
-}
-
-ScopedConfig::~ScopedConfig()
-{
-    set_config(std::move(saved_));
-}
-
 std::string error_of(const std::function<void()>& fn)
 {
     try {

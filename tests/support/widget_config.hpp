@@ -1,6 +1,6 @@
 // Configuration for tests: a file with a distinct colour for every part of the toolkit (the widget tests
-// build their styles from it and from copies with one key taken out or changed), and a scope that sets the
-// global configuration for the readers that still look it up (the player's own keys).
+// build their styles from it and from copies with one key taken out or changed). Only the test of the global
+// configuration itself sets it: every reader builds what it reads once and hands it in.
 #pragma once
 
 #include "config/config.hpp"
@@ -54,23 +54,5 @@ ConfigDict with_value(ConfigDict dict, std::string_view path, ConfigValue value)
 
 // The message of the ConfigError that `fn` raises, or a test failure when it raises none.
 std::string error_of(const std::function<void()>& fn);
-
-// Sets the global configuration for a scope and puts the previous one back afterwards. Widgets never read it;
-// the player and the music screens' start-up do.
-class ScopedConfig {
-public:
-    explicit ScopedConfig(ConfigDict dict);
-    explicit ScopedConfig(ConfigMapping mapping)
-        : ScopedConfig(ConfigDict(std::move(mapping)))
-    {
-    }
-    explicit ScopedConfig(std::string_view yaml = WIDGET_CONFIG);
-    ~ScopedConfig();
-    ScopedConfig(const ScopedConfig&) = delete;
-    ScopedConfig& operator=(const ScopedConfig&) = delete;
-
-private:
-    ConfigDict saved_;
-};
 
 } // namespace orro::test

@@ -99,10 +99,25 @@ TEST_F(PlayerTest, EventTableAndHitSquares)
     }
 }
 
+TEST(PlayerSettingsTest, ReadFromTheKeysWithTheirDefaults)
+{
+    const PlayerSettings absent = player_settings(ConfigDict(ConfigMapping {}));
+    EXPECT_EQ(absent.screen_height, 320);
+    EXPECT_FALSE(absent.continue_list);
+    const PlayerSettings set
+        = player_settings(ConfigDict(ConfigMapping { { "screen", ConfigMapping { { "height", 400 } } },
+            { "player", ConfigMapping { { "continue", true } } } }));
+    EXPECT_EQ(set.screen_height, 400);
+    EXPECT_TRUE(set.continue_list);
+    EXPECT_THROW(
+        player_settings(ConfigDict(ConfigMapping { { "player", ConfigMapping { { "continue", 3 } } } })),
+        ConfigError);
+}
+
 TEST_F(PlayerTest, TheIconRowFollowsTheConfiguredHeight)
 {
     add_tracks(2);
-    test::ScopedConfig cfg(ConfigMapping { { "screen", ConfigMapping { { "height", 400 } } } });
+    settings.screen_height = 400;
     auto player = make_player(0);
     player->handle_event(press_at(265, 190));
     EXPECT_EQ(player->current, 0u) << "the default row is empty now";
@@ -529,14 +544,12 @@ protected:
     {
         return "Error loading track " + records[index].file().str() + ": ";
     }
-
-    ConfigMapping on { { "player", ConfigMapping { { "continue", true } } } };
 };
 
 TEST_F(PlayerContinueTest, TheListPlaysThroughInOrderAndStopsAfterItsLastTrack)
 {
     add_tracks(3, 0.3);
-    test::ScopedConfig cfg(on);
+    settings.continue_list = true;
     auto player = make_player(0);
     ASSERT_TRUE(player->plays_through());
     EXPECT_EQ(player->queued(), 1u) << "the next track is ready from the start";
@@ -579,7 +592,7 @@ TEST_F(PlayerContinueTest, TracksThatFailArePassedOverWithTheirLinesWhenTheChang
     add_track("Missing", (dir / "missing.mp3").string()); // 2
     add_tracks(1, 0.3); // 3
     add_track("Broken too", text.string()); // 4
-    test::ScopedConfig cfg(on);
+    settings.continue_list = true;
 
     auto player = make_player(0);
     EXPECT_EQ(output_lines().size(), 4u) << "no line before the change:\n" << output;
@@ -607,7 +620,7 @@ TEST_F(PlayerContinueTest, SpaceAfterTheEndPassesOverAFailingFirstTrack)
     test::write_file(text, "no audio in here\n");
     add_track("Broken", text.string()); // 0
     add_tracks(1, 0.3); // 1
-    test::ScopedConfig cfg(on);
+    settings.continue_list = true;
     auto player = make_player(1);
     ASSERT_TRUE(follow_until(*player, [&] { return player->list_ended(); }));
 
@@ -642,7 +655,7 @@ TEST_F(PlayerContinueTest, KeysDuringAChangeActOnTheTrackShown)
         records.clear();
         add_tracks(1, 0.3);
         add_tracks(2, 3.0);
-        test::ScopedConfig cfg(on);
+        settings.continue_list = true;
         auto player = make_player(0);
         const std::uint64_t changes = playback().track_changes();
         ASSERT_TRUE(eventually([&] { return playback().track_changes() == changes + 1; }));
@@ -699,10 +712,12 @@ private:
 // The real player among stand-ins for the other screens.
 class WithRealPlayer final : public ScreenFactory {
 public:
-    WithRealPlayer(const FontSet& fonts, const Palette& palette, DrawSurface& window)
+    WithRealPlayer(
+        const FontSet& fonts, const Palette& palette, DrawSurface& window, const PlayerSettings& settings)
         : fonts_(fonts)
         , palette_(palette)
         , window_(window)
+        , settings_(settings)
     {
     }
     std::unique_ptr<Screen> make_menu() override
@@ -723,7 +738,7 @@ public:
     }
     std::unique_ptr<Screen> make_player(const TrackList& tracks, std::size_t index) override
     {
-        auto player = std::make_unique<PlayerScreen>(tracks, index, fonts_, palette_, window_);
+        auto player = std::make_unique<PlayerScreen>(tracks, index, fonts_, palette_, window_, settings_);
         made = player.get();
         return player;
     }
@@ -735,6 +750,7 @@ private:
     const FontSet& fonts_;
     const Palette& palette_;
     DrawSurface& window_;
+    PlayerSettings settings_;
 };
 
 // The loop's update follows the engine whichever screen is shown; with the key absent nothing notices the
@@ -745,8 +761,8 @@ TEST_F(PlayerContinueTest, TheLoopFollowsAChangeWhileTheMenuIsShown)
     TrackList all { &records[0], &records[1] };
     for (const bool continues : { true, false }) {
         SCOPED_TRACE(continues ? "player.continue: true" : "key absent");
-        test::ScopedConfig cfg(continues ? on : ConfigMapping {});
-        WithRealPlayer factory(fonts(), palette, window);
+        settings.continue_list = continues;
+        WithRealPlayer factory(fonts(), palette, window, settings);
         App app(factory, factory.make_menu(), all);
         app.handle_event(key(Key::Enter)); // "Songs"
         testing::internal::CaptureStdout();
@@ -870,7 +886,7 @@ TEST_F(HostileFilesTest, PlayingThroughLoadsQueuesAndDecodesThemAll)
     write_folder();
     for (const ScannedTrack& s : scan_music_dir_detailed(folder()))
         records.push_back(s.track);
-    test::ScopedConfig cfg(ConfigMapping { { "player", ConfigMapping { { "continue", true } } } });
+    settings.continue_list = true;
     auto player = make_player(0);
     testing::internal::CaptureStdout();
     for (std::size_t step = 0; step < records.size(); ++step) {
