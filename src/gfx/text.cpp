@@ -8,10 +8,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <fontconfig/fontconfig.h>
 #include <map>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 

@@ -11,9 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <fcntl.h>
 #include <memory>
-#include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
 #include <utility>
