@@ -21,7 +21,7 @@ struct FontSpec {
 
 namespace orro::ui {
 
-// The font of the spec (Font::from_family).
+// The font that the description names, by family (Font::from_family).
 Font open_font(const FontSpec& spec);
 
 // Blits the image so that its centre stands on `center`, rounding down: top-left = centre less half its size.
