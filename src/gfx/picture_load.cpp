@@ -1,6 +1,7 @@
 #include "gfx/picture_load.hpp"
 
 #include "base/bytes.hpp"
+#include "base/regular_file.hpp"
 #include "gfx/picture_decode.hpp"
 
 #include <SDL.h>
@@ -8,9 +9,9 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <string_view>
+#include <unistd.h>
 #include <vector>
 
 namespace orro {
@@ -186,19 +187,31 @@ std::optional<ImageSize> image_size(std::span<const std::uint8_t> b)
 DrawSurface load_image(const std::string& path)
 {
     try {
-        std::ifstream file(path, std::ios::binary);
-        if (!file)
-            throw GfxError(std::string("cannot open the file: ") + std::strerror(errno));
-        file.seekg(0, std::ios::end);
-        const std::streamoff size = file.tellg();
-        file.seekg(0, std::ios::beg);
-        if (size < 0 || !file)
+        // A picture file that a user names: a pipe or a device is never waited on.
+        const OpenedFile file = open_regular_file(path);
+        switch (file.failure) {
+        case OpenedFile::Failure::None:
+            break;
+        case OpenedFile::Failure::Open:
+            throw GfxError(std::string("cannot open the file: ") + std::strerror(file.error));
+        case OpenedFile::Failure::Examine:
             throw GfxError("cannot read the file");
-        if (static_cast<std::uint64_t>(size) > MAX_IMAGE_FILE_BYTES)
+        case OpenedFile::Failure::Directory:
+        case OpenedFile::Failure::NotRegular:
+            throw GfxError("not a regular file");
+        }
+        if (file.size > MAX_IMAGE_FILE_BYTES)
             throw GfxError("file too large");
-        std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-        if (!file.read(reinterpret_cast<char*>(bytes.data()), size))
-            throw GfxError("cannot read the file");
+        std::vector<std::uint8_t> bytes(static_cast<std::size_t>(file.size));
+        std::size_t done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n = ::read(file.fd.get(), bytes.data() + done, bytes.size() - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                throw GfxError("cannot read the file");
+            done += static_cast<std::size_t>(n);
+        }
         const std::string ext = std::filesystem::path(path).extension().string();
         return decode(bytes, ext.size() > 1 ? ext.c_str() + 1 : nullptr);
     } catch (const GfxError& e) {

@@ -23,6 +23,7 @@ DrawSurface load_icon(const std::string& path, Point size, Color fallback, const
     if (!fs::is_regular_file(status))
         say(" WARNING: File does not exist: " + path);
     try {
+        // load_image never opens such a file either; this keeps the launcher's own line for it.
         if (fs::exists(status) && !fs::is_regular_file(status))
             throw GfxError("not a regular file: " + path);
         return smooth_scale(load_image(path), size.x, size.y);

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <iterator>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace orro {
@@ -293,6 +294,22 @@ TEST_F(PictureLoadTest, ImagesLoadFromFilesAndBytesAndRejectGarbage)
     EXPECT_THROW((void)load_image(std::span<const std::uint8_t>(junk)), GfxError);
     EXPECT_THROW((void)load_image(std::span<const std::uint8_t>()), GfxError);
     EXPECT_THROW((void)load_image((dir / "missing.png").string()), GfxError);
+}
+
+TEST(PictureLoadFileTest, APipeOrAFolderIsRefusedWithoutBeingWaitedOn)
+{
+    test::TempDir dir;
+    const std::string fifo = (dir / "icon.png").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& path : { fifo, dir.path().string(), std::string("/dev/zero") }) {
+        SCOPED_TRACE(path);
+        try {
+            (void)load_image(path);
+            ADD_FAILURE() << "loaded";
+        } catch (const GfxError& e) {
+            EXPECT_EQ(std::string(e.what()), "cannot load image " + path + ": not a regular file");
+        }
+    }
 }
 
 TEST(HostilePictures, FormatsWithoutAHeaderWeReadAreRefusedUndecoded)
