@@ -192,8 +192,9 @@ def jpeg_bytes(width, height, pixel, quality=85):
 # ---- Whole files
 
 def make_mp3(path, samples, title=None, artist=None, album=None, cover=None, cover_mime=None, id3_version=3,
-             lame_options=("-b", "128"), tagged=True):
-    """Encodes the samples and writes the file with its tag in front (no tag when `tagged` is false)."""
+             lame_options=("-b", "128"), tagged=True, texts=None):
+    """Encodes the samples and writes the file with its tag in front (no tag when `tagged` is false). `texts`
+    maps further text frames to their values ({"TPE2": "Various", "TRCK": "3/12"})."""
     path = Path(path)
     with tempfile.TemporaryDirectory() as tmp:
         audio = Path(tmp) / "audio.mp3"
@@ -201,17 +202,21 @@ def make_mp3(path, samples, title=None, artist=None, album=None, cover=None, cov
         data = audio.read_bytes()
     tag = b""
     if tagged:
-        tag = id3v2_tag(tag_frames(title, artist, album, cover, cover_mime, id3_version), id3_version)
+        frames = tag_frames(title, artist, album, cover, cover_mime, id3_version)
+        frames += [text_frame(k, v, id3_version) for k, v in (texts or {}).items()]
+        tag = id3v2_tag(frames, id3_version)
     path.write_bytes(tag + data)
     return path
 
 
 def make_tone_mp3(path, seconds=2.0, freq=440.0, title=None, artist=None, album=None, cover=None,
-                  cover_mime=None, id3_version=3, lame_options=("-b", "128"), fade_seconds=0.01):
-    """A tone of `freq` Hz lasting `seconds`, tagged when any of title, artist, album or cover is given."""
-    tagged = any(v is not None for v in (title, artist, album, cover))
+                  cover_mime=None, id3_version=3, lame_options=("-b", "128"), fade_seconds=0.01, texts=None):
+    """A tone of `freq` Hz lasting `seconds`, tagged when any of title, artist, album, cover or further text
+    frames (`texts`) is given."""
+    tagged = any(v is not None for v in (title, artist, album, cover)) or bool(texts)
     samples = tone_samples(seconds, freq, fade_seconds=fade_seconds)
-    return make_mp3(path, samples, title, artist, album, cover, cover_mime, id3_version, lame_options, tagged)
+    return make_mp3(path, samples, title, artist, album, cover, cover_mime, id3_version, lame_options, tagged,
+                    texts)
 
 
 def main(argv=None):

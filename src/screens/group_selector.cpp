@@ -131,6 +131,12 @@ GroupSelector::GroupSelector(const Grouping& grouping, const TrackList& tracks, 
 
 void GroupSelector::on_select(const std::string& name)
 {
+    // The row chosen (the list's selection at the choice), which tells apart two groups shown with the same
+    // name.
+    if (list.selected_index < list.items.size() && list.items[list.selected_index] == name) {
+        selected_index = list.selected_index;
+        return;
+    }
     // The rows are sorted and every name is there once.
     const auto it = std::lower_bound(list.items.begin(), list.items.end(), name);
     if (it != list.items.end() && *it == name)

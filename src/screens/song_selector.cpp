@@ -50,8 +50,14 @@ std::uint32_t SongSelector::title_hash(std::string_view title)
 
 void SongSelector::on_select(const std::string& text)
 {
-    // The first row with this text: a walk over the small hashes, not over the tracks' records, so that Enter
-    // on the last of 100,000 rows is still answered within its frame.
+    // The row chosen: the list sets its selection to the row pressed or entered before it calls back, so a
+    // title that several tracks share still answers the track of the row the user chose.
+    if (list.selected_index < items.size() && items[list.selected_index] == text) {
+        selected_index = list.selected_index;
+        return;
+    }
+    // Otherwise the first row with this text: a walk over the small hashes, not over the tracks' records, so
+    // that Enter on the last of 100,000 rows is still answered within its frame.
     const std::uint32_t hash = title_hash(text);
     for (std::size_t i = 0; i < title_hashes_.size(); ++i) {
         if (title_hashes_[i] == hash && list.items[i] == text) {

@@ -35,7 +35,8 @@ public:
     SongSelector(const SongSelector&) = delete;
     SongSelector& operator=(const SongSelector&) = delete;
 
-    // The list's callback: selects the first track whose title is the chosen text.
+    // The list's callback: selects the row the list chose when it holds the chosen text, else the first track
+    // whose title is that text.
     void on_select(const std::string& text);
 
     // Answers nothing, BACK (Escape, or a press on the back control) or PLAY_SONG with an index into `tracks`

@@ -81,8 +81,10 @@ TEST_F(SongTest, AnswersAndSelections)
     }
 }
 
-TEST_F(SongTest, EqualTitlesAlwaysPickTheFirst)
+TEST_F(SongTest, EqualTitlesAnswerTheRowChosen)
 {
+    // Two tracks titled "Same": the list hands over the text, and the screen answers the row that was chosen,
+    // not the first track of that title.
     auto tracks = numbered(12);
     tracks[3] = retitled(tracks[3], "Same");
     tracks[10] = retitled(tracks[10], "Same");
@@ -92,15 +94,20 @@ TEST_F(SongTest, EqualTitlesAlwaysPickTheFirst)
 
     songs.handle_event(wheel(-3)); // row 10 partly in view at the bottom
     EXPECT_EQ(songs.handle_event(press_at(100, 300)), ScreenResult {});
-    EXPECT_EQ(songs.selected_index, 3u);
+    EXPECT_EQ(songs.selected_index, 10u);
     songs.update();
-    EXPECT_EQ(songs.list.selected_index, 3u);
-    EXPECT_EQ(songs.list.offset_y, 120) << "row 3 pulled into view at the top";
+    EXPECT_EQ(songs.list.selected_index, 10u);
+    EXPECT_EQ(songs.list.offset_y, 152) << "row 10 pulled wholly into view at the bottom";
+    EXPECT_EQ(songs.handle_event(key(Key::Enter)), ScreenResult { result::PlaySong { 10 } });
 
+    // Up to row 3 with the arrows: Enter answers row 3; then down to row 10 again, and Enter answers row 10.
+    for (int i = 0; i < 7; ++i)
+        songs.handle_event(key(Key::Up));
+    EXPECT_EQ(songs.handle_event(key(Key::Enter)), ScreenResult { result::PlaySong { 3 } });
     for (int i = 0; i < 7; ++i)
         songs.handle_event(key(Key::Down));
     EXPECT_EQ(songs.selected_index, 10u);
-    EXPECT_EQ(songs.handle_event(key(Key::Enter)), ScreenResult { result::PlaySong { 3 } });
+    EXPECT_EQ(songs.handle_event(key(Key::Enter)), ScreenResult { result::PlaySong { 10 } });
 }
 
 TEST_F(SongTest, UpdateKeepsTheSelectedRowInView)
