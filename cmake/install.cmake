@@ -22,7 +22,19 @@ add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/installed/orro.yaml
   COMMENT "Writing the installed orro.yaml")
 add_custom_target(orro_installed_config ALL DEPENDS ${CMAKE_BINARY_DIR}/installed/orro.yaml)
 install(FILES ${CMAKE_BINARY_DIR}/installed/orro.yaml DESTINATION ${CMAKE_INSTALL_DATADIR}/orro)
-install(DIRECTORY ${CMAKE_SOURCE_DIR}/assets/ DESTINATION ${CMAKE_INSTALL_DATADIR}/orro/assets)
+# Inter's 18pt and 24pt Regular files are the same bytes: the first is installed as a link to the second.
+file(SHA256 ${CMAKE_SOURCE_DIR}/assets/fonts/Inter/Inter_18pt-Regular.ttf ORRO_INTER_18)
+file(SHA256 ${CMAKE_SOURCE_DIR}/assets/fonts/Inter/Inter_24pt-Regular.ttf ORRO_INTER_24)
+if(NOT ORRO_INTER_18 STREQUAL ORRO_INTER_24)
+  message(FATAL_ERROR "Inter_18pt-Regular.ttf and Inter_24pt-Regular.ttf differ: install both, not a link")
+endif()
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/assets/ DESTINATION ${CMAKE_INSTALL_DATADIR}/orro/assets
+  PATTERN Inter_18pt-Regular.ttf EXCLUDE)
+install(CODE "
+  set(inter \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/orro/assets/fonts/Inter\")
+  message(STATUS \"Installing: \${inter}/Inter_18pt-Regular.ttf -> Inter_24pt-Regular.ttf\")
+  file(REMOVE \"\${inter}/Inter_18pt-Regular.ttf\")
+  file(CREATE_LINK Inter_24pt-Regular.ttf \"\${inter}/Inter_18pt-Regular.ttf\" SYMBOLIC)")
 
 # The metainfo's release is this project's version, dated ORRO_RELEASE_DATE (CMakeLists.txt).
 if(NOT ORRO_RELEASE_DATE MATCHES "^[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]$")
@@ -63,5 +75,6 @@ install(FILES ${CMAKE_BINARY_DIR}/installed/orro.desktop DESTINATION ${CMAKE_INS
 install(FILES ${CMAKE_BINARY_DIR}/installed/io.orro.Orro.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/orro.png DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/128x128/apps)
 install(FILES ${CMAKE_BINARY_DIR}/installed/orro.service DESTINATION ${ORRO_UNIT_DIR})
+include(${CMAKE_SOURCE_DIR}/cmake/man_pages.cmake)
 # The licences: MIT for the program, the SIL Open Font License for the bundled fonts (machine-readable form).
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})

@@ -15,6 +15,8 @@ PACKAGES=(
   xvfb xauth xdotool x11-utils x11-xserver-utils imagemagick lame python3
   clang libclang-rt-14-dev
   desktop-file-utils appstream
+  # the manual pages' check (man --warnings, lexgrog) and the package's (lintian)
+  man-db lintian
   # the slow folder (FUSE) of the start-up progress test and the scan latency benchmark
   fuse3 libfuse3-dev
 )

@@ -66,8 +66,14 @@ if [ -n "$ARCH" ]; then
 fi
 
 if command -v lintian >/dev/null 2>&1; then
-  lintian --fail-on error --info "$deb"
-  echo "package: lintian reports no errors"
+  lintian_out=$(lintian --fail-on error --info "$deb") || { echo "$lintian_out"; exit 1; }
+  echo "$lintian_out"
+  # Every program has its manual page, and every page renders without a message from groff.
+  if grep -E '^[EW]: .*(no-manual-page|manual-page|groff-message)' <<<"$lintian_out"; then
+    echo "package: lintian reports the manual pages above" >&2
+    exit 1
+  fi
+  echo "package: lintian reports no errors and nothing about the manual pages"
 else
   echo "package: lintian is not installed; not checked"
 fi

@@ -1,6 +1,6 @@
 #include "app/main.hpp"
 
-int main()
+int main(int argc, char** argv)
 {
-    return orro::run_main();
+    return orro::run_main(argc, argv);
 }

@@ -3,6 +3,7 @@
 // covers) and benchmarks can time the scan.
 #include "base/console.hpp"
 #include "base/utf8.hpp"
+#include "base/version.hpp"
 #include "config/config.hpp"
 #include "config/config_keys.hpp"
 #include "library/music_scan.hpp"
@@ -24,7 +25,7 @@
 namespace {
 
 constexpr const char* HELP = R"(Usage: orro-scan [--summary | --covers] [DIR]
-       orro-scan --help
+       orro-scan --help | --version
 
 Scans the music folder exactly as the Orro player does at start-up and prints what it found.
 
@@ -211,6 +212,11 @@ int main(int argc, char** argv)
         const std::string_view arg = argv[i];
         if (!options_done && arg == "--help") {
             std::fputs(HELP, stdout);
+            return finish_output();
+        }
+        if (!options_done && arg == "--version") {
+            std::printf("orro-scan %.*s\n", static_cast<int>(orro::program_version().size()),
+                orro::program_version().data());
             return finish_output();
         }
         if (!options_done && (arg == "--summary" || arg == "--covers")) {

@@ -6,6 +6,7 @@
 #include "app/frame_loop.hpp"
 #include "base/assets.hpp"
 #include "base/console.hpp"
+#include "base/version.hpp"
 #include "config/config.hpp"
 #include "config/config_keys.hpp"
 #include "gfx/platform.hpp"
@@ -197,7 +198,7 @@ int run_gallery()
 namespace {
 
 constexpr const char* HELP = R"(Usage: orro-widgets
-       orro-widgets --help
+       orro-widgets --help | --version
 
 Shows the Orro widget toolkit in one full-screen window, so that you can see and try every widget. The tabs
 on the left switch between three pages:
@@ -225,7 +226,12 @@ int main(int argc, char** argv)
             std::fputs(HELP, stdout);
             return std::fflush(stdout) == 0 ? 0 : 1;
         }
-        orro::print_error_line("orro-widgets: it takes no arguments but --help");
+        if (std::string_view(argv[1]) == "--version" && argc == 2) {
+            std::printf("orro-widgets %.*s\n", static_cast<int>(orro::program_version().size()),
+                orro::program_version().data());
+            return std::fflush(stdout) == 0 ? 0 : 1;
+        }
+        orro::print_error_line("orro-widgets: it takes no arguments but --help or --version");
         orro::print_error_line("Try 'orro-widgets --help'.");
         return 2;
     }

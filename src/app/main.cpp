@@ -3,10 +3,12 @@
 #include "app/app.hpp"
 #include "app/frame_loop.hpp"
 #include "app/screen_blank.hpp"
+#include "app/settings_advice.hpp"
 #include "app/startup_failure.hpp"
 #include "audio/playback.hpp"
 #include "base/assets.hpp"
 #include "base/console.hpp"
+#include "base/version.hpp"
 #include "config/config.hpp"
 #include "config/config_keys.hpp"
 #include "library/music_scan.hpp"
@@ -15,6 +17,7 @@
 
 #include <cassert>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
@@ -23,6 +26,7 @@
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
+#include <string_view>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -144,14 +148,19 @@ constexpr int FRAMES_PER_SECOND = 20;
 // How far start-up has come once the window is open.
 enum class StartupStage { Fonts, Screens, Scan, Running };
 
-// The configuration file in use, for advice; empty when it cannot be told.
-std::string config_file_text()
+// The configuration files the advice names; the in-use one empty when it cannot be told.
+SettingsFiles settings_files()
 {
+    SettingsFiles files;
+    const char* home = std::getenv("HOME");
+    files.home = home != nullptr ? home : "";
     try {
-        return "\"" + default_config_path().string() + "\"";
+        files.user_file = user_config_dir() / "orro.yaml";
+        files.in_use = default_config_path();
     } catch (const std::exception&) {
-        return "orro.yaml";
+        files.in_use = files.user_file;
     }
+    return files;
 }
 
 // The failure in plain words, with what the user can do about it.
@@ -160,29 +169,50 @@ StartupFailure describe_failure(StartupStage stage, const std::exception& e, con
     std::string what = e.what();
     if (!what.empty() && what[0] >= 'a' && what[0] <= 'z')
         what[0] = static_cast<char>(what[0] - 'a' + 'A');
-    const std::string config_file = config_file_text();
+    const SettingsFiles files = settings_files();
     if (const auto* fs = dynamic_cast<const std::filesystem::filesystem_error*>(&e);
         fs != nullptr && stage == StartupStage::Scan) {
         const bool missing = fs->code() == std::errc::no_such_file_or_directory;
         const std::string folder = "\"" + music_dir + "\"";
         return { "Orro cannot read the music folder " + folder + ": " + fs->code().message() + ".",
-            (missing ? "Create the folder " + folder + " and put your MP3 files in it, or set music_dir in "
-                     : "Make the folder " + folder + " readable, or set music_dir in ")
-                + config_file + " to the folder that holds your music." };
+            (missing ? "Create the folder " + folder + " and put your MP3 files in it, or "
+                     : "Make the folder " + folder + " readable, or ")
+                + set_setting_advice("music_dir", " to the folder that holds your music.", files) };
     }
     if (stage == StartupStage::Fonts)
         return { what + ".",
-            "Install the font file, or set font.paths in " + config_file + " to font files that exist." };
-    return { what + ".", "Check the settings in " + config_file + "." };
+            "Install the font file, or "
+                + set_setting_advice("font.paths", " to font files that exist.", files) };
+    return { what + ".", check_settings_advice(files) };
 }
 
-// Shows a start-up failure in the window when someone can see it, in a font found through the system.
+constexpr int FAILURE_FONT_SIZE = 18;
+
+// The shipped Inter Regular: the default of font.paths.regular in the key table.
+std::string shipped_font_path()
+{
+    const KeySpec* key = find_key("font.paths.regular");
+    return key != nullptr && !key->reads.empty() ? std::string(key->reads.front().def.text) : std::string();
+}
+
+// The failure window's font: the shipped Inter (found as the player's fonts are), else one found through the
+// system when that cannot be loaded.
+Font failure_font(const std::string& shipped)
+{
+    try {
+        return Font::from_file(find_asset(shipped), FAILURE_FONT_SIZE);
+    } catch (const std::exception&) {
+        return Font::from_family("sans-serif", FAILURE_FONT_SIZE);
+    }
+}
+
+// Shows a start-up failure in the window when someone can see it.
 void show_in_window(WindowHost& host, const Palette& palette, const StartupFailure& failure)
 {
     if (!display_is_visible())
         return;
     try {
-        const Font font = Font::from_family("sans-serif", 18);
+        const Font font = failure_font(shipped_font_path());
         show_failure(
             host, font, failure, palette.background, palette.text, palette.accent, FRAMES_PER_SECOND);
     } catch (const std::exception&) {
@@ -399,10 +429,46 @@ int run_player()
     return 0;
 }
 
+constexpr const char* HELP = R"(Usage: orro
+       orro --help | --version
+
+Orro is a full-screen music player for small fixed-size displays. It plays the MP3 files of one music
+folder and browses them by songs, albums and artists. It takes no other arguments (any other is ignored).
+
+Keys: Up and Down move, Enter chooses, Escape goes back (and quits at the menu). In the player Space or
+Enter pauses and resumes, Left and Right change track.
+
+Configuration: orro.yaml in the per-user configuration folder ($XDG_CONFIG_HOME, else ~/.config), else the
+default one (beside the program, or <prefix>/share/orro/orro.yaml when installed). The first line on
+standard output is the per-user folder it looked in. To change a setting, copy the default file to
+~/.config/orro.yaml and edit it; orro.yaml(5) lists every key.
+
+Exit status: 0 when closed; 1 when it cannot start (a message goes to standard error).
+)";
+
+// `--help` or `--version` as the first argument: its text, else null.
+const char* answer_of(int argc, char** argv)
+{
+    if (argc < 2 || argv[1] == nullptr)
+        return nullptr;
+    const std::string_view arg = argv[1];
+    if (arg == "--help")
+        return HELP;
+    if (arg == "--version") {
+        static const std::string version = "orro " + std::string(program_version()) + "\n";
+        return version.c_str();
+    }
+    return nullptr;
+}
+
 } // namespace
 
-int run_main()
+int run_main(int argc, char** argv)
 {
+    if (const char* answer = answer_of(argc, argv)) {
+        std::fputs(answer, stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
 #if defined(__GLIBC__)
     // Large blocks (the scan's listing of the folder, the grouping's working lists) come from the system and
     // go back to it when freed. Left to itself the allocator raises this threshold after the first such block

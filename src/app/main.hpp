@@ -7,7 +7,8 @@
 
 namespace orro {
 
-// Start-up and the frame loop of the player; returns the exit status.
-int run_main();
+// Start-up and the frame loop of the player; returns the exit status. `--help` and `--version` print and
+// return 0 without a window; any other argument is ignored.
+int run_main(int argc, char** argv);
 
 } // namespace orro

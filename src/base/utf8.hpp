@@ -1,7 +1,7 @@
 // base/: what every other folder may use: UTF-8 (this header), console lines (console.hpp), colours, points
 // and rectangles (geometry.hpp), byte readers (bytes.hpp), opening a regular file without blocking
-// (regular_file.hpp), the two duration formats (durations.hpp) and the data files' folder (assets.hpp). It
-// includes nothing of ours, only the standard library and utf8proc.
+// (regular_file.hpp), the two duration formats (durations.hpp), the data files' folder (assets.hpp) and the
+// programs' version (version.hpp). It includes nothing of ours, only the standard library and utf8proc.
 //
 // UTF-8 through utf8proc: decoding and checking a character, telling why bytes are not UTF-8, converting
 // between texts and code points, cutting a text without splitting a character, and the full Unicode

@@ -5,6 +5,7 @@ default music_dir, ~/Music) holds one song. Also the desktop entry, the metainfo
 validators."""
 
 import configparser
+import gzip
 import os
 import shutil
 import subprocess
@@ -49,6 +50,12 @@ def test_install_puts_every_file_in_place():
     assert (p / "share/applications/orro.desktop").is_file()
     assert (p / "share/metainfo/io.orro.Orro.metainfo.xml").is_file()
     assert (p / "lib/systemd/system/orro.service").is_file()
+    for page in ("man1/orro.1.gz", "man1/orro-scan.1.gz", "man1/orro-widgets.1.gz", "man5/orro.yaml.5.gz"):
+        assert gzip.decompress((p / "share/man" / page).read_bytes()).startswith(b".TH "), f"share/man/{page}"
+    # The two byte-identical Inter files are installed once: one is a link to the other.
+    inter = data / "assets/fonts/Inter"
+    assert os.readlink(inter / "Inter_18pt-Regular.ttf") == "Inter_24pt-Regular.ttf"
+    assert not (inter / "Inter_24pt-Regular.ttf").is_symlink()
     copyright_lines = (p / "share/doc/orro/copyright").read_text().splitlines()
     for line in ("License: MIT", "License: OFL-1.1"):
         assert line in copyright_lines, f"{line!r} not in share/doc/orro/copyright"
@@ -83,8 +90,17 @@ def test_kiosk_unit_verifies():
     text = unit.read_text()
     for line in ("Environment=SDL_VIDEODRIVER=kmsdrm", "Environment=SDL_AUDIODRIVER=alsa",
                  f"WorkingDirectory={prefix() / 'share/orro'}", f"ExecStart={prefix() / 'bin/orro'}",
-                 "Restart=on-failure", "User=orro", "SupplementaryGroups=video input audio render"):
+                 "Restart=always", "User=orro", "SupplementaryGroups=video input audio render"):
         assert line in text.splitlines(), f"{line!r} not in the unit:\n{text}"
+    # Every exit starts it again, and a start that fails at once (no display) trips the start limit: the burst
+    # of starts, each a failure within a second plus the delay, fits in the interval.
+    parsed = configparser.ConfigParser(interpolation=None, strict=False)
+    parsed.optionxform = str
+    parsed.read_string(text)
+    interval = int(parsed["Unit"]["StartLimitIntervalSec"])
+    burst = int(parsed["Unit"]["StartLimitBurst"])
+    delay = int(parsed["Service"]["RestartSec"])
+    assert burst >= 3 and burst * (delay + 1) < interval, (burst, delay, interval)
     if shutil.which("systemd-analyze") is None:
         print("  skipped systemd-analyze verify: systemd is not installed")
         return

@@ -1,6 +1,7 @@
 """Start-up, the window and quitting: the real `orro` under Xvfb, and its start-up failures."""
 
 import os
+import re
 import shutil
 import subprocess
 import tempfile
@@ -196,6 +197,29 @@ def test_user_file_wins_over_the_one_beside_the_program():
     empty = root / "no-user-config"
     empty.mkdir()
     expect_failure({"XDG_CONFIG_HOME": empty}, cmd=[program], mentions=["/beside/font.ttf"])
+
+
+def project_version():
+    text = (source_dir() / "CMakeLists.txt").read_text()
+    return re.search(r"project\(orro VERSION ([0-9.]+)", text).group(1)
+
+
+def test_help_and_version_answer_without_a_display_or_settings():
+    root = Path(tempfile.mkdtemp(prefix="orro-args-"))
+    # No display, no driver named and no configuration anywhere: only an answer that opens nothing succeeds.
+    bare = {"XDG_CONFIG_HOME": root, "HOME": root, "SDL_VIDEODRIVER": "", "DISPLAY": ":65000",
+            "WAYLAND_DISPLAY": ""}
+    lonely = private_program_dir(root)
+    code, out, err = run_headless([lonely, "--help"], env=bare)
+    assert code == 0 and not err, (code, err)
+    assert out.splitlines()[0] == "Usage: orro" and "--version" in out and "orro.yaml(5)" in out, out
+    assert str(root) not in out, "the folder line is not written"
+    for program in (lonely, build_dir() / "orro-scan", build_dir() / "orro-widgets"):
+        code, out, err = run_headless([program, "--version"], env=bare)
+        assert (code, out, err) == (0, f"{Path(program).name} {project_version()}\n", ""), (program, code, out, err)
+    # Any other argument is ignored: the player starts as without it (and here fails for want of settings).
+    code, out, err = run_headless([lonely, "--verbose"], env=bare)
+    assert code == 1 and out.splitlines()[0] == str(root) and "orro.yaml" in err, (code, out, err)
 
 
 if __name__ == "__main__":

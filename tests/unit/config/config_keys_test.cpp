@@ -1,5 +1,6 @@
 // The key table: every reader's defaults and ranges come from it, out-of-range values and paths with a NUL
-// are refused naming the key and the range, and the README's configuration reference agrees with it.
+// are refused naming the key and the range, and the README's configuration reference and orro.yaml(5) agree
+// with it.
 #include "config/config_keys.hpp"
 #include "support/test_support.hpp"
 #include "support/widget_config.hpp"
@@ -302,6 +303,62 @@ TEST(KeyTable, ReadmeReferenceAgreesWithTheTable)
         EXPECT_EQ(found, expected);
     }
     EXPECT_EQ(order, expected_order) << "the README lists the keys of the table, in its order, and no others";
+}
+
+// The README's markdown as orro.yaml(5) writes it: backslashes escaped, code bold, emphasis italic.
+std::string as_roff(const std::string& markdown)
+{
+    std::string out;
+    bool code = false;
+    for (std::size_t i = 0; i < markdown.size(); ++i) {
+        const char c = markdown[i];
+        if (c == '\\') {
+            out += "\\e";
+        } else if (c == '`') {
+            out += code ? "\\fR" : "\\fB";
+            code = !code;
+        } else if (c == '*' && !code) {
+            const std::size_t end = markdown.find('*', i + 1);
+            if (end == std::string::npos) {
+                out += c;
+                continue;
+            }
+            out += "\\fI" + markdown.substr(i + 1, end - i - 1) + "\\fR";
+            i = end;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+TEST(KeyTable, ManualPageListsEveryKeyWithItsFormRangeAndDefaults)
+{
+    std::ifstream page(ORRO_CONFIG_MAN_PAGE);
+    ASSERT_TRUE(page) << "the build writes " << ORRO_CONFIG_MAN_PAGE;
+    const ConfigDict shipped = load_config("orro.yaml");
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(page, line);)
+        lines.push_back(line);
+    std::vector<std::string> order;
+    std::map<std::string, std::string> described;
+    for (std::size_t i = 0; i + 2 < lines.size(); ++i) {
+        if (lines[i] != ".TP" || !lines[i + 1].starts_with("\\fB") || !lines[i + 1].ends_with("\\fR"))
+            continue;
+        const std::string key = lines[i + 1].substr(3, lines[i + 1].size() - 6);
+        order.push_back(key);
+        described[key] = lines[i + 2];
+    }
+    std::vector<std::string> expected_order;
+    for (const KeySpec& key_spec : config_keys()) {
+        const std::string key(key_spec.path);
+        SCOPED_TRACE(key);
+        expected_order.push_back(key);
+        EXPECT_EQ(described[key],
+            as_roff(std::string(key_spec.form_text) + "; range: " + range_cell(key_spec)
+                + "; default: " + defaults_cell(key_spec, shipped) + "."));
+    }
+    EXPECT_EQ(order, expected_order) << "the page lists the keys of the table, in its order, and no others";
 }
 
 } // namespace
