@@ -43,9 +43,7 @@ std::string decoder_error(mpg123_handle* mh, int code)
 
 } // namespace
 
-TrackDecoder::TrackDecoder(const std::string& path, double known_length, const OutputSpec& out)
-    : out_(out)
-    , known_length_(known_length)
+TrackDecoder::TrackDecoder(const std::string& path)
 {
     static std::once_flag init;
     std::call_once(init, [] { mpg123_init(); });
@@ -74,7 +72,7 @@ TrackDecoder::TrackDecoder(const std::string& path, double known_length, const O
     // Quiet: a broken frame is the track's affair, not a line on standard error. Gapless: the encoder's delay
     // and padding are not part of the music.
     mpg123_param(mh_, MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_GAPLESS, 0.0);
-    // 16-bit samples at the file's own rate and channel count; SDL converts them to the output's.
+    // 16-bit samples at the file's own rate and channel count; the stream converts them to the output's.
     mpg123_format_none(mh_);
     const long* rates = nullptr;
     size_t count = 0;
@@ -93,7 +91,7 @@ TrackDecoder::TrackDecoder(const std::string& path, double known_length, const O
     if (err != MPG123_OK)
         throw PlaybackError(
             err == MPG123_DONE ? std::string("no audio in the file") : decoder_error(mh_, err));
-    open_stream(rate, channels);
+    format_ = { rate, channels };
     guard.armed = false;
 }
 
@@ -104,9 +102,6 @@ TrackDecoder::~TrackDecoder()
 
 void TrackDecoder::close()
 {
-    if (stream_)
-        SDL_FreeAudioStream(stream_);
-    stream_ = nullptr;
     if (mh_) {
         mpg123_close(mh_);
         mpg123_delete(mh_);
@@ -117,82 +112,61 @@ void TrackDecoder::close()
     rw_ = nullptr;
 }
 
-void TrackDecoder::open_stream(long rate, int channels)
-{
-    if (stream_ && rate == in_rate_ && channels == in_channels_)
-        return;
-    if (stream_)
-        SDL_FreeAudioStream(stream_);
-    stream_ = SDL_NewAudioStream(AUDIO_S16SYS, static_cast<Uint8>(channels), static_cast<int>(rate),
-        out_.format, static_cast<Uint8>(out_.channels), out_.rate);
-    if (!stream_)
-        throw PlaybackError(SDL_GetError());
-    in_rate_ = rate;
-    in_channels_ = channels;
-    flushed_ = false;
-}
-
 int TrackDecoder::read(std::uint8_t* dst, int bytes)
 {
-    const int frame = out_.frame_bytes();
+    const int frame = format_.frame_bytes();
     bytes -= bytes % frame;
-    int filled = 0;
-    while (filled < bytes && !finished_) {
-        const int got = SDL_AudioStreamGet(stream_, dst + filled, bytes - filled);
-        if (got < 0) {
-            finished_ = true;
-            break;
-        }
-        filled += got;
-        if (filled >= bytes)
-            break;
-        if (eof_) {
-            if (!flushed_ && SDL_AudioStreamFlush(stream_) == 0) {
-                flushed_ = true;
-                continue;
-            }
-            finished_ = true;
-            break;
-        }
+    // A read that gives nothing and says nothing new ends the track, so a stream cannot hold the caller.
+    for (int idle = 0; !ended_ && bytes > 0 && idle < 64; ++idle) {
         size_t done = 0;
-        const int err = mpg123_read(mh_, buffer_.data(), buffer_.size(), &done);
-        if (done > 0 && SDL_AudioStreamPut(stream_, buffer_.data(), static_cast<int>(done)) != 0)
-            eof_ = true;
+        const int err = mpg123_read(mh_, dst, static_cast<size_t>(bytes), &done);
+        const int got = static_cast<int>(done) - static_cast<int>(done) % frame;
         if (err == MPG123_NEW_FORMAT) {
+            // What this read gave is still in the old form; what follows is in the new one.
             long rate = 0;
             int channels = 0, encoding = 0;
-            // A stream that changes its rate or channels midway: the converter starts anew (its last few
-            // samples of the old format are dropped).
             if (mpg123_getformat(mh_, &rate, &channels, &encoding) != MPG123_OK)
-                eof_ = true;
-            else {
-                try {
-                    open_stream(rate, channels);
-                } catch (const PlaybackError&) {
-                    finished_ = true;
-                }
+                ended_ = true;
+            else if (PcmFormat { rate, channels } != format_) {
+                format_ = { rate, channels };
+                return got;
             }
         } else if (err != MPG123_OK) {
-            // The end of the track, or a read error: either way the track is over once what is decoded is
-            // out.
-            eof_ = true;
+            // The end of the track, or a read error: either way the track is over once this is out.
+            ended_ = true;
         }
+        if (got > 0)
+            return got;
     }
-    // Only whole frames leave: a converter never hands out part of one, but be safe.
-    return filled - filled % frame;
+    ended_ = true;
+    return 0;
 }
 
 void SDLCALL gapless_hook(void* udata, Uint8* stream, int len)
 {
-    static_cast<GaplessStream*>(udata)->mix(stream, len);
+    (void)static_cast<GaplessStream*>(udata)->mix(stream, len);
+}
+
+GaplessStream::GaplessStream() = default;
+
+GaplessStream::~GaplessStream()
+{
+    if (shaper_)
+        SDL_FreeAudioStream(shaper_);
+}
+
+void GaplessStream::set_output(const OutputSpec& out)
+{
+    std::lock_guard lock(mutex_);
+    out_ = out;
+    // The converter is made anew for the next track.
+    resampler_.reset();
+    converter_format_ = {};
 }
 
 void GaplessStream::install(const OutputSpec& out)
 {
-    {
-        std::lock_guard lock(mutex_);
-        out_ = out;
-    }
+    set_output(out);
     Mix_HookMusic(gapless_hook, this);
     installed_ = true;
 }
@@ -205,42 +179,102 @@ void GaplessStream::uninstall()
     stop();
 }
 
-std::unique_ptr<TrackDecoder> GaplessStream::take_retired()
+namespace {
+
+// What was dropped under the lock, closed (files and decoders) once it is released.
+struct Dropped {
+    std::deque<std::unique_ptr<PcmSource>> sources;
+    std::vector<std::unique_ptr<PcmSource>> retired;
+};
+
+} // namespace
+
+void GaplessStream::start(QueuedTrack track)
 {
-    return std::move(retired_);
+    Dropped dropped;
+    std::lock_guard lock(mutex_);
+    for (Segment& s : segments_)
+        dropped.sources.push_back(std::move(s.track.source));
+    segments_.clear();
+    dropped.retired = std::move(retired_);
+    retired_.clear();
+    list_.reset();
+    list_next_ = 0;
+    passed_tail_.clear();
+    passed_due_.clear();
+    paused_ = false;
+    // A new start: nothing of what the converter holds belongs to it.
+    resampler_.reset();
+    converter_format_ = {};
+    stale_ = false;
+    if (track.source)
+        segments_.push_back(Segment { std::move(track) });
 }
 
-void GaplessStream::start(std::unique_ptr<TrackDecoder> track)
+void GaplessStream::drop_following(std::deque<std::unique_ptr<PcmSource>>& dropped)
 {
-    std::unique_ptr<TrackDecoder> old, old_next, old_retired;
-    {
-        std::lock_guard lock(mutex_);
-        old = std::exchange(current_, std::move(track));
-        old_next = std::move(next_);
-        old_retired = take_retired();
-        frames_ = 0;
-        paused_ = false;
+    while (segments_.size() > 1) {
+        // Samples of a dropped track already in the converter must not reach the output.
+        if (segments_.back().fed)
+            stale_ = true;
+        dropped.push_back(std::move(segments_.back().track.source));
+        segments_.pop_back();
     }
+    list_.reset();
+    list_next_ = 0;
+    passed_tail_.clear();
 }
 
-void GaplessStream::queue(std::unique_ptr<TrackDecoder> next)
+void GaplessStream::queue(QueuedTrack next)
 {
-    std::unique_ptr<TrackDecoder> old, old_retired;
-    {
-        std::lock_guard lock(mutex_);
-        old = std::exchange(next_, std::move(next));
-        old_retired = take_retired();
+    Dropped dropped;
+    std::lock_guard lock(mutex_);
+    drop_following(dropped.sources);
+    if (next.source && !segments_.empty())
+        segments_.push_back(Segment { std::move(next) });
+}
+
+void GaplessStream::play_through(std::shared_ptr<const TrackList> list, std::size_t from, TrackOpener open)
+{
+    // The first track that opens, before the lock is taken.
+    std::vector<PassedOverTrack> failed;
+    QueuedTrack first;
+    std::size_t i = from;
+    for (; list && i < list->size() && !first.source; ++i) {
+        const Track& track = *(*list)[i];
+        const std::string path = track.file().str();
+        try {
+            first = QueuedTrack { open(path), track.length, i };
+        } catch (const std::exception& e) {
+            failed.push_back({ i, path, e.what() });
+        }
     }
+    Dropped dropped;
+    std::lock_guard lock(mutex_);
+    drop_following(dropped.sources);
+    if (segments_.empty()) {
+        dropped.sources.push_back(std::move(first.source));
+        return;
+    }
+    if (first.source) {
+        segments_.push_back(Segment { std::move(first) });
+        segments_.back().passed_over = std::move(failed);
+    } else {
+        passed_tail_ = std::move(failed);
+    }
+    list_ = std::move(list);
+    list_next_ = i;
+    opener_ = open;
 }
 
 void GaplessStream::clear_queue()
 {
-    queue(nullptr);
+    queue({});
 }
 
 void GaplessStream::stop()
 {
-    start(nullptr);
+    start({});
 }
 
 void GaplessStream::set_paused(bool paused)
@@ -251,41 +285,233 @@ void GaplessStream::set_paused(bool paused)
 
 GaplessStream::Status GaplessStream::status()
 {
-    std::unique_ptr<TrackDecoder> old_retired;
+    std::vector<std::unique_ptr<PcmSource>> retired;
     std::lock_guard lock(mutex_);
-    old_retired = take_retired();
+    retired = std::move(retired_);
+    retired_.clear();
     Status s;
-    s.has_track = current_ != nullptr;
-    s.finished = current_ && current_->finished() && !next_;
-    s.has_next = next_ != nullptr;
-    s.frames = frames_;
     s.changes = changes_;
-    s.known_length = current_ ? current_->known_length() : 0.0;
+    if (segments_.empty())
+        return s;
+    const Segment& front = segments_.front();
+    s.has_track = true;
+    s.finished = segments_.size() == 1 && front.input_done && converter_out() >= front.end;
+    s.has_next = segments_.size() > 1;
+    s.frames = front.frames;
+    s.known_length = front.track.known_length;
+    s.index = front.track.index;
+    if (s.has_next)
+        s.next_index = segments_[1].track.index;
     return s;
 }
 
-void GaplessStream::mix(std::uint8_t* stream, int len)
+std::vector<PassedOverTrack> GaplessStream::take_passed_over()
+{
+    std::lock_guard lock(mutex_);
+    return std::exchange(passed_due_, {});
+}
+
+void GaplessStream::open_following()
+{
+    if (!list_ || !opener_)
+        return;
+    std::vector<PassedOverTrack> failed;
+    while (list_next_ < list_->size()) {
+        const std::size_t i = list_next_++;
+        const Track& track = *(*list_)[i];
+        std::string path = track.file().str();
+        try {
+            Segment next { QueuedTrack { opener_(path), track.length, i } };
+            next.passed_over = std::move(failed);
+            segments_.push_back(std::move(next));
+            return;
+        } catch (const std::exception& e) {
+            failed.push_back({ i, std::move(path), e.what() });
+        }
+    }
+    for (PassedOverTrack& f : failed)
+        passed_tail_.push_back(std::move(f));
+}
+
+void GaplessStream::retire_front()
+{
+    retired_.push_back(std::move(segments_.front().track.source));
+    segments_.pop_front();
+    ++changes_;
+    for (PassedOverTrack& f : segments_.front().passed_over)
+        passed_due_.push_back(std::move(f));
+    segments_.front().passed_over.clear();
+    // The one after it is opened now, while the new track plays.
+    if (segments_.size() == 1)
+        open_following();
+}
+
+std::uint64_t GaplessStream::output_frame_of(std::uint64_t input_frames) const
+{
+    return resampler_ ? resampler_->output_frames_for(input_frames) : 0;
+}
+
+std::uint64_t GaplessStream::converter_out() const
+{
+    return resampler_ ? resampler_->frames_out() : 0;
+}
+
+bool GaplessStream::restart_converter(const PcmFormat& format)
+{
+    resampler_.reset();
+    if (shaper_)
+        SDL_FreeAudioStream(shaper_);
+    shaper_ = nullptr;
+    converter_format_ = {};
+    stale_ = false;
+    if (format.rate <= 0 || format.channels <= 0 || format.channels > 255 || out_.rate <= 0)
+        return false;
+    if (format.channels != out_.channels || out_.format != AUDIO_S16SYS) {
+        shaper_ = SDL_NewAudioStream(AUDIO_S16SYS, static_cast<Uint8>(format.channels), out_.rate,
+            out_.format, static_cast<Uint8>(out_.channels), out_.rate);
+        if (!shaper_)
+            return false;
+    }
+    resampler_ = std::make_unique<Resampler>(format.rate, out_.rate, format.channels);
+    converter_format_ = format;
+    return true;
+}
+
+void GaplessStream::drain()
+{
+    // The input is over for now: the last samples come out, to the frame, and the converter takes no more.
+    resampler_->finish();
+    // Nothing is ever held back after that; should it be, what is left is given up rather than waited for.
+    if (resampler_->available() == 0)
+        for (Segment& s : segments_)
+            if ((s.input_done || s.split) && s.end > converter_out())
+                s.end = converter_out();
+}
+
+int GaplessStream::take_output(std::uint8_t* dst, int frames)
+{
+    const auto n = static_cast<std::size_t>(frames);
+    if (!shaper_)
+        return static_cast<int>(resampler_->get(reinterpret_cast<std::int16_t*>(dst), n));
+    resampled_.resize(n * static_cast<std::size_t>(converter_format_.channels));
+    const std::size_t got = resampler_->get(resampled_.data(), n);
+    const int bytes = static_cast<int>(got) * converter_format_.frame_bytes();
+    if (got == 0 || SDL_AudioStreamPut(shaper_, resampled_.data(), bytes) != 0)
+        return 0;
+    // At one rate the shaper hands out each frame as it comes.
+    const int out = SDL_AudioStreamGet(shaper_, dst, static_cast<int>(got) * out_.frame_bytes());
+    return out > 0 ? out / out_.frame_bytes() : 0;
+}
+
+bool GaplessStream::feed()
+{
+    Segment* seg = nullptr;
+    for (Segment& s : segments_)
+        if (!s.input_done) {
+            seg = &s;
+            break;
+        }
+    if (!seg && list_ && list_next_ < list_->size()) {
+        const std::size_t before = segments_.size();
+        open_following();
+        if (segments_.size() > before)
+            seg = &segments_.back();
+    }
+    Segment& front = segments_.front();
+    if (seg && !seg->split) {
+        PcmSource& source = *seg->track.source;
+        const PcmFormat format = source.format();
+        // A finished converter, or one that holds samples of a dropped track, starts anew before the next
+        // track; so does one of another form.
+        const bool fits = resampler_ && format == converter_format_ && !stale_ && !resampler_->finished();
+        if (!fits && seg == &front && (!seg->fed || !resampler_)) {
+            // Nothing of an earlier track is left in the converter.
+            if (!restart_converter(format)) {
+                seg->input_done = true;
+                seg->end = converter_out();
+                return true;
+            }
+        } else if (!fits && seg->fed && resampler_) {
+            // The track changes form midway: what it gave so far plays out first.
+            seg->split = true;
+            seg->end = output_frame_of(resampler_->frames_in());
+        }
+        if (resampler_ && format == converter_format_ && !stale_ && !resampler_->finished() && !seg->split) {
+            const int frame = format.frame_bytes();
+            const int room = static_cast<int>(buffer_.size()) - static_cast<int>(buffer_.size()) % frame;
+            const int got = source.read(buffer_.data(), room);
+            if (got > 0) {
+                resampler_->put(reinterpret_cast<const std::int16_t*>(buffer_.data()),
+                    static_cast<std::size_t>(got / frame));
+                seg->fed = true;
+                return true;
+            }
+            if (source.format() != format)
+                return true; // the next feed meets the new form
+            seg->input_done = true;
+            seg->end = output_frame_of(resampler_->frames_in());
+            return true;
+        }
+    }
+    // Nothing to put in now: the current track's last frames are drained out of the converter.
+    if (!resampler_ && (front.input_done || front.split)) {
+        front.end = 0; // its converter is gone (a new output): it has played
+        return true;
+    }
+    if (resampler_ && !resampler_->finished() && (front.input_done || front.split)
+        && front.end > converter_out()) {
+        drain();
+        return true;
+    }
+    return false;
+}
+
+int GaplessStream::mix(std::uint8_t* stream, int len)
 {
     std::lock_guard lock(mutex_);
     if (paused_)
-        return;
+        return 0;
     const int frame = out_.frame_bytes();
     int filled = 0;
-    while (current_ && filled < len) {
-        if (!current_->finished()) {
-            const int got = current_->read(stream + filled, len - filled);
-            filled += got;
-            frames_ += static_cast<std::uint64_t>(got / frame);
-            if (filled >= len)
+    // Each step hands out frames, changes track, opens one or puts samples in; the bound only keeps a
+    // source that never ends from holding the audio thread.
+    for (int step = 0; step < (1 << 20) && !segments_.empty() && len - filled >= frame; ++step) {
+        Segment& front = segments_.front();
+        if ((front.input_done || front.split) && converter_out() >= front.end) {
+            if (front.split) {
+                // Its samples of the old form are out: the converter starts anew in the new one.
+                front.split = false;
+                front.fed = false;
+                continue;
+            }
+            if (segments_.size() == 1) {
+                // The end of the list: the tracks passed over after the last are due now.
+                for (PassedOverTrack& f : passed_tail_)
+                    passed_due_.push_back(std::move(f));
+                passed_tail_.clear();
                 break;
+            }
+            // The next track goes on in the same buffer.
+            retire_front();
+            continue;
         }
-        // The current track has given its last sample: the queued one goes on in the same buffer.
-        if (!next_)
+        const std::size_t available = resampler_ ? resampler_->available() : 0;
+        if (available > 0) {
+            std::uint64_t want
+                = std::min<std::uint64_t>(available, static_cast<std::uint64_t>((len - filled) / frame));
+            if (front.input_done || front.split)
+                want = std::min(want, front.end - converter_out());
+            const int got = take_output(stream + filled, static_cast<int>(want));
+            if (got <= 0)
+                break;
+            filled += got * frame;
+            front.frames += static_cast<std::uint64_t>(got);
+            continue;
+        }
+        if (!feed())
             break;
-        retired_ = std::exchange(current_, std::move(next_));
-        frames_ = 0;
-        ++changes_;
     }
+    return filled;
 }
 
 } // namespace orro

@@ -1,17 +1,26 @@
 // Playing a list through without a gap: our own MP3 decoding (libmpg123 over a track's audio window) fed to
-// the mixer's music hook, with the next track ready to take over inside the audio buffer in which the current
-// one ends.
+// the mixer's music hook through one converter that runs on from track to track, with the tracks that follow
+// opened by the stream itself inside the audio buffer in which the one before them ends.
 #pragma once
 
+#include "audio/playback.hpp"
+#include "audio/resampler.hpp"
+#include "library/track.hpp"
+
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 struct _SDL_AudioStream;
-struct SDL_RWops;
 struct mpg123_handle_struct;
+struct SDL_RWops;
 
 namespace orro {
 
@@ -23,86 +32,162 @@ struct OutputSpec {
     int frame_bytes() const;
 };
 
-// One MP3 track: libmpg123 decodes the audio window of the file (its encoder delay and padding dropped, as a
-// LAME or Xing header gives them) and SDL converts it to the output's format. Opening reads the first frame,
-// so a file that holds no MPEG audio fails here, on the calling thread, and never in the audio callback.
-class TrackDecoder {
+// The form of a track's samples: signed 16-bit in the machine's order, interleaved.
+struct PcmFormat {
+    long rate = 0;
+    int channels = 0;
+    int frame_bytes() const { return 2 * channels; }
+    bool operator==(const PcmFormat&) const = default;
+};
+
+// One track's samples at its own rate, read in order.
+class PcmSource {
 public:
-    // Raises PlaybackError with the cause when the file cannot be opened or decoded. `known_length` (seconds,
-    // 0 when unknown) is carried for the position at the end.
-    TrackDecoder(const std::string& path, double known_length, const OutputSpec& out);
-    ~TrackDecoder();
+    virtual ~PcmSource() = default;
+    // The form of what the next read gives (a stream may change it between two reads).
+    virtual PcmFormat format() const = 0;
+    // Writes up to `bytes` (a whole number of frames of format()) to `dst`; 0 once the track has ended.
+    virtual int read(std::uint8_t* dst, int bytes) = 0;
+};
+
+// One MP3 track: libmpg123 decodes the audio window of the file (its encoder delay and padding dropped, as a
+// LAME or Xing header gives them). Opening reads the first frame, so a file that holds no MPEG audio fails
+// there, on the opening thread.
+class TrackDecoder final : public PcmSource {
+public:
+    // Raises PlaybackError with the cause when the file cannot be opened or decoded.
+    explicit TrackDecoder(const std::string& path);
+    ~TrackDecoder() override;
     TrackDecoder(const TrackDecoder&) = delete;
     TrackDecoder& operator=(const TrackDecoder&) = delete;
 
-    // Writes up to `bytes` of output samples (a whole number of frames) to `dst`; fewer only once the track
-    // has ended, after which finished() is true.
-    int read(std::uint8_t* dst, int bytes);
-    bool finished() const { return finished_; }
-    double known_length() const { return known_length_; }
+    PcmFormat format() const override { return format_; }
+    int read(std::uint8_t* dst, int bytes) override;
 
 private:
-    void open_stream(long rate, int channels);
     void close();
 
     mpg123_handle_struct* mh_ = nullptr;
     SDL_RWops* rw_ = nullptr; // the audio window that the decoder reads
-    _SDL_AudioStream* stream_ = nullptr;
-    OutputSpec out_;
-    long in_rate_ = 0;
-    int in_channels_ = 0;
-    bool eof_ = false; // the decoder has given its last sample
-    bool flushed_ = false; // and the converter has been told so
-    bool finished_ = false; // and everything has been handed out
-    double known_length_ = 0.0;
-    std::array<std::uint8_t, 16384> buffer_ {}; // decoded samples on their way to the converter
+    PcmFormat format_;
+    bool ended_ = false;
 };
 
-// The source of the mixer's music hook: the current track and the one queued after it. The audio thread reads
-// them in the hook; the main thread swaps them under the same lock and only for as long as a swap takes (a
-// track is opened before the lock is taken, and a finished one is closed after it is released).
+// What the stream plays: a track's samples, the length that the position reads at its end (seconds, 0 when
+// unknown) and its place in the list that plays through, if it came from one.
+struct QueuedTrack {
+    std::unique_ptr<PcmSource> source;
+    double known_length = 0.0;
+    std::optional<std::size_t> index;
+};
+
+// Opens tracks for the stream: the decoder of a file (raises PlaybackError with the cause).
+using TrackOpener = std::unique_ptr<PcmSource> (*)(const std::string& path);
+
+// The source of the mixer's music hook: the current track and the ones after it. The tracks' samples pass
+// through one converter to the output's form; from one track to the next of the same form the converter
+// runs on, so a tone cut into files is played whole at any rate. At the end of the last track (or before a
+// track of another form) it is drained: everything a track holds is played, to the frame.
+//
+// The audio thread reads the tracks in the hook; the main thread swaps them under the same lock, only for as
+// long as a swap takes (a track is opened before the lock is taken, and finished ones are closed after it is
+// released). Given a list to play through, the stream opens each next track itself, on the audio thread, as
+// soon as the one before it has given its last sample, however short that track is.
 class GaplessStream {
 public:
     struct Status {
         bool has_track = false; // a track was started and not stopped since
-        bool finished = false; // it has played to its end, and no queued track took over
+        bool finished = false; // it has played to its end, and no track follows
         bool has_next = false;
         std::uint64_t frames = 0; // frames of the current track handed to the output
-        std::uint64_t changes = 0; // how often a queued track has taken over, since the stream was made
+        std::uint64_t changes = 0; // how often a following track has taken over, since the stream was made
         double known_length = 0.0; // of the current track, seconds
+        std::optional<std::size_t> index; // of the current track in the list
+        std::optional<std::size_t> next_index; // of the first track ready to follow it
     };
+
+    GaplessStream();
+    ~GaplessStream();
+    GaplessStream(const GaplessStream&) = delete;
+    GaplessStream& operator=(const GaplessStream&) = delete;
 
     // Hooks the stream into the mixer, or unhooks it (the mixer's own music stream then plays again).
     void install(const OutputSpec& out);
     void uninstall();
     bool installed() const { return installed_; }
     const OutputSpec& output() const { return out_; }
+    // The output's form without the mixer (the stream is driven by calling mix).
+    void set_output(const OutputSpec& out);
 
-    // Plays `track` from its start in place of anything earlier (the queued track is dropped), unpaused.
-    void start(std::unique_ptr<TrackDecoder> track);
-    // The track that takes over when the current one ends; replaces a queued one.
-    void queue(std::unique_ptr<TrackDecoder> next);
+    // Plays `track` from its start in place of anything earlier (what followed is dropped), unpaused.
+    void start(QueuedTrack track);
+    // The one track that takes over when the current one ends, in place of what would follow.
+    void queue(QueuedTrack next);
+    // The tracks list[from], list[from + 1], ... follow the current one, each in turn; one that cannot be
+    // opened is passed over. The first that opens is opened here, on the calling thread; each later one by
+    // the stream when the track before it has given its last sample. The list's records outlive the stream.
+    void play_through(std::shared_ptr<const TrackList> list, std::size_t from, TrackOpener open);
     void clear_queue();
-    // Drops the current and the queued track: silence.
+    // Drops the current track and those that follow: silence.
     void stop();
     void set_paused(bool paused);
     Status status();
+    // The tracks passed over before the one that now plays (or, once the list has ended, after the last),
+    // each given once.
+    std::vector<PassedOverTrack> take_passed_over();
 
-    // The hook itself: fills one buffer of the output (the mixer has already filled it with silence).
-    void mix(std::uint8_t* stream, int len);
+    // The hook itself: fills one buffer of the output (the mixer has already filled it with silence);
+    // answers the bytes it filled.
+    int mix(std::uint8_t* stream, int len);
 
 private:
-    std::unique_ptr<TrackDecoder> take_retired();
+    struct Segment {
+        explicit Segment(QueuedTrack t)
+            : track(std::move(t))
+        {
+        }
+        QueuedTrack track;
+        std::vector<PassedOverTrack> passed_over; // the list's tracks before this one that failed to open
+        bool input_done = false; // the converter has all of the track's samples
+        bool split = false; // the track changes form: its samples so far drain before the converter restarts
+        bool fed = false; // some of its samples went into the converter since it last restarted
+        std::uint64_t end = 0; // with input_done or split: the converter's output frame where its part ends
+        std::uint64_t frames = 0; // frames handed to the output
+    };
+    // Opens the list's next track that opens, as the last segment; the ones that fail before it are kept
+    // for the change (or, with none left, for the end).
+    void open_following();
+    void retire_front();
+    // Gives the converter more input: the first track not yet all in, or silence to drain it.
+    bool feed();
+    bool restart_converter(const PcmFormat& format);
+    void drain();
+    std::uint64_t converter_out() const;
+    int take_output(std::uint8_t* dst, int frames);
+    void drop_following(std::deque<std::unique_ptr<PcmSource>>& dropped);
+    std::uint64_t output_frame_of(std::uint64_t input_frames) const;
 
     std::mutex mutex_;
     OutputSpec out_;
     bool installed_ = false;
-    std::unique_ptr<TrackDecoder> current_;
-    std::unique_ptr<TrackDecoder> next_;
-    std::unique_ptr<TrackDecoder> retired_; // a finished track, closed on the main thread
+    std::deque<Segment> segments_; // the current track first
+    std::vector<std::unique_ptr<PcmSource>> retired_; // finished tracks, closed on the main thread
+    std::shared_ptr<const TrackList> list_;
+    std::size_t list_next_ = 0; // the index of the list's next track to open
+    TrackOpener opener_ = nullptr;
+    std::vector<PassedOverTrack> passed_tail_; // failed after the last track that opened
+    std::vector<PassedOverTrack> passed_due_; // ready for take_passed_over
     bool paused_ = false;
-    std::uint64_t frames_ = 0;
     std::uint64_t changes_ = 0;
+
+    // The converter: our resampler to the output's rate, then SDL for the output's sample form and channels
+    // when they differ from the track's (at one rate, SDL converts frame for frame).
+    std::unique_ptr<Resampler> resampler_;
+    _SDL_AudioStream* shaper_ = nullptr;
+    PcmFormat converter_format_;
+    bool stale_ = false; // holds samples of a dropped track after the current one's: restart after it
+    std::array<std::uint8_t, 16384> buffer_ {}; // samples on their way to the converter
+    std::vector<std::int16_t> resampled_; // on their way to the shaper
 };
 
 } // namespace orro

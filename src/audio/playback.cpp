@@ -249,7 +249,44 @@ void PlaybackEngine::queue_next(const std::string& path, double known_length)
     if (!is_initialised() || !stream_->installed())
         throw PlaybackError("no audio output");
     check_regular_file(path);
-    stream_->queue(std::make_unique<TrackDecoder>(path, known_length, stream_->output()));
+    stream_->queue(QueuedTrack { std::make_unique<TrackDecoder>(path), known_length, std::nullopt });
+}
+
+namespace {
+
+std::unique_ptr<PcmSource> open_track(const std::string& path)
+{
+    check_regular_file(path);
+    return std::make_unique<TrackDecoder>(path);
+}
+
+} // namespace
+
+void PlaybackEngine::play_through(std::shared_ptr<const TrackList> list, std::size_t from)
+{
+    if (!gapless_ || !stream_)
+        throw PlaybackError("gapless playing is off");
+    if (!is_initialised() || !stream_->installed())
+        throw PlaybackError("no audio output");
+    stream_->play_through(std::move(list), from, open_track);
+}
+
+ThroughState PlaybackEngine::through_state()
+{
+    ThroughState t;
+    if (!stream_)
+        return t;
+    const GaplessStream::Status s = stream_->status();
+    t.changes = s.changes;
+    t.index = s.index;
+    t.next = s.next_index;
+    t.ended = gapless_ && started_ && s.finished;
+    return t;
+}
+
+std::vector<PassedOverTrack> PlaybackEngine::take_passed_over()
+{
+    return stream_ ? stream_->take_passed_over() : std::vector<PassedOverTrack> {};
 }
 
 void PlaybackEngine::clear_next()
@@ -272,7 +309,7 @@ void PlaybackEngine::load(const std::string& path, double known_length)
     if (gapless_) {
         if (!stream_ || !stream_->installed())
             throw PlaybackError("no audio output");
-        pending_ = std::make_unique<TrackDecoder>(path, known_length, stream_->output());
+        pending_ = std::make_unique<TrackDecoder>(path);
         gapless_loaded_ = true;
         gapless_path_ = path;
         gapless_length_ = known_length;
@@ -309,8 +346,8 @@ void PlaybackEngine::play_gapless()
         throw PlaybackError("no track loaded");
     // Played again: the track is opened anew, so that it starts from its beginning.
     if (!pending_)
-        pending_ = std::make_unique<TrackDecoder>(gapless_path_, gapless_length_, stream_->output());
-    stream_->start(std::move(pending_));
+        pending_ = std::make_unique<TrackDecoder>(gapless_path_);
+    stream_->start(QueuedTrack { std::move(pending_), gapless_length_, std::nullopt });
     started_ = true;
     last_ms_ = 0.0;
 }

@@ -5,10 +5,15 @@
 // The playback engine: SDL2_mixer's music stream, one per process, playing one track at a time.
 #pragma once
 
+#include "library/track.hpp"
+
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 struct _Mix_Music;
 struct SDL_RWops;
@@ -23,6 +28,21 @@ class TrackDecoder;
 class PlaybackError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+};
+
+// A track of a list playing through that could not be opened, and why.
+struct PassedOverTrack {
+    std::size_t index = 0;
+    std::string path;
+    std::string cause;
+};
+
+// Where a list playing through stands, read at one instant.
+struct ThroughState {
+    std::uint64_t changes = 0; // as track_changes()
+    std::optional<std::size_t> index; // of the track that plays, once one of the list has taken over
+    std::optional<std::size_t> next; // of the track ready to follow it
+    bool ended = false; // as ended()
 };
 
 // The one music stream of the process. Its state after each call:
@@ -82,6 +102,16 @@ public:
     // of any queued one. Raises PlaybackError when gapless playing is off, the output is not open, or the
     // file cannot be opened or decoded; nothing is queued then.
     void queue_next(const std::string& path, double known_length = 0.0);
+    // With gapless playing on: the tracks list[from], list[from + 1], ... follow the current one, each in
+    // turn, in place of any queued one; a track that cannot be opened is passed over (take_passed_over). The
+    // first that opens is opened here; each later one by the engine itself as soon as the track before it
+    // has given its last sample, however short that track is. Raises PlaybackError as queue_next does when
+    // gapless playing is off or the output is not open.
+    void play_through(std::shared_ptr<const TrackList> list, std::size_t from);
+    ThroughState through_state();
+    // The list's tracks passed over before the one that now plays (or after the last, once the list has
+    // ended), each given once.
+    std::vector<PassedOverTrack> take_passed_over();
     void clear_next();
     // How often a queued track has taken over from the one before it since the engine was made; a load never
     // counts. The current track's position counts from 0 again at each change.

@@ -133,8 +133,8 @@ void PlayerScreen::load_track(std::size_t index)
         // A load drops whatever the engine had queued; a change it made before (one not yet followed) is
         // stale now.
         list_ended_ = false;
-        passed_over_.clear();
         queued_.reset();
+        (void)engine.take_passed_over();
         seen_changes_ = engine.track_changes();
         if (playing)
             _queue_next();
@@ -160,48 +160,41 @@ void PlayerScreen::_show_track(std::size_t index)
 void PlayerScreen::_queue_next()
 {
     PlaybackEngine& engine = playback();
-    queued_.reset();
-    passed_over_.clear();
-    for (std::size_t i = current + 1; i < tracks.size(); ++i) {
-        const Track& track = *tracks[i];
-        const std::string path = track.file().str();
-        try {
-            engine.queue_next(path, track.length);
-            queued_ = i;
-            return;
-        } catch (const std::exception& e) {
-            passed_over_.push_back("Error loading track " + path + ": " + e.what());
-        }
+    if (!through_list_)
+        through_list_ = std::make_shared<const TrackList>(tracks);
+    try {
+        engine.play_through(through_list_, current + 1);
+    } catch (const std::exception&) {
+        // No output to play through: the track plays alone.
+        engine.clear_next();
     }
-    engine.clear_next();
+    queued_ = engine.through_state().next;
 }
 
 void PlayerScreen::_print_passed_over()
 {
-    for (const std::string& line : passed_over_)
-        print_line(line);
-    passed_over_.clear();
+    for (const PassedOverTrack& t : playback().take_passed_over())
+        print_line("Error loading track " + t.path + ": " + t.cause);
 }
 
 void PlayerScreen::follow_playback()
 {
     if (!continue_)
         return;
-    PlaybackEngine& engine = playback();
-    const std::uint64_t changes = engine.track_changes();
-    if (changes != seen_changes_) {
-        seen_changes_ = changes;
-        if (queued_) {
-            // The queued track is playing already; the screen catches up, as after Next. `playing` stays as
-            // it is: a pause that came after the change and before this step holds the new track.
+    const ThroughState state = playback().through_state();
+    queued_ = state.next;
+    if (state.changes != seen_changes_) {
+        seen_changes_ = state.changes;
+        if (state.index) {
+            // The engine has moved on by itself (maybe through several short tracks); the screen catches up,
+            // as after Next. `playing` stays as it is: a pause that came after the change and before this
+            // step holds the new track.
             _print_passed_over();
-            const std::size_t next = *queued_;
-            _show_track(next);
-            _queue_next();
+            _show_track(*state.index);
             return;
         }
     }
-    if (!list_ended_ && engine.ended()) {
+    if (!list_ended_ && state.ended) {
         // The last track of the list has played to its end.
         _print_passed_over();
         playing = false;

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -119,8 +120,9 @@ public:
 private:
     // Steps 3 to 5 of a load: the slide state reset, the cover and artist read anew.
     void _show_track(std::size_t index);
-    // Readies the first track after the current one that loads as the engine's next; the ones before it that
-    // fail wait in passed_over_ for the change. None: nothing is queued and the list ends with this track.
+    // Hands the engine the tracks after the current one to play through: it readies the first that loads
+    // and opens each later one itself; the ones that fail wait in the engine for the change. None: nothing
+    // is queued and the list ends with this track.
     void _queue_next();
     void _print_passed_over();
     void _reset_scroll();
@@ -131,7 +133,7 @@ private:
     int height_ = 320; // the configured screen.height: places the icon row
     bool continue_ = false; // player.continue
     std::optional<std::size_t> queued_;
-    std::vector<std::string> passed_over_; // the lines of tracks between the current and the queued one
+    std::shared_ptr<const TrackList> through_list_; // `tracks`, for the engine to play through
     std::uint64_t seen_changes_ = 0; // the engine's track changes that this player has followed
     bool list_ended_ = false;
     // The title, artist and time as last rendered, with their widths as the font measures them (which decide

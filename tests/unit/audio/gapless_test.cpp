@@ -1,0 +1,251 @@
+// The play-through stream driven buffer by buffer as the audio thread drives it: a tone cut into tracks at
+// every common rate comes out whole (frames out against frames in, no step at a change), tracks shorter than
+// a buffer follow each other without a gap, and real MP3 files at those rates give every frame they hold.
+#include "audio/gapless.hpp"
+#include "support/mp3_fixtures.hpp"
+#include "support/test_support.hpp"
+
+#include <SDL.h>
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace orro {
+namespace {
+
+constexpr int OUT_RATE = 44100;
+constexpr int BUFFER_FRAMES = 2048;
+constexpr double TONE_HZ = 441.0;
+constexpr double AMPLITUDE = 12000.0;
+
+// Frames [begin, end) of one long stereo tone at `rate`, handed out in reads of at most `chunk` frames:
+// cut into tracks, the parts join up sample for sample.
+class ToneSource final : public PcmSource {
+public:
+    ToneSource(long rate, std::uint64_t begin, std::uint64_t end, int chunk = 997)
+        : rate_(rate)
+        , pos_(begin)
+        , end_(end)
+        , chunk_(chunk)
+    {
+    }
+    PcmFormat format() const override { return { rate_, 2 }; }
+    int read(std::uint8_t* dst, int bytes) override
+    {
+        const auto frames = std::min<std::uint64_t>(
+            { static_cast<std::uint64_t>(bytes / 4), end_ - pos_, static_cast<std::uint64_t>(chunk_) });
+        auto* out = reinterpret_cast<std::int16_t*>(dst);
+        for (std::uint64_t i = 0; i < frames; ++i, ++pos_) {
+            const double t = static_cast<double>(pos_) / static_cast<double>(rate_);
+            const auto v
+                = static_cast<std::int16_t>(std::lround(AMPLITUDE * std::sin(2.0 * M_PI * TONE_HZ * t)));
+            out[2 * i] = v;
+            out[2 * i + 1] = v;
+        }
+        return static_cast<int>(frames * 4);
+    }
+
+private:
+    long rate_;
+    std::uint64_t pos_;
+    std::uint64_t end_;
+    int chunk_;
+};
+
+// The stream's opener for the tests' lists: "tone:RATE:BEGIN:END" is a part of the tone, a real path an MP3
+// file, anything else a track that fails to open.
+std::unique_ptr<PcmSource> open_test_track(const std::string& path)
+{
+    long rate = 0;
+    unsigned long long begin = 0, end = 0;
+    if (std::sscanf(path.c_str(), "/t/tone:%ld:%llu:%llu", &rate, &begin, &end) == 3)
+        return std::make_unique<ToneSource>(rate, begin, end);
+    if (path.rfind("/t/", 0) == 0)
+        throw PlaybackError("no such test track");
+    return std::make_unique<TrackDecoder>(path);
+}
+
+std::string tone_path(long rate, std::uint64_t begin, std::uint64_t end)
+{
+    return "/t/tone:" + std::to_string(rate) + ":" + std::to_string(begin) + ":" + std::to_string(end);
+}
+
+// What the output received, and at which output frame each change of track came.
+struct Played {
+    std::vector<std::int16_t> left;
+    std::vector<std::uint64_t> changes_at; // where a buffer held one change
+    std::uint64_t changes = 0;
+};
+
+// Plays the stream to its end in buffers of BUFFER_FRAMES, as the audio thread would.
+Played play_out(GaplessStream& stream)
+{
+    Played p;
+    std::vector<std::uint8_t> buffer(BUFFER_FRAMES * 4);
+    const std::uint64_t first = stream.status().changes;
+    std::uint64_t changes = first;
+    for (int guard = 0; guard < 100000 && !stream.status().finished; ++guard) {
+        std::fill(buffer.begin(), buffer.end(), std::uint8_t { 0 });
+        const int filled = stream.mix(buffer.data(), static_cast<int>(buffer.size()));
+        const auto* samples = reinterpret_cast<const std::int16_t*>(buffer.data());
+        for (int i = 0; i < filled / 4; ++i)
+            p.left.push_back(samples[2 * i]);
+        const GaplessStream::Status s = stream.status();
+        // With one change in the buffer, the new track's frames came after it.
+        if (s.changes == changes + 1)
+            p.changes_at.push_back(p.left.size() - s.frames);
+        changes = s.changes;
+        if (filled == 0 && !s.finished) {
+            ADD_FAILURE() << "a buffer without a sample before the end";
+            break;
+        }
+    }
+    p.changes = changes - first;
+    return p;
+}
+
+std::uint64_t out_frames(std::uint64_t in_frames, long rate)
+{
+    return (in_frames * OUT_RATE + static_cast<std::uint64_t>(rate) - 1) / static_cast<std::uint64_t>(rate);
+}
+
+class GaplessStreamTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        test::ensure_platform();
+        stream.set_output({ OUT_RATE, AUDIO_S16SYS, 2 });
+    }
+
+    // Plays the list through from its first track.
+    Played play_list(const std::vector<std::string>& paths)
+    {
+        records.clear();
+        for (const std::string& p : paths)
+            records.emplace_back("t", p, 0.0, "", "");
+        auto list = std::make_shared<TrackList>();
+        for (const Track& t : records)
+            list->push_back(&t);
+        stream.start(QueuedTrack { open_test_track(paths[0]), 0.0, 0 });
+        stream.play_through(list, 1, open_test_track);
+        return play_out(stream);
+    }
+
+    GaplessStream stream;
+    std::vector<Track> records;
+};
+
+// A 0.5 s tone cut into three tracks at 7,001 and 15,013 frames of its own rate plays as the same tone
+// uncut: as many frames as the whole holds at 44,100 Hz (within 3), each change where the tracks' lengths
+// put it, and no sample that differs from the uncut tone's by more than rounding.
+TEST_F(GaplessStreamTest, AToneCutIntoTracksPlaysWholeAtEveryRate)
+{
+    for (const long rate : { 48000L, 44100L, 32000L, 22050L, 8000L }) {
+        SCOPED_TRACE(rate);
+        const std::uint64_t total = static_cast<std::uint64_t>(rate) / 2;
+        const std::uint64_t cut1 = std::min<std::uint64_t>(7001, total / 3);
+        const std::uint64_t cut2 = std::min<std::uint64_t>(15013, 2 * total / 3);
+        const Played whole = play_list({ tone_path(rate, 0, total) });
+        const Played cut = play_list(
+            { tone_path(rate, 0, cut1), tone_path(rate, cut1, cut2), tone_path(rate, cut2, total) });
+
+        const auto expected = static_cast<long long>(out_frames(total, rate));
+        EXPECT_LE(std::llabs(static_cast<long long>(whole.left.size()) - expected), 3);
+        ASSERT_EQ(cut.left.size(), whole.left.size()) << "no frame lost or added at a change";
+        ASSERT_EQ(cut.changes, 2u);
+        ASSERT_EQ(cut.changes_at.size(), 2u);
+        EXPECT_EQ(cut.changes_at[0], out_frames(cut1, rate));
+        EXPECT_EQ(cut.changes_at[1], out_frames(cut2, rate));
+        int worst = 0;
+        for (std::size_t i = 0; i < cut.left.size(); ++i)
+            worst = std::max(worst, std::abs(cut.left[i] - whole.left[i]));
+        EXPECT_EQ(worst, 0) << "a step at a change";
+        // The tone itself, away from the silence before its start and after its end.
+        double error = 0.0;
+        for (std::size_t i = 1000; i + 1000 < whole.left.size(); ++i) {
+            const double t = static_cast<double>(i) / OUT_RATE;
+            error
+                = std::max(error, std::fabs(whole.left[i] - AMPLITUDE * std::sin(2.0 * M_PI * TONE_HZ * t)));
+        }
+        EXPECT_LT(error, AMPLITUDE / 500) << "the tone at 44,100 Hz";
+        // The uncut tone itself keeps its last samples: its final 10 ms are as loud as the rest.
+        int tail_peak = 0;
+        for (std::size_t i = whole.left.size() - OUT_RATE / 100; i < whole.left.size(); ++i)
+            tail_peak = std::max(tail_peak, std::abs(static_cast<int>(whole.left[i])));
+        EXPECT_GT(tail_peak, AMPLITUDE * 0.9);
+    }
+}
+
+// Tracks of one frame and of 1,152 frames between longer ones: the stream opens each next one itself in the
+// buffer in which the one before ends, so the tone plays on without a gap; a track that fails to open is
+// passed over.
+TEST_F(GaplessStreamTest, TracksShorterThanABufferFollowEachOtherWithoutAGap)
+{
+    for (const long rate : { 44100L, 48000L }) {
+        SCOPED_TRACE(rate);
+        const std::vector<std::uint64_t> cuts { 3000, 3001, 3002, 4154, 4155, 9000 };
+        std::vector<std::string> paths;
+        std::uint64_t from = 0;
+        for (const std::uint64_t c : cuts) {
+            paths.push_back(tone_path(rate, from, c));
+            from = c;
+        }
+        paths.insert(paths.begin() + 3, "/t/broken");
+        const Played whole = play_list({ tone_path(rate, 0, from) });
+        const Played cut = play_list(paths);
+        ASSERT_EQ(cut.left.size(), whole.left.size()) << "no gap and nothing lost";
+        EXPECT_EQ(cut.changes, 5u) << "the six tracks that open";
+        int worst = 0;
+        for (std::size_t i = 0; i < cut.left.size(); ++i)
+            worst = std::max(worst, std::abs(cut.left[i] - whole.left[i]));
+        EXPECT_EQ(worst, 0);
+        const std::vector<PassedOverTrack> passed = stream.take_passed_over();
+        ASSERT_EQ(passed.size(), 1u);
+        EXPECT_EQ(passed[0].index, 3u);
+        EXPECT_EQ(passed[0].path, "/t/broken");
+    }
+}
+
+// Real MP3 files at those rates, decoded by libmpg123 without their encoder delay and padding: each gives
+// every frame it holds, and the list as many frames as the three hold together.
+TEST_F(GaplessStreamTest, Mp3FilesAtEveryRateGiveEveryFrame)
+{
+    using namespace fixtures;
+    const struct {
+        Mpeg version;
+        int rate;
+    } formats[] = { { Mpeg::V1, 48000 }, { Mpeg::V1, 32000 }, { Mpeg::V2, 22050 }, { Mpeg::V25, 8000 } };
+    test::TempDir dir;
+    for (const auto& f : formats) {
+        SCOPED_TRACE(f.rate);
+        StreamParams params;
+        params.format = { f.version, 3, f.rate, false };
+        params.frames = 20;
+        params.bitrates = { 64 };
+        params.header = StreamHeader::Info;
+        params.lame = true;
+        const auto samples = static_cast<std::uint64_t>(std::llround(stream_seconds(params) * f.rate));
+        std::vector<std::string> paths;
+        for (int i = 0; i < 3; ++i) {
+            paths.push_back((dir / ("track" + std::to_string(i) + ".mp3")).string());
+            write_file(paths.back(), mpeg_stream(params));
+        }
+        const Played played = play_list(paths);
+        ASSERT_EQ(played.changes_at.size(), 2u);
+        EXPECT_NEAR(
+            static_cast<double>(played.changes_at[0]), static_cast<double>(out_frames(samples, f.rate)), 3);
+        EXPECT_NEAR(static_cast<double>(played.changes_at[1]),
+            static_cast<double>(out_frames(2 * samples, f.rate)), 3);
+        EXPECT_NEAR(
+            static_cast<double>(played.left.size()), static_cast<double>(out_frames(3 * samples, f.rate)), 3);
+    }
+}
+
+} // namespace
+} // namespace orro
