@@ -54,12 +54,13 @@ std::string startup_error_line(const std::exception& e)
 class MusicScreens final : public ScreenFactory {
 public:
     MusicScreens(const FontSet& fonts, const Palette& palette, DrawSurface& window,
-        const PlayerSettings& player, Touch touch)
+        const PlayerSettings& player, Touch touch, const BrowseSettings& browse)
         : fonts_(fonts)
         , palette_(palette)
         , window_(window)
         , player_(player)
         , touch_(touch)
+        , browse_(browse)
     {
     }
 
@@ -69,8 +70,10 @@ public:
     }
     std::unique_ptr<Screen> make_songs(const TrackList& tracks) override
     {
-        return std::make_unique<SongSelector>(tracks, fonts_, palette_, window_,
+        auto songs = std::make_unique<SongSelector>(tracks, fonts_, palette_, window_,
             area(SongSelector::DEFAULT_AREA), SongSelector::DEFAULT_LINE_HEIGHT, touch_);
+        songs->list.jumps = browse_.jump;
+        return songs;
     }
     std::unique_ptr<Screen> make_albums(const TrackList& tracks) override
     {
@@ -107,13 +110,17 @@ private:
 
     std::unique_ptr<Screen> make_album_screen(const TrackList& tracks) const
     {
-        return std::make_unique<AlbumSelector>(tracks, fonts_, palette_, window_,
+        auto albums = std::make_unique<AlbumSelector>(tracks, fonts_, palette_, window_,
             area(GroupSelector::DEFAULT_AREA), GroupSelector::DEFAULT_LINE_HEIGHT, touch_);
+        albums->list.jumps = browse_.jump;
+        return albums;
     }
     std::unique_ptr<Screen> make_artist_screen(const TrackList& tracks) const
     {
-        return std::make_unique<ArtistSelector>(tracks, fonts_, palette_, window_,
+        auto artists = std::make_unique<ArtistSelector>(tracks, fonts_, palette_, window_,
             area(GroupSelector::DEFAULT_AREA), GroupSelector::DEFAULT_LINE_HEIGHT, touch_);
+        artists->list.jumps = browse_.jump;
+        return artists;
     }
     template <typename Build> static Ahead ahead(Build build)
     {
@@ -138,6 +145,7 @@ private:
     DrawSurface& window_;
     PlayerSettings player_;
     Touch touch_;
+    BrowseSettings browse_;
     Ahead albums_ahead_;
     Ahead artists_ahead_;
     std::size_t ahead_tracks_ = 0;
@@ -394,7 +402,8 @@ int run_player()
                 Font::from_file(small, 16) };
 
             stage = StartupStage::Screens;
-            MusicScreens factory(fonts, palette, window.surface(), player_settings(config()), touch);
+            MusicScreens factory(fonts, palette, window.surface(), player_settings(config()), touch,
+                browse_settings(config()));
             auto menu = factory.make_menu();
             std::vector<InputEvent> held;
             bool scanned = false;

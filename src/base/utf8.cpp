@@ -1,7 +1,9 @@
 #include "base/utf8.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <utf8proc.h>
+#include <vector>
 
 namespace orro::utf8 {
 
@@ -348,6 +350,137 @@ bool is_printable(char32_t c)
         return false;
     default:
         return true;
+    }
+}
+
+namespace {
+
+// The combining marks that accents are made of once Latin, Greek and Cyrillic letters are decomposed: the
+// Combining Diacritical Marks and their Extended and Supplement blocks, those for symbols and the half marks.
+bool is_accent_mark(utf8proc_int32_t c)
+{
+    return (c >= 0x0300 && c <= 0x036F) || (c >= 0x1AB0 && c <= 0x1AFF) || (c >= 0x1DC0 && c <= 0x1DFF)
+        || (c >= 0x20D0 && c <= 0x20FF) || (c >= 0xFE20 && c <= 0xFE2F);
+}
+
+// Letters with a stroke or without their dot that no decomposition takes apart (after case folding).
+utf8proc_int32_t base_letter(utf8proc_int32_t c)
+{
+    switch (c) {
+    case 0x00F8: // ø
+        return 'o';
+    case 0x0142: // ł
+        return 'l';
+    case 0x0111: // đ
+        return 'd';
+    case 0x0127: // ħ
+        return 'h';
+    case 0x0167: // ŧ
+        return 't';
+    case 0x0131: // ı
+        return 'i';
+    default:
+        return c;
+    }
+}
+
+char ascii_lower(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+} // namespace
+
+std::string fold(std::string_view text)
+{
+    if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        std::string out(text);
+        std::transform(out.begin(), out.end(), out.begin(), ascii_lower);
+        return out;
+    }
+    // Only valid UTF-8 reaches utf8proc: a stray byte is left out here.
+    std::string valid_text;
+    valid_text.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        if (const auto c = decode_char(text.substr(i))) {
+            valid_text.append(text.substr(i, c->length));
+            i += c->length;
+        } else {
+            ++i;
+        }
+    }
+    // Decomposition (compatibility forms included) with case folding, in canonical order. A code point
+    // decomposes to at most 18 (U+FDFA), so the first guess of the room rarely needs a second pass.
+    constexpr auto OPTIONS
+        = static_cast<utf8proc_option_t>(UTF8PROC_DECOMPOSE | UTF8PROC_COMPAT | UTF8PROC_CASEFOLD);
+    std::vector<utf8proc_int32_t> points(valid_text.size() + 8);
+    const auto* bytes = reinterpret_cast<const utf8proc_uint8_t*>(valid_text.data());
+    const auto length = static_cast<utf8proc_ssize_t>(valid_text.size());
+    utf8proc_ssize_t n = utf8proc_decompose(
+        bytes, length, points.data(), static_cast<utf8proc_ssize_t>(points.size()), OPTIONS);
+    if (n > static_cast<utf8proc_ssize_t>(points.size())) {
+        points.resize(static_cast<std::size_t>(n));
+        n = utf8proc_decompose(bytes, length, points.data(), n, OPTIONS);
+    }
+    if (n < 0)
+        return {};
+    points.resize(static_cast<std::size_t>(n));
+    std::erase_if(points, is_accent_mark);
+    std::transform(points.begin(), points.end(), points.begin(), base_letter);
+    // Composed again: what stays of a decomposed character (a Hangul syllable, a voiced kana) is whole again.
+    // The composition only shortens the text, and writes UTF-8 into the same room.
+    points.push_back(0);
+    const utf8proc_ssize_t composed = utf8proc_normalize_utf32(
+        points.data(), static_cast<utf8proc_ssize_t>(points.size() - 1), UTF8PROC_COMPOSE);
+    std::string out;
+    out.reserve(static_cast<std::size_t>(std::max<utf8proc_ssize_t>(composed, 0)));
+    for (utf8proc_ssize_t i = 0; i < composed; ++i)
+        append(out, static_cast<char32_t>(points[static_cast<std::size_t>(i)]));
+    return out;
+}
+
+char32_t fold_first(std::string_view text)
+{
+    // The first code point of fold() of the first character, without its allocations: a list that walks
+    // 100,000 rows for the next one that starts with a letter folds each row's first character.
+    const auto first = decode_char(text);
+    if (!first)
+        return 0;
+    const char32_t c = first->code_point;
+    if (c < 0x80)
+        return static_cast<char32_t>(ascii_lower(static_cast<char>(c)));
+    // Kana, CJK ideographs and Hangul syllables have no case or accents, and fold() composes a decomposed
+    // syllable or voiced kana again: the character stays as it is.
+    if ((c >= 0x3040 && c <= 0x30FF) || (c >= 0x3400 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7A3)
+        || (c >= 0x20000 && c <= 0x3FFFF))
+        return c;
+    utf8proc_int32_t points[32];
+    int boundclass = 0;
+    const utf8proc_ssize_t n = utf8proc_decompose_char(static_cast<utf8proc_int32_t>(c), points, 32,
+        static_cast<utf8proc_option_t>(UTF8PROC_DECOMPOSE | UTF8PROC_COMPAT | UTF8PROC_CASEFOLD),
+        &boundclass);
+    for (utf8proc_ssize_t i = 0; i < std::min<utf8proc_ssize_t>(n, 32); ++i)
+        if (!is_accent_mark(points[i]))
+            return static_cast<char32_t>(base_letter(points[i]));
+    return 0;
+}
+
+bool is_letter_or_digit(char32_t c)
+{
+    if (!valid(c))
+        return false;
+    switch (category(c)) {
+    case UTF8PROC_CATEGORY_LU:
+    case UTF8PROC_CATEGORY_LL:
+    case UTF8PROC_CATEGORY_LT:
+    case UTF8PROC_CATEGORY_LM:
+    case UTF8PROC_CATEGORY_LO:
+    case UTF8PROC_CATEGORY_ND:
+    case UTF8PROC_CATEGORY_NL:
+    case UTF8PROC_CATEGORY_NO:
+        return true;
+    default:
+        return false;
     }
 }
 

@@ -5,8 +5,9 @@
 //
 // UTF-8 through utf8proc: decoding and checking a character, telling why bytes are not UTF-8, converting
 // between texts and code points, cutting a text without splitting a character, and the full Unicode
-// lower-case mapping (what command names are sorted by). Every routine of the program that reads or writes
-// UTF-8 goes through here.
+// lower-case mapping (what command names are sorted by), and the folding that finding a text by what was
+// typed compares (case and accents). Every routine of the program that reads or writes UTF-8 goes through
+// here.
 #pragma once
 
 #include <cstddef>
@@ -82,5 +83,22 @@ std::u32string lower_full(std::u32string_view text);
 // surrogates, private-use and unassigned ones (Cc, Cf, Cs, Co, Cn) and the separators (Zs, Zl, Zp); the space
 // U+0020 is printable all the same.
 bool is_printable(char32_t c);
+
+// ---- Folding, for finding a text by what was typed ----
+// The text as a search compares it: case folded, compatibility forms taken as their plain letters (a
+// full-width "Ａ" as "a", the ligature "ﬁ" as "fi"), the accents of Latin, Greek and Cyrillic letters left
+// out (the combining diacritical marks after decomposition: "É" is "e", "İ" is "i") and a few letters with a
+// stroke taken as their base letter (ø, ł, đ, ħ, ŧ and the dotless ı); then composed again, so that every
+// other mark stays where it was (a kana's voicing mark) and CJK text passes through unchanged. Bytes that
+// are not UTF-8 are left out. A code point decomposes into at most 18, so the result is at most a fixed
+// number of times as long as the text.
+std::string fold(std::string_view text);
+
+// The first code point of the folded first character of a text; 0 for an empty text, one that does not start
+// with valid UTF-8, or a character that folds to nothing.
+char32_t fold_first(std::string_view text);
+
+// Whether a code point is a letter or a digit (general category L or N).
+bool is_letter_or_digit(char32_t c);
 
 } // namespace orro::utf8

@@ -61,6 +61,8 @@ std::vector<KeySpec> make_table()
             { { R::MusicScreens, D::of_bool(false) } } },
         integer_key("display.blank_after", 0, MAX_BLANK_SECONDS, { { R::MusicScreens, D::of(0) } },
             "integer, seconds"),
+        { "browse.jump", KeyForm::Boolean, "`true` or `false`", 0, 0,
+            { { R::MusicScreens, D::of_bool(false) } } },
         { "font.paths", KeyForm::Section, "mapping", 0, 0,
             { { R::MusicScreens, D::empty_mapping(), FALLS_BACK } } },
         { "font.paths.semibold", KeyForm::Path, "text, font file", 0, 0,

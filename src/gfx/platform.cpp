@@ -49,6 +49,14 @@ Key translate_key(SDL_Keycode sym)
         return Key::Backspace;
     case SDLK_DELETE:
         return Key::Delete;
+    case SDLK_PAGEUP:
+        return Key::PageUp;
+    case SDLK_PAGEDOWN:
+        return Key::PageDown;
+    case SDLK_HOME:
+        return Key::Home;
+    case SDLK_END:
+        return Key::End;
     default:
         return Key::None;
     }

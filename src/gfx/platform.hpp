@@ -31,6 +31,10 @@ enum class Key {
     Down,
     Backspace,
     Delete,
+    PageUp,
+    PageDown,
+    Home,
+    End,
 };
 
 // One input event. A key press carries the text that the key typed (maybe empty). Wheel steps are positive

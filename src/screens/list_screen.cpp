@@ -8,6 +8,11 @@ Key route_list_event(ScrollableList& list, std::optional<std::size_t>& selected,
     // A tap chose a row: the list called the screen's callback, and the screen answers as for Enter.
     if (list.take_tap())
         return Key::Enter;
+    // A page, an end or a letter moved the list's selection: the screen's follows, as after Down and Up.
+    if (list.take_jump()) {
+        selected = list.selected_index;
+        return Key::None;
+    }
     if (event.kind != InputEvent::Kind::KeyPress)
         return Key::None;
     switch (event.key) {

@@ -13,7 +13,8 @@
 
 namespace orro {
 
-// Hands the event to the list, then copies the list's selection to the screen's on Down and Up. Answers the
+// Hands the event to the list, then copies the list's selection to the screen's on Down and Up (and after a
+// jump, when the list makes them). Answers the
 // key the screen must act on itself: Enter (the main key only, or a tap that chose a row) or Escape;
 // Key::None for everything else.
 Key route_list_event(ScrollableList& list, std::optional<std::size_t>& selected, const InputEvent& event);

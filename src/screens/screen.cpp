@@ -14,4 +14,12 @@ Palette make_palette(const ConfigDict& dict)
     return palette;
 }
 
+BrowseSettings browse_settings(const ConfigDict& dict)
+{
+    const Settings cfg(dict, Reader::MusicScreens);
+    BrowseSettings browse;
+    browse.jump = cfg.boolean("browse.jump");
+    return browse;
+}
+
 } // namespace orro

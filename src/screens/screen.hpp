@@ -39,6 +39,12 @@ Palette make_palette(const ConfigDict& cfg);
 // scrolls, a back control stands in the top-left corner. Off, they are exactly as without the key.
 enum class Touch { Off, On };
 
+// Ways to find a song among thousands (`browse.*`), each off unless the configuration turns it on.
+struct BrowseSettings {
+    bool jump = false; // `browse.jump`: page, end and letter keys in the song, album and artist lists
+};
+BrowseSettings browse_settings(const ConfigDict& cfg);
+
 // The main menu's entries in their order, here so that the menu's answer can name one; MainMenu takes them
 // over (MainMenu::SONGS) with their labels (MainMenu::OPTIONS).
 struct MenuOptions {

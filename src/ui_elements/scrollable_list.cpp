@@ -100,8 +100,61 @@ std::optional<std::size_t> ScrollableList::row_at(Point p) const
     return static_cast<std::size_t>(row);
 }
 
+int ScrollableList::page_rows() const
+{
+    return std::max(1, rect.h / line_h);
+}
+
+bool ScrollableList::take_jump()
+{
+    return std::exchange(jumped_, false);
+}
+
+bool ScrollableList::jump(const InputEvent& event)
+{
+    if (items.empty())
+        return false;
+    const std::size_t last = items.size() - 1;
+    const std::size_t at = std::min(selected_index, last);
+    const auto page = static_cast<std::size_t>(page_rows());
+    switch (event.key) {
+    case Key::PageUp:
+        selected_index = at - std::min(at, page);
+        return true;
+    case Key::PageDown:
+        selected_index = at + std::min(last - at, page);
+        return true;
+    case Key::Home:
+        selected_index = 0;
+        return true;
+    case Key::End:
+        selected_index = last;
+        return true;
+    case Key::None:
+        break;
+    default:
+        return false;
+    }
+    // One typed letter or digit; the walk goes round the rows once at most.
+    const auto typed = utf8::decode_char(event.text);
+    if (!typed || typed->length != event.text.size() || !utf8::is_letter_or_digit(typed->code_point))
+        return false;
+    const char32_t wanted = utf8::fold_first(event.text);
+    if (wanted == 0)
+        return false;
+    for (std::size_t step = 1; step <= items.size(); ++step) {
+        const std::size_t i = (at + step) % items.size();
+        if (utf8::fold_first(items[i]) == wanted) {
+            selected_index = i;
+            return true;
+        }
+    }
+    return false;
+}
+
 void ScrollableList::handle_event(const InputEvent& event)
 {
+    jumped_ = false;
     if (!enabled)
         return;
     if (touch) {
@@ -141,6 +194,9 @@ void ScrollableList::handle_event(const InputEvent& event)
         } else if (event.key == Key::Enter || event.key == Key::KeypadEnter) {
             if (selected_index < items.size() && callback)
                 callback(std::string(items[selected_index]));
+        } else if (jumps && jump(event)) {
+            _ensure_visible();
+            jumped_ = true;
         }
         break;
     default:

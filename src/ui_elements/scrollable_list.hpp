@@ -145,6 +145,17 @@ public:
     // The row under a point of the target, if the point is inside the area and a row is there.
     std::optional<std::size_t> row_at(Point p) const;
 
+    // ---- Jumps (opt-in: `jumps`) ----
+    // PageUp and PageDown move the selection by a page (the rows that the area holds, at least one), Home and
+    // End to the first and the last row, and a typed letter or digit to the next row after the selection
+    // whose text starts with it, case and accents folded (utf8::fold_first), going round from the last row
+    // to the first. Each keeps the selection in view. An empty list takes none of them. Without `jumps`
+    // these keys do nothing.
+    bool jumps = false;
+    // Whether the last event was a jump (at an end, one that left the selection where it was counts); once.
+    bool take_jump();
+    int page_rows() const;
+
     // ---- Touch ----
     static constexpr int TAP_SLOP = 10; // pixels a finger may stray and still tap
     static constexpr int STRIP_WIDTH = 32; // the strip's hit area, at the right edge of the window
@@ -199,6 +210,7 @@ public:
 
 private:
     void clamp_offset(long long offset);
+    bool jump(const InputEvent& event);
     void touch_event(const InputEvent& event);
     void touch_update();
     void strip_to(int y);
@@ -221,6 +233,7 @@ private:
     std::optional<Gesture> gesture_;
     std::vector<Sample> samples_; // the finger's recent places, for the glide's speed
     std::optional<std::size_t> tap_;
+    bool jumped_ = false;
     double fling_speed_ = 0.0;
     double fling_offset_ = 0.0;
     std::uint64_t fling_start_ = 0;

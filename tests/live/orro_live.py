@@ -331,7 +331,10 @@ def write_config(folder, text):
 
 
 def default_config_text(**overrides):
-    """The shipped orro.yaml with top-level keys replaced, each with its whole block (values as YAML text)."""
+    """The shipped orro.yaml with top-level keys replaced, each with its whole block (values as YAML text; None
+    leaves the block out). The `browse` block is left out unless a test gives one: the screens then behave as
+    without those keys, which is what most tests check."""
+    overrides.setdefault("browse", None)
     lines = (source_dir() / "orro.yaml").read_text().splitlines()
     out = []
     skipping = False
@@ -341,12 +344,15 @@ def default_config_text(**overrides):
         skipping = False
         key = line.split(":", 1)[0]
         if key in overrides and not line.startswith((" ", "#")):
-            out.append(f"{key}: {overrides.pop(key)}")
+            value = overrides.pop(key)
+            if value is not None:
+                out.append(f"{key}: {value}")
             skipping = True
         else:
             out.append(line)
     for k, v in overrides.items():
-        out.append(f"{k}: {v}")
+        if v is not None:
+            out.append(f"{k}: {v}")
     return "\n".join(out) + "\n"
 
 

@@ -179,5 +179,53 @@ TEST(PrintableTest, GeneralCategories)
     }
 }
 
+// ---- Folding for search ----
+
+TEST(FoldTest, CaseAndAccentsGoCompatibilityFormsArePlainAndCjkPassesThrough)
+{
+    struct Case {
+        const char* text;
+        const char* folded;
+    } cases[] = {
+        { "Hello World", "hello world" },
+        { "\u00C9mile Zola", "emile zola" }, // precomposed accent
+        { "E\u0301mile", "emile" }, // decomposed accent
+        { "\u00C5NGSTR\u00D6M", "angstrom" },
+        { "Stra\u00DFe", "strasse" }, // case folding, not lower-casing
+        { "\u0130stanbul", "istanbul" }, // the dot above goes with the accents
+        { "\u00D8ystein \u0141\u00F3d\u017A", "oystein lodz" }, // letters with a stroke
+        { "\uFB01ve", "five" }, // a ligature
+        { "\uFF21\uFF22\uFF23 \uFF11", "abc 1" }, // full-width forms
+        { "\u0395\u03BB\u03BB\u03B7\u03BD\u03B9\u03BA\u03AC",
+            "\u03B5\u03BB\u03BB\u03B7\u03BD\u03B9\u03BA\u03B1" },
+        { "\u041C\u043E\u0441\u043A\u0432\u0430\u0301", "\u043C\u043E\u0441\u043A\u0432\u0430" },
+        // CJK, Hangul and kana stay as they are: a voiced kana keeps its mark.
+        { "\u6771\u4EAC\u4E8B\u5909", "\u6771\u4EAC\u4E8B\u5909" },
+        { "\uD55C\uAD6D\uC5B4", "\uD55C\uAD6D\uC5B4" },
+        { "\u304C\u3063\u3053\u3046", "\u304C\u3063\u3053\u3046" },
+        { "a\xFF\xC3"
+          "b",
+            "ab" }, // bytes that are not UTF-8 are left out
+        { "", "" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::string folded = utf8::fold(c.text);
+        EXPECT_EQ(folded, c.folded);
+        // The first character alone folds as it does in the whole text.
+        const auto first = utf8::decode_char(folded);
+        EXPECT_EQ(utf8::fold_first(c.text), first ? first->code_point : 0);
+    }
+}
+
+TEST(FoldTest, LettersAndDigits)
+{
+    for (const char32_t c : { U'a', U'Z', U'7', char32_t { 0xE9 }, char32_t { 0x6771 }, char32_t { 0x0661 } })
+        EXPECT_TRUE(utf8::is_letter_or_digit(c)) << static_cast<unsigned>(c);
+    for (const char32_t c :
+        { U' ', U'/', U'-', char32_t { 0x0301 }, char32_t { 0x1F600 }, char32_t { 0xD800 } })
+        EXPECT_FALSE(utf8::is_letter_or_digit(c)) << static_cast<unsigned>(c);
+}
+
 } // namespace
 } // namespace orro

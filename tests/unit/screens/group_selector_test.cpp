@@ -200,6 +200,27 @@ TEST_F(GroupTest, AnswersAndSelections)
     EXPECT_EQ(artists.handle_event(key(Key::Escape)), ScreenResult { result::Back {} });
 }
 
+TEST_F(GroupTest, JumpsMoveTheSelectionByNameAndToTheEnds)
+{
+    // The rows: Beta, Unknown, Unknown Album, Zoo, alpha, beta.
+    ArtistSelector untouched(store.list(), fonts, palette, window);
+    EXPECT_EQ(untouched.handle_event(key(Key::End)), ScreenResult {});
+    EXPECT_FALSE(untouched.selected_index) << "without jumps End does nothing";
+
+    AlbumSelector albums(store.list(), fonts, palette, window);
+    albums.list.jumps = true;
+    const std::pair<InputEvent, std::size_t> steps[]
+        = { { key(Key::None, "u"), 1 }, { key(Key::None, "U"), 2 }, { key(Key::None, "a"), 4 },
+              { key(Key::Home), 0 }, { key(Key::End), 5 }, { key(Key::PageUp), 0 } };
+    for (const auto& [event, row] : steps) {
+        EXPECT_EQ(albums.handle_event(event), ScreenResult {});
+        EXPECT_EQ(albums.selected_index, row);
+    }
+    albums.handle_event(key(Key::None, "z"));
+    EXPECT_EQ(albums.handle_event(key(Key::Enter)),
+        ScreenResult { result::SelectAlbum { albums.albums.at("Zoo") } });
+}
+
 TEST_F(GroupTest, EmptyListHasNoRowsButAWhiteWindow)
 {
     AlbumSelector albums({}, fonts, palette, window);

@@ -81,6 +81,42 @@ TEST_F(SongTest, AnswersAndSelections)
     }
 }
 
+TEST_F(SongTest, JumpsMoveTheScreensSelectionAndEnterAnswersIt)
+{
+    const test::TrackStore store(numbered(30));
+    struct Case {
+        const char* what;
+        std::vector<InputEvent> keys;
+        std::optional<std::size_t> selected;
+    } cases[] = {
+        { "End", { key(Key::End) }, 29 },
+        { "PageDown twice", { key(Key::PageDown), key(Key::PageDown) }, 14 },
+        { "PageUp on a fresh screen", { key(Key::PageUp) }, 0 },
+        { "a letter no title starts with", { key(Key::None, "x") }, std::nullopt },
+        { "a letter", { key(Key::Down), key(Key::None, "s") }, 2 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SongSelector songs(store.list(), fonts, palette, window);
+        songs.list.jumps = true;
+        for (const InputEvent& e : c.keys)
+            EXPECT_EQ(songs.handle_event(e), ScreenResult {});
+        EXPECT_EQ(songs.selected_index, c.selected);
+        songs.update();
+        if (c.selected) {
+            EXPECT_EQ(songs.handle_event(key(Key::Enter)), ScreenResult { result::PlaySong { *c.selected } });
+            EXPECT_GE(*c.selected * 40, static_cast<std::size_t>(songs.list.offset_y)) << "in view";
+        }
+    }
+    // An empty list: the keys select nothing, and Enter answers nothing.
+    SongSelector empty(TrackList {}, fonts, palette, window);
+    empty.list.jumps = true;
+    for (const Key k : { Key::End, Key::Home, Key::PageDown })
+        empty.handle_event(key(k));
+    EXPECT_FALSE(empty.selected_index);
+    EXPECT_EQ(empty.handle_event(key(Key::Enter)), ScreenResult {});
+}
+
 TEST_F(SongTest, EqualTitlesAnswerTheRowChosen)
 {
     // Two tracks titled "Same": the list hands over the text, and the screen answers the row that was chosen,

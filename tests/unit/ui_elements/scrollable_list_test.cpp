@@ -201,6 +201,78 @@ TEST_F(ListTest, EmptyListIgnoresEverything)
     EXPECT_FALSE(list.hover_index);
 }
 
+// ---- Jumps (opt-in) ----
+
+TEST_F(ListTest, PagesAndEndsMoveTheSelectionWithinTheRowsAndKeepItInView)
+{
+    auto list = make(20);
+    list.jumps = true;
+    ASSERT_EQ(list.page_rows(), 7); // 288 / 40
+    // (key, selected row, offset) after each key, from row 0.
+    struct Step {
+        Key key;
+        std::size_t row;
+        int offset;
+    } steps[] = { { Key::PageUp, 0, 0 }, { Key::PageDown, 7, 32 }, { Key::PageDown, 14, 312 },
+        { Key::PageDown, 19, 512 }, { Key::PageDown, 19, 512 }, { Key::PageUp, 12, 480 }, { Key::Home, 0, 0 },
+        { Key::End, 19, 512 }, { Key::End, 19, 512 }, { Key::PageUp, 12, 480 }, { Key::PageUp, 5, 200 },
+        { Key::PageUp, 0, 0 } };
+    for (const Step& step : steps) {
+        list.handle_event(key(step.key));
+        EXPECT_TRUE(list.take_jump()) << "a jump, also at an end";
+        EXPECT_FALSE(list.take_jump()) << "told once";
+        EXPECT_EQ(list.selected_index, step.row);
+        EXPECT_EQ(list.offset_y, step.offset) << "at row " << step.row;
+    }
+    EXPECT_TRUE(chosen.empty()) << "a jump chooses nothing";
+}
+
+TEST_F(ListTest, ALetterGoesToTheNextRowStartingWithItFoldedAndRound)
+{
+    ScrollableList list(
+        ListItems { "apple", "Banana", "\u00E9clair", "berry", "Eel", "42", "bean", "Cherry" }, AREA, font,
+        40, TEXT, BG, SEL);
+    list.jumps = true;
+    struct Step {
+        const char* typed;
+        std::optional<std::size_t> row; // none: no jump, the selection stays
+    } steps[] = {
+        { "b", 1 }, { "b", 3 }, { "B", 6 }, { "b", 1 }, // the same letter again, either case, round the end
+        { "e", 2 }, { "e", 4 }, { "\u00C9", 2 }, // accents folded both ways
+        { "4", 5 }, { "z", std::nullopt }, { "-", std::nullopt }, { " ", std::nullopt },
+        { "ab", std::nullopt }, // a text of two characters (an input method's) is no letter
+        { "c", 7 }, { "c", 7 }, // the only row: the selection stays on it
+    };
+    std::size_t at = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.typed);
+        list.handle_event(key(Key::None, step.typed));
+        EXPECT_EQ(list.take_jump(), step.row.has_value());
+        at = step.row.value_or(at);
+        EXPECT_EQ(list.selected_index, at);
+    }
+    // Without jumps, the same keys do nothing.
+    ScrollableList plain(ListItems { "a", "b", "c" }, AREA, font, 40, TEXT, BG, SEL);
+    for (const InputEvent& e : { key(Key::None, "c"), key(Key::End), key(Key::PageDown) }) {
+        plain.handle_event(e);
+        EXPECT_FALSE(plain.take_jump());
+        EXPECT_EQ(plain.selected_index, 0u);
+    }
+}
+
+TEST_F(ListTest, AnEmptyListTakesNoJump)
+{
+    auto list = make(0);
+    list.jumps = true;
+    for (const InputEvent& e :
+        { key(Key::PageDown), key(Key::PageUp), key(Key::Home), key(Key::End), key(Key::None, "a") }) {
+        list.handle_event(e);
+        EXPECT_FALSE(list.take_jump());
+        EXPECT_EQ(list.selected_index, 0u);
+        EXPECT_EQ(list.offset_y, 0);
+    }
+}
+
 TEST_F(ListTest, HoverFollowsThePointerAndDisablingStopsEverything)
 {
     auto list = make(3);
