@@ -6,6 +6,7 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 #include <algorithm>
+#include <cstring>
 #include <mpg123.h>
 #include <mutex>
 #include <string>
@@ -142,6 +143,17 @@ int TrackDecoder::read(std::uint8_t* dst, int bytes)
     return 0;
 }
 
+std::uint64_t TrackDecoder::seek(std::uint64_t frame)
+{
+    const off_t reached = mpg123_seek(mh_, static_cast<off_t>(frame), SEEK_SET);
+    if (reached < 0)
+        throw PlaybackError(mpg123_strerror(mh_));
+    ended_ = false;
+    // Past the end the decoder answers the frame asked for; the track has no more than its length.
+    const off_t length = mpg123_length(mh_);
+    return static_cast<std::uint64_t>(length >= 0 ? std::min(reached, length) : reached);
+}
+
 void SDLCALL gapless_hook(void* udata, Uint8* stream, int len)
 {
     (void)static_cast<GaplessStream*>(udata)->mix(stream, len);
@@ -189,7 +201,7 @@ struct Dropped {
 
 } // namespace
 
-void GaplessStream::start(QueuedTrack track)
+void GaplessStream::start(QueuedTrack track, std::uint64_t first_frame, bool paused)
 {
     Dropped dropped;
     std::lock_guard lock(mutex_);
@@ -202,13 +214,15 @@ void GaplessStream::start(QueuedTrack track)
     list_next_ = 0;
     passed_tail_.clear();
     passed_due_.clear();
-    paused_ = false;
+    paused_ = paused;
     // A new start: nothing of what the converter holds belongs to it.
     resampler_.reset();
     converter_format_ = {};
     stale_ = false;
-    if (track.source)
+    if (track.source) {
         segments_.push_back(Segment { std::move(track) });
+        segments_.back().frames = first_frame;
+    }
 }
 
 void GaplessStream::drop_following(std::deque<std::unique_ptr<PcmSource>>& dropped)
@@ -281,6 +295,12 @@ void GaplessStream::set_paused(bool paused)
 {
     std::lock_guard lock(mutex_);
     paused_ = paused;
+}
+
+void GaplessStream::set_volume(int volume)
+{
+    std::lock_guard lock(mutex_);
+    volume_ = std::clamp(volume, 0, MAX_VOLUME);
 }
 
 GaplessStream::Status GaplessStream::status()
@@ -511,7 +531,27 @@ int GaplessStream::mix(std::uint8_t* stream, int len)
         if (!feed())
             break;
     }
+    if (volume_ < MAX_VOLUME && filled > 0)
+        scale(stream, filled);
     return filled;
+}
+
+void GaplessStream::scale(std::uint8_t* stream, int bytes)
+{
+    // The mixer's output is signed 16-bit unless the device asked otherwise; anything else goes through
+    // SDL's own mixing at the volume, over silence.
+    if (out_.format == AUDIO_S16SYS) {
+        for (int i = 0; i + 1 < bytes; i += 2) {
+            std::int16_t sample = 0;
+            std::memcpy(&sample, stream + i, 2);
+            sample = static_cast<std::int16_t>(sample * volume_ / MAX_VOLUME);
+            std::memcpy(stream + i, &sample, 2);
+        }
+        return;
+    }
+    scaled_.assign(stream, stream + bytes);
+    std::memset(stream, 0, static_cast<std::size_t>(bytes));
+    SDL_MixAudioFormat(stream, scaled_.data(), out_.format, static_cast<Uint32>(bytes), volume_);
 }
 
 } // namespace orro

@@ -63,6 +63,9 @@ public:
 
     PcmFormat format() const override { return format_; }
     int read(std::uint8_t* dst, int bytes) override;
+    // Goes to the frame `frame` of the track (its own rate); answers the frame reached (the last one for a
+    // frame beyond the end). Raises PlaybackError when the decoder cannot seek.
+    std::uint64_t seek(std::uint64_t frame);
 
 private:
     void close();
@@ -119,8 +122,9 @@ public:
     // The output's form without the mixer (the stream is driven by calling mix).
     void set_output(const OutputSpec& out);
 
-    // Plays `track` from its start in place of anything earlier (what followed is dropped), unpaused.
-    void start(QueuedTrack track);
+    // Plays `track` in place of anything earlier (what followed is dropped), unpaused or paused; its
+    // position counts from `first_frame` (output frames: where a seek put the track).
+    void start(QueuedTrack track, std::uint64_t first_frame = 0, bool paused = false);
     // The one track that takes over when the current one ends, in place of what would follow.
     void queue(QueuedTrack next);
     // The tracks list[from], list[from + 1], ... follow the current one, each in turn; one that cannot be
@@ -131,6 +135,9 @@ public:
     // Drops the current track and those that follow: silence.
     void stop();
     void set_paused(bool paused);
+    // The loudness of what the hook hands out: 0 (silence) to MAX_VOLUME (the samples as decoded).
+    static constexpr int MAX_VOLUME = 128;
+    void set_volume(int volume);
     Status status();
     // The tracks passed over before the one that now plays (or, once the list has ended, after the last),
     // each given once.
@@ -166,6 +173,8 @@ private:
     int take_output(std::uint8_t* dst, int frames);
     void drop_following(std::deque<std::unique_ptr<PcmSource>>& dropped);
     std::uint64_t output_frame_of(std::uint64_t input_frames) const;
+    // Brings `bytes` of output to the volume.
+    void scale(std::uint8_t* stream, int bytes);
 
     std::mutex mutex_;
     OutputSpec out_;
@@ -178,6 +187,7 @@ private:
     std::vector<PassedOverTrack> passed_tail_; // failed after the last track that opened
     std::vector<PassedOverTrack> passed_due_; // ready for take_passed_over
     bool paused_ = false;
+    int volume_ = MAX_VOLUME;
     std::uint64_t changes_ = 0;
 
     // The converter: our resampler to the output's rate, then SDL for the output's sample form and channels
@@ -188,6 +198,7 @@ private:
     bool stale_ = false; // holds samples of a dropped track after the current one's: restart after it
     std::array<std::uint8_t, 16384> buffer_ {}; // samples on their way to the converter
     std::vector<std::int16_t> resampled_; // on their way to the shaper
+    std::vector<std::uint8_t> scaled_; // output on its way to SDL's mixing at the volume
 };
 
 } // namespace orro

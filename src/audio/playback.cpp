@@ -179,6 +179,7 @@ void PlaybackEngine::initialise()
         audio_started_ = false;
         throw PlaybackError(text);
     }
+    Mix_VolumeMusic(volume_ * MIX_MAX_VOLUME / 100);
     if (gapless_)
         install_gapless();
 }
@@ -190,6 +191,7 @@ void PlaybackEngine::install_gapless()
     if (!stream_ || Mix_QuerySpec(&frequency, &format, &channels) == 0)
         return;
     stream_->install(OutputSpec { frequency, format, channels });
+    stream_->set_volume(volume_ * GaplessStream::MAX_VOLUME / 100);
 }
 
 void PlaybackEngine::shutdown()
@@ -217,8 +219,11 @@ void PlaybackEngine::drop_track()
         stream_->stop();
     gapless_loaded_ = false;
     started_ = false;
+    paused_ = false;
     end_ms_ = 0.0;
     last_ms_ = 0.0;
+    through_list_.reset();
+    through_from_ = 0;
 }
 
 bool PlaybackEngine::loaded() const
@@ -268,6 +273,8 @@ void PlaybackEngine::play_through(std::shared_ptr<const TrackList> list, std::si
         throw PlaybackError("gapless playing is off");
     if (!is_initialised() || !stream_->installed())
         throw PlaybackError("no audio output");
+    through_list_ = list;
+    through_from_ = from;
     stream_->play_through(std::move(list), from, open_track);
 }
 
@@ -349,6 +356,7 @@ void PlaybackEngine::play_gapless()
         pending_ = std::make_unique<TrackDecoder>(gapless_path_);
     stream_->start(QueuedTrack { std::move(pending_), gapless_length_, std::nullopt });
     started_ = true;
+    paused_ = false;
     last_ms_ = 0.0;
 }
 
@@ -364,11 +372,13 @@ void PlaybackEngine::play()
     if (Mix_PlayMusic(music_.get(), 0) != 0)
         throw PlaybackError(Mix_GetError());
     started_ = true;
+    paused_ = false;
     last_ms_ = 0.0;
 }
 
 void PlaybackEngine::pause()
 {
+    paused_ = started_;
     if (gapless_ && stream_)
         stream_->set_paused(true);
     if (is_initialised())
@@ -377,6 +387,7 @@ void PlaybackEngine::pause()
 
 void PlaybackEngine::resume()
 {
+    paused_ = false;
     if (gapless_ && stream_)
         stream_->set_paused(false);
     if (is_initialised())
@@ -422,6 +433,71 @@ double PlaybackEngine::position_ms()
         return last_ms_;
     last_ms_ = seconds * 1000.0;
     return last_ms_;
+}
+
+void PlaybackEngine::set_volume(int percent)
+{
+    volume_ = std::clamp(percent, 0, 100);
+    if (stream_)
+        stream_->set_volume(volume_ * GaplessStream::MAX_VOLUME / 100);
+    if (is_initialised())
+        Mix_VolumeMusic(volume_ * MIX_MAX_VOLUME / 100);
+}
+
+void PlaybackEngine::seek_ms(double ms)
+{
+    if (!started_)
+        return;
+    ms = std::isfinite(ms) ? std::max(0.0, ms) : 0.0;
+    if (gapless_) {
+        seek_gapless(ms);
+        return;
+    }
+    if (!music_)
+        return;
+    const double length_ms = end_ms_ > 0.0 ? end_ms_ : Mix_MusicDuration(music_.get()) * 1000.0;
+    if (length_ms > 0.0)
+        ms = std::min(ms, length_ms);
+    // A track that has ended plays again, from the new place.
+    if (Mix_PlayingMusic() == 0) {
+        if (Mix_PlayMusic(music_.get(), 0) != 0)
+            throw PlaybackError(Mix_GetError());
+        paused_ = false;
+    }
+    if (Mix_SetMusicPosition(ms / 1000.0) != 0)
+        throw PlaybackError(Mix_GetError());
+    last_ms_ = ms;
+}
+
+void PlaybackEngine::seek_gapless(double ms)
+{
+    if (!stream_ || !stream_->installed())
+        return;
+    const GaplessStream::Status s = stream_->status();
+    // The track that plays: one of the list once it has taken over, else the one loaded.
+    std::string path = gapless_path_;
+    double length = gapless_length_;
+    std::size_t from = through_from_;
+    if (s.index && through_list_ && *s.index < through_list_->size()) {
+        const Track& track = *(*through_list_)[*s.index];
+        path = track.file().str();
+        length = track.length;
+        from = *s.index + 1;
+    }
+    if (std::isfinite(length) && length > 0.0)
+        ms = std::min(ms, length * 1000.0);
+    check_regular_file(path);
+    auto decoder = std::make_unique<TrackDecoder>(path);
+    const auto rate = static_cast<double>(decoder->format().rate);
+    const std::uint64_t reached = decoder->seek(static_cast<std::uint64_t>(ms * rate / 1000.0));
+    const double reached_ms = static_cast<double>(reached) * 1000.0 / rate;
+    const auto first_frame
+        = static_cast<std::uint64_t>(reached_ms * static_cast<double>(stream_->output().rate) / 1000.0);
+    stream_->start(QueuedTrack { std::move(decoder), length, s.index }, first_frame, paused_);
+    // What followed the track follows it again.
+    if (through_list_)
+        stream_->play_through(through_list_, from, open_track);
+    last_ms_ = reached_ms;
 }
 
 PlaybackEngine& playback()

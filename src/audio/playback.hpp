@@ -82,6 +82,15 @@ public:
     void resume();
     // Milliseconds the current track has played since its start (see the states above).
     double position_ms();
+    // Goes to `ms` (clamped to 0 and, where the length is known, to the track's end) in the current track,
+    // playing or paused as it was; a track that had played to its end plays again from there. The position
+    // reads the new place at once. Nothing happens before a track has been started. Raises PlaybackError
+    // when the track cannot seek; it then plays on where it was.
+    void seek_ms(double ms);
+    // The loudness of the music, 0 to 100 percent (100 at the start): the mixer's music volume, or the gain
+    // of the play-through decoding; the system's mixer is left alone. Kept across loads and modes.
+    void set_volume(int percent);
+    int volume() const { return volume_; }
 
     bool loaded() const;
     // The title that the mixer's own tag parsing found in what it was given: empty, since the read window
@@ -122,6 +131,7 @@ private:
     void install_gapless();
     void play_gapless();
     double gapless_position_ms();
+    void seek_gapless(double ms);
 
     struct MusicDeleter {
         void operator()(_Mix_Music* music) const;
@@ -131,6 +141,8 @@ private:
     bool started_ = false;
     double end_ms_ = 0.0; // the full length, read once the track has ended
     double last_ms_ = 0.0; // the last position seen while it played
+    bool paused_ = false; // by pause(), until resume() or a new play()
+    int volume_ = 100;
 
     bool gapless_ = false;
     std::unique_ptr<GaplessStream> stream_; // the music hook's source while gapless playing is on
@@ -138,6 +150,8 @@ private:
     bool gapless_loaded_ = false;
     std::string gapless_path_; // the loaded track, opened again when it is played again
     double gapless_length_ = 0.0;
+    std::shared_ptr<const TrackList> through_list_; // the list given to play_through, and from where
+    std::size_t through_from_ = 0;
 };
 
 // The engine of the process.

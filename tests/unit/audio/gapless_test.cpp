@@ -247,5 +247,59 @@ TEST_F(GaplessStreamTest, Mp3FilesAtEveryRateGiveEveryFrame)
     }
 }
 
+// The volume scales what the stream hands out, sample for sample; at full volume the samples are untouched.
+TEST_F(GaplessStreamTest, TheVolumeScalesTheOutput)
+{
+    const Played full = play_list({ tone_path(44100, 0, 20000) });
+    stream.set_volume(GaplessStream::MAX_VOLUME / 4);
+    const Played quiet = play_list({ tone_path(44100, 0, 20000) });
+    stream.set_volume(GaplessStream::MAX_VOLUME);
+    ASSERT_EQ(quiet.left.size(), full.left.size());
+    int peak = 0;
+    for (std::size_t i = 0; i < full.left.size(); ++i) {
+        ASSERT_EQ(quiet.left[i], full.left[i] / 4) << i;
+        peak = std::max(peak, std::abs(static_cast<int>(full.left[i])));
+    }
+    EXPECT_GT(peak, AMPLITUDE * 0.9);
+    stream.set_volume(0);
+    const Played silent = play_list({ tone_path(44100, 0, 20000) });
+    stream.set_volume(GaplessStream::MAX_VOLUME);
+    EXPECT_TRUE(std::all_of(silent.left.begin(), silent.left.end(), [](std::int16_t v) { return v == 0; }));
+}
+
+// A decoder goes to the frame asked for and gives the rest of the track from there, to its last frame; a
+// frame beyond the end gives nothing more.
+TEST_F(GaplessStreamTest, ADecoderSeeksToTheFrameAndGivesTheRest)
+{
+    using namespace fixtures;
+    test::TempDir dir;
+    StreamParams params;
+    params.format = { Mpeg::V1, 3, 44100, false };
+    params.frames = 40;
+    params.bitrates = { 128 };
+    params.header = StreamHeader::Info;
+    params.lame = true;
+    const auto total = static_cast<std::uint64_t>(std::llround(stream_seconds(params) * 44100));
+    const auto path = dir / "seek.mp3";
+    write_file(path, mpeg_stream(params));
+    const auto frames_after = [&](std::uint64_t seek_to) {
+        TrackDecoder decoder(path.string());
+        EXPECT_EQ(decoder.seek(seek_to), std::min(seek_to, total));
+        std::vector<std::uint8_t> buffer(8192);
+        std::uint64_t got = 0;
+        for (int guard = 0; guard < 10000; ++guard) {
+            const int n = decoder.read(buffer.data(), static_cast<int>(buffer.size()));
+            if (n == 0)
+                break;
+            got += static_cast<std::uint64_t>(n / 4);
+        }
+        return got;
+    };
+    EXPECT_EQ(frames_after(0), total);
+    EXPECT_EQ(frames_after(10000), total - 10000);
+    EXPECT_EQ(frames_after(total - 1), 1U);
+    EXPECT_EQ(frames_after(total + 5000), 0U);
+}
+
 } // namespace
 } // namespace orro

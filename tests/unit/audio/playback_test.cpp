@@ -7,9 +7,11 @@
 #include "support/test_support.hpp"
 
 #include <SDL.h>
+#include <SDL_mixer.h>
 #include <chrono>
 #include <gtest/gtest.h>
 #include <thread>
+#include <tuple>
 
 namespace orro {
 namespace {
@@ -329,6 +331,61 @@ TEST_F(PlaybackTest, AnOutputThatCannotOpenFailsWithATextAndCanBeRetried)
     }
     engine.initialise();
     EXPECT_TRUE(engine.is_initialised());
+}
+
+// A seek moves the position at once and the track plays on from there, paused or not, in both of the
+// engine's modes; one after the end plays the track again from the new place.
+TEST_F(PlaybackTest, ASeekMovesThePositionInBothModes)
+{
+    const auto path = dir / "seek.mp3";
+    test::write_silent_mp3(path, 3.0);
+    for (const bool through : { false, true }) {
+        SCOPED_TRACE(through ? "playing through" : "the mixer's stream");
+        engine.set_gapless(through);
+        engine.load(path.string(), 3.0);
+        engine.seek_ms(1000.0);
+        EXPECT_EQ(engine.position_ms(), 0.0) << "nothing happens before the track is started";
+        engine.play();
+        engine.seek_ms(2000.0);
+        EXPECT_NEAR(engine.position_ms(), 2000.0, 60.0);
+        ASSERT_TRUE(eventually([&] { return engine.position_ms() > 2150.0; })) << "it plays on";
+
+        engine.pause();
+        engine.seek_ms(500.0);
+        const double held = engine.position_ms();
+        EXPECT_NEAR(held, 500.0, 60.0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        EXPECT_EQ(engine.position_ms(), held) << "still paused";
+        engine.resume();
+        ASSERT_TRUE(eventually([&] { return engine.position_ms() > held + 100.0; }));
+
+        engine.seek_ms(-50.0);
+        EXPECT_LT(engine.position_ms(), 100.0) << "clamped to the start";
+        engine.seek_ms(1e9);
+        ASSERT_TRUE(eventually([&] { return engine.ended(); })) << "clamped to the end";
+        EXPECT_EQ(engine.position_ms(), 3000.0);
+        engine.seek_ms(2500.0);
+        EXPECT_FALSE(engine.ended()) << "a track that ended plays again";
+        EXPECT_NEAR(engine.position_ms(), 2500.0, 60.0);
+        ASSERT_TRUE(eventually([&] { return engine.ended(); }));
+    }
+    engine.set_gapless(false);
+}
+
+TEST_F(PlaybackTest, TheVolumeIsTheMixersMusicVolumeAndStaysAcrossLoads)
+{
+    const auto path = dir / "vol.mp3";
+    test::write_silent_mp3(path, 0.5);
+    for (const auto& [percent, kept, mixer] :
+        { std::tuple { 50, 50, 64 }, std::tuple { 0, 0, 0 }, std::tuple { 130, 100, MIX_MAX_VOLUME },
+            std::tuple { -5, 0, 0 }, std::tuple { 100, 100, 128 } }) {
+        SCOPED_TRACE(percent);
+        engine.set_volume(percent);
+        engine.load(path.string(), 0.5);
+        engine.play();
+        EXPECT_EQ(engine.volume(), kept);
+        EXPECT_EQ(Mix_VolumeMusic(-1), mixer);
+    }
 }
 
 } // namespace
