@@ -1,5 +1,6 @@
 // Writes the seed corpora of the fuzz targets from the test fixtures: MP3 files of every shape the reader
 // understands, pictures for the cover, and configuration texts.
+#include "support/format_fixtures.hpp"
 #include "support/mp3_fixtures.hpp"
 #include "support/picture_fixtures.hpp"
 
@@ -18,7 +19,7 @@ int main(int argc, char** argv)
     }
     const fs::path source = argv[1];
     const fs::path out = argv[2];
-    for (const char* d : { "config", "mp3", "cover", "playback" })
+    for (const char* d : { "config", "mp3", "cover", "playback", "audio_tags" })
         fs::create_directories(out / d);
 
     fs::copy_file(source / "orro.yaml", out / "config" / "orro.yaml", fs::copy_options::overwrite_existing);
@@ -170,5 +171,56 @@ int main(int argc, char** argv)
     write_file(out / "playback" / "mpeg2.mp3", mpeg_stream(mpeg2));
 
     std::cout << "seeds written to " << out << "\n";
+    // The FLAC, Ogg and MP4 readers: short tones from the real encoders (when installed) with every field
+    // and a cover, and files built byte by byte.
+    namespace t = orro::test;
+    const fs::path tags_dir = out / "audio_tags";
+    t::TagSet fields;
+    fields.title = "Title";
+    fields.album = "Album";
+    fields.artist = "Artist";
+    fields.album_artist = "Various";
+    fields.compilation = true;
+    fields.track = 3;
+    fields.disc = 1;
+    fields.cover = png;
+    const t::Tone tone { 8000, 1, 800, 440, 16 };
+    for (const t::Codec c :
+        { t::Codec::Flac, t::Codec::Vorbis, t::Codec::Opus, t::Codec::Aac, t::Codec::Alac }) {
+        if (t::has_encoder(c))
+            (void)t::encode(tags_dir / (std::string(t::name_of(c)) + t::suffix_of(c)), c, tone, fields);
+    }
+    const ByteVec info = t::flac_block(0, t::flac_streaminfo(44100, 2, 44100), false);
+    write_file(tags_dir / "blocks.flac",
+        t::flac_file({ info, t::flac_block(6, t::flac_picture(png), false),
+            t::flac_block(4, t::vorbis_comments({ "TITLE=T", "ALBUMARTIST=A", "TRACKNUMBER=2/9" }), true) }));
+    const ByteVec opus_tags
+        = concat({ bytes_of("OpusTags"), t::vorbis_comments({ "TITLE=Opus", "DISCNUMBER=2" }) });
+    write_file(tags_dir / "pages.opus",
+        concat({ t::ogg_page(7, 0, 0, 2, { t::opus_head(2, 312) }), t::ogg_page(7, 1, 0, 0, { opus_tags }),
+            t::ogg_page(7, 2, 48000, 4, { ByteVec(40, 0x55) }) }));
+    const ByteVec ftyp = t::atom("ftyp", concat({ bytes_of("M4A "), t::be32(0) }));
+    const ByteVec mvhd
+        = t::full_atom("mvhd", 0, concat({ t::be32(0), t::be32(0), t::be32(1000), t::be32(0) }));
+    const ByteVec entry = concat(
+        { ByteVec(8, 0), ByteVec(8, 0), ByteVec { 0, 2, 0, 16 }, t::be32(0), t::be32(44100u << 16) });
+    const ByteVec trak = t::atom("trak",
+        { t::atom("edts",
+              t::full_atom("elst", 0, concat({ t::be32(1), t::be32(900), t::be32(1024), t::be32(0x10000) }))),
+            t::atom("mdia",
+                { t::full_atom("mdhd", 0,
+                      concat({ t::be32(0), t::be32(0), t::be32(44100), t::be32(44100), t::be32(0) })),
+                    t::full_atom("hdlr", 0, concat({ t::be32(0), bytes_of("soun"), ByteVec(13, 0) })),
+                    t::atom("minf",
+                        t::atom("stbl",
+                            { t::full_atom("stsd", 0, concat({ t::be32(1), t::atom("mp4a", entry) })),
+                                t::full_atom(
+                                    "stts", 0, concat({ t::be32(1), t::be32(44), t::be32(1024) })) })) }) });
+    const ByteVec ilst = t::atom("ilst",
+        { t::ilst_item("\xa9nam", 1, bytes_of("Name")), t::ilst_item("aART", 1, bytes_of("AA")),
+            t::ilst_item("trkn", 0, ByteVec { 0, 0, 0, 5, 0, 9, 0, 0 }),
+            t::ilst_item("cpil", 21, ByteVec { 1 }), t::ilst_item("covr", 14, png) });
+    write_file(tags_dir / "atoms.m4a",
+        concat({ ftyp, t::atom("moov", { mvhd, trak, t::atom("udta", t::full_atom("meta", 0, ilst)) }) }));
     return 0;
 }

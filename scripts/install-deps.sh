@@ -12,6 +12,8 @@ PACKAGES=(
   fonts-inter fonts-liberation
   # tests, benchmarks and the demo library
   libgtest-dev libgmock-dev libbenchmark-dev libtag1-dev
+  # encoders of the FLAC, Ogg and MP4 fixtures, and FFmpeg's decoding as a second opinion on their lengths
+  flac vorbis-tools opus-tools ffmpeg
   xvfb xauth xdotool x11-utils x11-xserver-utils imagemagick lame python3
   clang libclang-rt-14-dev
   desktop-file-utils appstream
