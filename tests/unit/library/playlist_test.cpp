@@ -177,7 +177,7 @@ TEST_F(PlaylistRead, BadFilesAreBoundedAndNeverHang)
         SCOPED_TRACE("a million lines of missing files: the entries and the lines written are bounded");
         std::string text;
         for (int i = 0; i < 1'000'000; ++i)
-            text += "m" + std::to_string(i) + "\n";
+            text.append("m").append(std::to_string(i)).append("\n");
         text += "top.mp3\n";
         write_file(music / "many.m3u", text);
         const Playlist list = read_playlist((music / "many.m3u").string(), library);
