@@ -14,11 +14,19 @@ by the player. The first is chosen; once all have played, the output is read bac
 and the whole list: the samples from the first track's first to the last track's last against the sum of their
 lengths (+0: nothing added or dropped anywhere; a tone's first sample is sin(0), so -1 can be the tone itself). The encoder's delay and padding are dropped by libmpg123 through the LAME header that lame writes.
 
+With --rate R the tracks are made at R Hz (48000, 32000, 22050 or 8000; the output stays at 44100 Hz, so each
+track is resampled and the changes stand where its length in output frames, rounded up, puts them). With --cut
+the tracks are parts of one tone (440 Hz), so that each change is judged by the tone running on: the phase column
+is the tone's phase over the 100 ms after the change less its phase over the 100 ms before, in degrees (0: the
+tone runs on; each frame lost or added at a change turns it by 3.6 degrees). With --one-frame the second
+track is a single MPEG frame (1,152 samples), shorter than an audio buffer.
+
 With --mixer-hook BUFFER the same tracks play instead through SDL2_mixer's own music stream, each next one
 started from its "music finished" callback (bench/mixer_gap_bench, built with ORRO_BUILD_BENCH=ON): the way
 not taken, for comparison.
 
-Usage: scripts/bench_gap.py [--build-dir build] [--tracks 4] [--seconds 2] [--runs 3] [--mixer-hook BUFFER]
+Usage: scripts/bench_gap.py [--build-dir build] [--tracks 4] [--seconds 2] [--runs 3] [--rate 44100] [--cut]
+                            [--one-frame] [--mixer-hook BUFFER]
 Needs Xvfb, xdotool, ImageMagick and lame, as the live tests do.
 """
 
@@ -103,7 +111,18 @@ def record_mixer_hook(build_dir, music, buffer):
     return raw
 
 
+def phase_deg(left, start, end, origin, freq):
+    """The phase of the `freq` tone over [start, end), counted from the sample `origin`, in degrees."""
+    w = 2.0 * math.pi * freq / RATE
+    re = im = 0.0
+    for n in range(max(0, start), min(len(left), end)):
+        re += left[n] * math.cos(w * (n - origin))
+        im -= left[n] * math.sin(w * (n - origin))
+    return math.degrees(math.atan2(im, re))
+
+
 def analyse(raw, lengths, pitches):
+    """`lengths` are the tracks' lengths in output frames (at 44100 Hz)."""
     left = left_channel(raw)
     total = sum(lengths)
     first = next(i for i, v in enumerate(left) if v != 0)
@@ -116,7 +135,10 @@ def analyse(raw, lengths, pitches):
         before = pitch(left[edge - NEAR:edge])
         after = pitch(left[edge:edge + NEAR])
         quiet = longest_quiet(left, edge - NEAR, edge + NEAR)
-        rows.append((pitches[i], pitches[i + 1], before, after, quiet * 1000.0 / RATE))
+        step = phase_deg(left, edge, edge + NEAR, start, pitches[i + 1]) - phase_deg(left, edge - NEAR, edge, start,
+                                                                                   pitches[i])
+        step = (step + 180.0) % 360.0 - 180.0
+        rows.append((pitches[i], pitches[i + 1], before, after, quiet * 1000.0 / RATE, step))
     return rows, last - start + 1, total
 
 
@@ -126,24 +148,40 @@ def main():
     ap.add_argument("--tracks", type=int, default=4)
     ap.add_argument("--seconds", type=float, default=2.0)
     ap.add_argument("--runs", type=int, default=3)
+    ap.add_argument("--rate", type=int, default=RATE, help="the tracks' sample rate (the output stays at 44100 Hz)")
+    ap.add_argument("--cut", action="store_true", help="the tracks are parts of one 440 Hz tone")
+    ap.add_argument("--one-frame", action="store_true", help="the second track is one MPEG frame (1,152 samples)")
     ap.add_argument("--mixer-hook", type=int, metavar="BUFFER", default=0,
                     help="measure instead the mixer's own stream with the next track started from its finished "
                          "callback, at this audio buffer size in frames (bench/mixer_gap_bench)")
     a = ap.parse_args()
-    from make_tone_mp3 import make_tone_mp3
+    from make_tone_mp3 import make_mp3, tone_samples
 
     tracks = max(2, min(a.tracks, len(PITCHES)))
-    pitches = PITCHES[:tracks]
+    pitches = [440.0] * tracks if a.cut else PITCHES[:tracks]
     music = Path(tempfile.mkdtemp(prefix="orro-gap-music-")) / "music"
     music.mkdir()
+    frames = [int(round(a.seconds * a.rate))] * tracks
+    if a.one_frame:
+        frames[1] = 1152
+    start = 0
+    ends = []
     for i, f in enumerate(pitches):
-        make_tone_mp3(music / f"{i + 1:02d} tone {int(f)}.mp3", seconds=a.seconds, freq=f, title=f"Tone {int(f)}",
-                      fade_seconds=0.0)
-    lengths = [int(round(a.seconds * RATE))] * tracks
+        samples = tone_samples(0, f, rate=a.rate, fade_seconds=0.0, start=start if a.cut else 0, frames=frames[i])
+        make_mp3(music / f"{i + 1:02d} tone {int(f)}.mp3", samples, title=f"Tone {i + 1}", rate=a.rate)
+        start += frames[i]
+        ends.append(start)
+    # Where each change stands at 44100 Hz: the output frame of each track's end, rounded up.
+    out_ends = [(e * RATE + a.rate - 1) // a.rate for e in ends]
+    lengths = [b - e for e, b in zip([0] + out_ends[:-1], out_ends)]
     how = (f"the mixer's finished callback, buffer {a.mixer_hook} frames" if a.mixer_hook
            else "orro with player.continue: true")
-    print(f"{tracks} tone tracks of {a.seconds:g} s (lame -b 128, no fade), disk audio driver, {how}, {a.runs} runs")
-    print(f"{'run':>3} {'change':>14} {'before Hz':>10} {'after Hz':>9} {'silence ms':>11}")
+    what = "parts of one 440 Hz tone" if a.cut else "tone tracks"
+    sizes = f"{a.seconds:g} s" + (" (the second one MPEG frame)" if a.one_frame else "")
+    print(f"{tracks} {what} of {sizes} at {a.rate} Hz (lame -b 128, no fade), disk audio driver, {how}, "
+          f"{a.runs} runs")
+    print(f"{'run':>3} {'change':>14} {'before Hz':>10} {'after Hz':>9} {'silence ms':>11}"
+          + (f" {'phase':>6}" if a.cut else ""))
     worst = 0.0
     for run in range(1, a.runs + 1):
         if a.mixer_hook:
@@ -151,10 +189,11 @@ def main():
         else:
             raw = record_orro(a.build_dir, music, sum(lengths) / RATE)
         rows, whole, total = analyse(raw, lengths, pitches)
-        for f0, f1, before, after, quiet_ms in rows:
+        for f0, f1, before, after, quiet_ms, step in rows:
             ok = abs(before - f0) < 3 and abs(after - f1) < 3
             worst = max(worst, quiet_ms)
             print(f"{run:>3} {f'{int(f0)} -> {int(f1)}':>14} {before:>10.1f} {after:>9.1f} {quiet_ms:>11.2f}"
+                  + (f" {step:>6.1f}" if a.cut else "")
                   + ("" if ok else "   (pitch off: the change is not where the lengths put it)"))
         print(f"{run:>3} whole list: {whole} samples from the first track's first to the last one's last, "
               f"against {total} in the tracks ({whole - total:+d})")

@@ -25,10 +25,12 @@ RATE = 44100
 
 # ---- Sound
 
-def tone_samples(seconds, freq, rate=RATE, amplitude=0.3, fade_seconds=0.01):
+def tone_samples(seconds, freq, rate=RATE, amplitude=0.3, fade_seconds=0.01, start=0, frames=None):
     """A sine tone with short fades at both ends, as a list of floats in [-1, 1]. With `fade_seconds` 0 the tone
-    starts at its first sample and runs to its last at full strength."""
-    n = int(round(seconds * rate))
+    starts at its first sample and runs to its last at full strength. `start` is the sample of one long tone at
+    which this one begins (parts of one tone cut into files join up), `frames` its length instead of
+    `seconds`."""
+    n = frames if frames is not None else int(round(seconds * rate))
     fade = min(n // 2, int(fade_seconds * rate))
     out = [0.0] * n
     w = 2.0 * math.pi * freq / rate
@@ -38,7 +40,7 @@ def tone_samples(seconds, freq, rate=RATE, amplitude=0.3, fade_seconds=0.01):
             env = i / fade
         elif i >= n - fade:
             env = (n - 1 - i) / fade
-        out[i] = amplitude * env * math.sin(w * i)
+        out[i] = amplitude * env * math.sin(w * (i + start))
     return out
 
 
@@ -192,13 +194,13 @@ def jpeg_bytes(width, height, pixel, quality=85):
 # ---- Whole files
 
 def make_mp3(path, samples, title=None, artist=None, album=None, cover=None, cover_mime=None, id3_version=3,
-             lame_options=("-b", "128"), tagged=True, texts=None):
+             lame_options=("-b", "128"), tagged=True, texts=None, rate=RATE):
     """Encodes the samples and writes the file with its tag in front (no tag when `tagged` is false). `texts`
     maps further text frames to their values ({"TPE2": "Various", "TRCK": "3/12"})."""
     path = Path(path)
     with tempfile.TemporaryDirectory() as tmp:
         audio = Path(tmp) / "audio.mp3"
-        encode_with_lame(samples, audio, lame_options)
+        encode_with_lame(samples, audio, lame_options, rate)
         data = audio.read_bytes()
     tag = b""
     if tagged:
