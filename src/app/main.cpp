@@ -172,7 +172,8 @@ SettingsFiles settings_files()
 }
 
 // The failure in plain words, with what the user can do about it.
-StartupFailure describe_failure(StartupStage stage, const std::exception& e, const std::string& music_dir)
+StartupFailure describe_failure_text(
+    StartupStage stage, const std::exception& e, const std::string& music_dir)
 {
     std::string what = e.what();
     if (!what.empty() && what[0] >= 'a' && what[0] <= 'z')
@@ -192,6 +193,22 @@ StartupFailure describe_failure(StartupStage stage, const std::exception& e, con
             "Install the font file, or "
                 + set_setting_advice("font.paths", " to font files that exist.", files) };
     return { what + ".", check_settings_advice(files) };
+}
+
+// The same, with the paths that may stand in it: a long one is shortened in the window rather than push the
+// cause and the advice out of it.
+StartupFailure describe_failure(StartupStage stage, const std::exception& e, const std::string& music_dir)
+{
+    StartupFailure failure = describe_failure_text(stage, e, music_dir);
+    if (!music_dir.empty())
+        failure.long_parts.push_back(music_dir);
+    const SettingsFiles files = settings_files();
+    for (const std::filesystem::path& p : { files.in_use, files.user_file }) {
+        std::string shown = quoted_for_user(p, files.home);
+        if (shown.size() > 2)
+            failure.long_parts.push_back(shown.substr(1, shown.size() - 2));
+    }
+    return failure;
 }
 
 constexpr int FAILURE_FONT_SIZE = 18;

@@ -4,6 +4,7 @@
 #include "gfx/surface.hpp"
 #include "support/test_support.hpp"
 
+#include <cstdint>
 #include <deque>
 #include <gtest/gtest.h>
 
@@ -101,6 +102,23 @@ private:
     DrawSurface surface_ { 480, 320 };
 };
 
+// A host whose frames each take `frame_ms` on the test clock.
+class SlowHost final : public FrameHost {
+public:
+    explicit SlowHost(std::uint64_t frame_ms)
+        : frame_ms_(frame_ms)
+    {
+    }
+    std::vector<InputEvent> events() override { return {}; }
+    DrawSurface& surface() override { return surface_; }
+    void present() override { }
+    void wait(int) override { clock().advance(frame_ms_); }
+
+private:
+    std::uint64_t frame_ms_;
+    DrawSurface surface_ { 480, 320 };
+};
+
 TEST(StartupFailureTest, ShownUntilAKeyAPressOrACloseOrForItsTime)
 {
     const Font& font = failure_font();
@@ -121,8 +139,70 @@ TEST(StartupFailureTest, ShownUntilAKeyAPressOrACloseOrForItsTime)
         QueueHost host({ { test::motion(5, 5) }, { test::release_at(5, 5) }, { e.ending } });
         EXPECT_EQ(show_failure(host, font, failure, c, c, c, fps), 2);
     }
-    QueueHost idle({});
-    EXPECT_EQ(show_failure(idle, font, failure, c, c, c, fps), FAILURE_SHOW_SECONDS * fps);
+    // Ten seconds by the clock, whatever the frames cost: 200 frames of 50 ms, or 20 of 500 ms.
+    struct Manual {
+        Manual() { clock().set_ticks(5000); }
+        ~Manual() { clock().use_real_time(); }
+    } manual;
+    for (const std::uint64_t frame_ms : { 50U, 500U }) {
+        SCOPED_TRACE(frame_ms);
+        SlowHost slow(frame_ms);
+        const std::uint64_t start = clock().ticks();
+        const long frames = show_failure(slow, font, failure, c, c, c, fps);
+        EXPECT_EQ(frames, static_cast<long>(FAILURE_SHOW_SECONDS * 1000 / frame_ms));
+        EXPECT_EQ(clock().ticks() - start, static_cast<std::uint64_t>(FAILURE_SHOW_SECONDS) * 1000);
+    }
+}
+
+// A music folder of 10,000 characters with no space: the cause and the advice stay on screen, the path in
+// them cut in the middle; the layout measures a few windows' worth of text, once, and frames after the
+// first measure nothing.
+TEST(StartupFailureTest, ALongPathIsShortenedAndTheTextLaidOutOnce)
+{
+    const Font& font = failure_font();
+    std::string path = "/srv/";
+    while (path.size() < 10000)
+        path += "abcdefghij";
+    path += "/END";
+    const StartupFailure failure { "Orro cannot read the music folder \"" + path
+            + "\": No such file or directory.",
+        "Create the folder \"" + path
+            + "\" and put your MP3 files in it, or set music_dir in \"/etc/orro.yaml\".",
+        { path } };
+    long measured = 0;
+    std::size_t measured_chars = 0;
+    const MeasureText counting = [&](const std::string& t) {
+        ++measured;
+        measured_chars += t.size();
+        return font.text_width(t);
+    };
+    FailureView view(font, failure, { 0, 0, 0 }, { 255, 255, 255 }, { 0, 0, 255 }, counting);
+    DrawSurface s(480, 320);
+    view.draw(s);
+    const long first = measured;
+    EXPECT_LT(measured_chars, 400'000u) << "a few windows of text, not every prefix of the path";
+    for (int frame = 0; frame < 20; ++frame)
+        view.draw(s);
+    EXPECT_EQ(measured, first) << "laid out once";
+
+    const std::vector<FailureLine>& lines = view.lines();
+    std::string all;
+    for (const FailureLine& line : lines) {
+        EXPECT_LE(line.y + font.height(), 320) << line.text;
+        EXPECT_LE(font.text_width(line.text), 480 - 32) << line.text;
+        all += line.text;
+    }
+    const auto has = [&](const std::string& text) { return all.find(text) != std::string::npos; };
+    EXPECT_TRUE(has("No such file or directory.")) << all;
+    EXPECT_TRUE(has("music_dir")) << "the advice's end" << all;
+    EXPECT_TRUE(has("/srv/abc")) << "the path's start";
+    EXPECT_TRUE(has("/END")) << "and its end";
+    EXPECT_TRUE(has("\xE2\x80\xA6")) << "an ellipsis between";
+    EXPECT_GT(all.size(), 200u) << "as much of the path as fits";
+    EXPECT_EQ(shorten_middle("abcdef", 4),
+        "ab\xE2\x80\xA6"
+        "ef");
+    EXPECT_EQ(shorten_middle("été", 3), "été");
 }
 
 } // namespace
