@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <utf8proc.h>
 #include <vector>
 
@@ -482,6 +483,24 @@ bool is_letter_or_digit(char32_t c)
     default:
         return false;
     }
+}
+
+std::string fold_case(std::string_view text)
+{
+    const int options = UTF8PROC_COMPOSE | UTF8PROC_CASEFOLD;
+    utf8proc_uint8_t* out = nullptr;
+    const utf8proc_ssize_t n = utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(text.data()),
+        static_cast<utf8proc_ssize_t>(text.size()), &out, static_cast<utf8proc_option_t>(options));
+    if (n < 0) {
+        std::string lowered(text);
+        for (char& c : lowered)
+            if (c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c - 'A' + 'a');
+        return lowered;
+    }
+    std::string folded(reinterpret_cast<const char*>(out), static_cast<std::size_t>(n));
+    std::free(out);
+    return folded;
 }
 
 } // namespace orro::utf8

@@ -79,6 +79,11 @@ bool is_case_ignorable(char32_t c);
 // are.
 std::u32string lower_full(std::u32string_view text);
 
+// The text with its case folded (Unicode full case folding, composed), its accents kept: texts equal but for
+// letter case fold alike ("Straße" and "STRASSE"). A text that is not valid UTF-8 has only its ASCII letters
+// lowered.
+std::string fold_case(std::string_view text);
+
 // Whether a character may be typed into a text entry box: every character but the controls, formats,
 // surrogates, private-use and unassigned ones (Cc, Cf, Cs, Co, Cn) and the separators (Zs, Zl, Zp); the space
 // U+0020 is printable all the same.

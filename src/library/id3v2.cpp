@@ -225,7 +225,7 @@ constexpr std::uint8_t TAG_UNSYNC = 0x80;
 constexpr std::uint8_t TAG_EXTENDED = 0x40; // in 2.2: compression, which no one defined
 constexpr std::uint8_t TAG_FOOTER = 0x10;
 
-enum class FrameKind { Title, Album, Artist, Picture, Other };
+enum class FrameKind { Title, Album, Artist, AlbumArtist, Compilation, Track, Disc, Picture, Other };
 
 FrameKind frame_kind(std::string_view id)
 {
@@ -235,6 +235,14 @@ FrameKind frame_kind(std::string_view id)
         return FrameKind::Album;
     if (id == "TPE1" || id == "TP1")
         return FrameKind::Artist;
+    if (id == "TPE2" || id == "TP2")
+        return FrameKind::AlbumArtist;
+    if (id == "TCMP" || id == "TCP")
+        return FrameKind::Compilation;
+    if (id == "TRCK" || id == "TRK")
+        return FrameKind::Track;
+    if (id == "TPOS" || id == "TPA")
+        return FrameKind::Disc;
     if (id == "APIC" || id == "PIC")
         return FrameKind::Picture;
     return FrameKind::Other;
@@ -358,9 +366,11 @@ private:
     bool done() const
     {
         const bool text_done = !want_.text || (out_.title && out_.album && out_.artist);
+        const bool collection_done = !want_.text || !want_.collection
+            || (out_.album_artist && out_.compilation && out_.track && out_.disc);
         const bool artist_done = !want_.artist || out_.artist;
         const bool picture_done = !want_.picture || out_.picture;
-        return text_done && artist_done && picture_done;
+        return text_done && collection_done && artist_done && picture_done;
     }
 
     // ID3v2.4 sizes are synchsafe, but some writers stored plain integers: the reading after which the
@@ -389,6 +399,8 @@ private:
             slot = &out_.album;
         else if ((want_.text || want_.artist) && kind == FrameKind::Artist)
             slot = &out_.artist;
+        else if (want_.text && want_.collection)
+            slot = collection_slot(kind);
         const bool picture = want_.picture && kind == FrameKind::Picture && !out_.picture;
         if ((!slot || *slot) && !picture)
             return;
@@ -406,6 +418,22 @@ private:
                 *slot = std::move(*values);
         } else {
             out_.picture = picture_bytes(std::move(*content), major_ == 2);
+        }
+    }
+
+    TextValues* collection_slot(FrameKind kind)
+    {
+        switch (kind) {
+        case FrameKind::AlbumArtist:
+            return &out_.album_artist;
+        case FrameKind::Compilation:
+            return &out_.compilation;
+        case FrameKind::Track:
+            return &out_.track;
+        case FrameKind::Disc:
+            return &out_.disc;
+        default:
+            return nullptr;
         }
     }
 

@@ -23,6 +23,7 @@ std::optional<TagHeader> parse_tag_header(Bytes h);
 
 struct TagRequest {
     bool text = false; // title, album and artist
+    bool collection = false; // with `text`: album artist, compilation, disc and track numbers
     bool artist = false; // only the artist
     bool picture = false;
 };
@@ -33,6 +34,10 @@ struct TagResult {
     TextValues title;
     TextValues album;
     TextValues artist;
+    TextValues album_artist; // TPE2 (TP2)
+    TextValues compilation; // TCMP (TCP)
+    TextValues track; // TRCK (TRK)
+    TextValues disc; // TPOS (TPA)
     std::optional<std::vector<std::uint8_t>> picture;
 };
 

@@ -5,6 +5,7 @@
 #include "library/mp3_file.hpp"
 
 #include "base/regular_file.hpp"
+#include "library/collection.hpp"
 #include "library/id3v2.hpp"
 #include "library/mp3_tags.hpp"
 #include "library/mpeg_timing.hpp"
@@ -137,12 +138,77 @@ Bytes Window::from(std::uint64_t offset, std::size_t min_n, std::size_t read_siz
 
 } // namespace mp3
 
-Mp3Metadata read_mp3_metadata(const std::string& path)
+namespace {
+
+// The first value of a frame, when it has one.
+std::string_view first_value(const TextValues& values)
+{
+    return values && !values->empty() ? std::string_view(values->front()) : std::string_view();
+}
+
+// An ID3v1 field: Latin-1 up to its first NUL, surrounding spaces trimmed; nullopt when nothing is left (the
+// tag has no way to tell an empty field from an absent one).
+TextValues id3v1_field(const std::uint8_t* field, std::size_t size)
+{
+    std::size_t end = 0;
+    while (end < size && field[end] != 0)
+        ++end;
+    std::size_t begin = 0;
+    while (begin < end && field[begin] == ' ')
+        ++begin;
+    while (end > begin && field[end - 1] == ' ')
+        --end;
+    if (begin == end)
+        return std::nullopt;
+    std::string text;
+    for (std::size_t i = begin; i < end; ++i) {
+        const std::uint8_t c = field[i];
+        if (c < 0x80) {
+            text.push_back(static_cast<char>(c));
+        } else {
+            text.push_back(static_cast<char>(0xC0 | (c >> 6)));
+            text.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        }
+    }
+    return std::vector<std::string> { std::move(text) };
+}
+
+// Fills the fields that the ID3v2 tag left absent from an ID3v1 tag in the file's last 128 bytes ("TAG",
+// title, artist and album of 30 bytes each, the year, a comment whose last two bytes are a NUL and the track
+// number in ID3v1.1, the genre).
+void fill_from_id3v1(const mp3::File& file, Mp3Metadata& meta, bool collection)
+{
+    constexpr std::size_t TAG_SIZE = 128;
+    if (file.size() < TAG_SIZE)
+        return;
+    std::uint8_t tag[TAG_SIZE];
+    if (file.read_at(file.size() - TAG_SIZE, tag, TAG_SIZE) != TAG_SIZE || tag[0] != 'T' || tag[1] != 'A'
+        || tag[2] != 'G')
+        return;
+    const auto fill = [&](TextValues& slot, std::size_t offset) {
+        if (slot)
+            return;
+        slot = id3v1_field(tag + offset, 30);
+        meta.used_id3v1 = meta.used_id3v1 || slot.has_value();
+    };
+    fill(meta.title, 3);
+    fill(meta.artist, 33);
+    fill(meta.album, 63);
+    if (collection && meta.track_number == 0 && tag[125] == 0 && tag[126] != 0) {
+        meta.track_number = tag[126];
+        meta.used_id3v1 = true;
+    }
+}
+
+} // namespace
+
+Mp3Metadata read_mp3_metadata(const std::string& path, const Mp3Request& request)
 {
     const mp3::File file(path);
     mp3::Window window(file);
     mp3::TagRequest want;
     want.text = true;
+    want.collection = request.collection;
     mp3::TagResult tag = mp3::read_tag(file, window, want);
 
     Mp3Metadata meta;
@@ -150,6 +216,15 @@ Mp3Metadata read_mp3_metadata(const std::string& path)
     meta.title = std::move(tag.title);
     meta.album = std::move(tag.album);
     meta.artist = std::move(tag.artist);
+    if (request.collection) {
+        meta.album_artist = std::move(tag.album_artist);
+        meta.compilation = parse_compilation(first_value(tag.compilation));
+        meta.track_number = static_cast<int>(parse_position(first_value(tag.track)));
+        meta.disc_number = static_cast<int>(parse_position(first_value(tag.disc)));
+    }
+    if (request.id3v1
+        && (!meta.title || !meta.album || !meta.artist || (request.collection && meta.track_number == 0)))
+        fill_from_id3v1(file, meta, request.collection);
 
     if (const auto length = mp3::stream_length(file, window, tag.end)) {
         meta.has_audio = true;

@@ -33,6 +33,14 @@ public:
 // present with an empty list; a frame whose first value is the empty text holds {""}.
 using TextValues = std::optional<std::vector<std::string>>;
 
+// What a metadata read looks for beyond the title, album, artist and playing time.
+struct Mp3Request {
+    bool collection = false; // the album artist, compilation flag, track and disc numbers
+    // A field that no ID3v2 frame gives is taken from an ID3v1 tag in the last 128 bytes (Latin-1, 30 bytes
+    // a field, and ID3v1.1's track number).
+    bool id3v1 = false;
+};
+
 struct Mp3Metadata {
     bool has_tag = false; // an ID3v2 tag was found at the start of the file
     bool has_audio = false; // an MPEG audio stream was found (a frame sync confirmed by the next header)
@@ -41,12 +49,18 @@ struct Mp3Metadata {
     TextValues title; // TIT2 (TT2 in ID3v2.2)
     TextValues album; // TALB (TAL)
     TextValues artist; // TPE1 (TP1)
+    // With Mp3Request::collection only:
+    TextValues album_artist; // TPE2 (TP2)
+    bool compilation = false; // TCMP (TCP) holds a number other than 0
+    int track_number = 0; // TRCK (TRK) "3" or "3/12"; 0: not given (see parse_position)
+    int disc_number = 0; // TPOS (TPA)
+    bool used_id3v1 = false; // a field came from an ID3v1 tag
     std::uint64_t bytes_read = 0; // what the reader read from the file: the cost that its budget bounds
 };
 
-// Reads the tag's title, album and artist frames and the stream's playing time. Picture data is skipped,
-// not read. Raises Mp3Error when the file cannot be opened or read.
-Mp3Metadata read_mp3_metadata(const std::string& path);
+// Reads the tag's title, album and artist frames (and what `want` asks for) and the stream's playing time.
+// Picture data is skipped, not read. Raises Mp3Error when the file cannot be opened or read.
+Mp3Metadata read_mp3_metadata(const std::string& path, const Mp3Request& want = {});
 
 // What the player reads when it loads a track.
 struct CoverAndArtist {

@@ -2,6 +2,7 @@
 // ".mp3" name through the MP3 metadata reader.
 #include "library/music_scan.hpp"
 
+#include "base/console.hpp"
 #include "library/mp3_tags.hpp"
 
 #include <algorithm>
@@ -12,7 +13,9 @@
 #include <dirent.h>
 #include <exception>
 #include <filesystem>
+#include <memory>
 #include <mutex>
+#include <set>
 #include <sys/stat.h>
 #include <system_error>
 #include <thread>
@@ -83,6 +86,151 @@ Listing list_mp3_entries(const std::string& path, const ScanProgress* progress)
             { listing.names.size(), static_cast<std::uint32_t>(name.size()), e->d_type });
         listing.names.append(name);
     }
+    return listing;
+}
+
+// Texts in the order of paths, folder by folder: bytes compared unsigned, with "/" before every other byte,
+// so that a folder's files and sub-folders sort by their names ("A/x" before "A b/y", as "A" before "A b").
+bool path_less(std::string_view a, std::string_view b)
+{
+    const auto rank = [](char c) { return c == '/' ? 0 : static_cast<unsigned char>(c) + 1; };
+    const std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i)
+        if (a[i] != b[i])
+            return rank(a[i]) < rank(b[i]);
+    return a.size() < b.size();
+}
+
+// The lines about the folders a walk passes over: the first MAX_SCAN_NOTES, then how many more.
+class WalkNotes {
+public:
+    explicit WalkNotes(std::vector<std::string>* out)
+        : out_(out)
+    {
+    }
+    ~WalkNotes()
+    {
+        if (count_ > MAX_SCAN_NOTES)
+            write("Passed over " + std::to_string(count_ - MAX_SCAN_NOTES) + " more folders");
+    }
+    WalkNotes(const WalkNotes&) = delete;
+    WalkNotes& operator=(const WalkNotes&) = delete;
+    void add(const std::string& line)
+    {
+        if (++count_ <= MAX_SCAN_NOTES)
+            write(line);
+    }
+
+private:
+    void write(const std::string& line)
+    {
+        if (out_)
+            out_->push_back(line);
+        else
+            print_line(line);
+    }
+    std::vector<std::string>* out_;
+    std::size_t count_ = 0;
+};
+
+// The ".mp3" entries of the tree under `root`, each named by its path from the root. Folders are read in
+// the order of their paths, so that a folder that two paths lead to (a linked folder) is read under the
+// first path; each folder is read once (known by its device and inode), down to MAX_SCAN_DEPTH. Hidden
+// folders and entries whose names begin with "._" are passed over. The root's failure is raised; a folder
+// below it that cannot be read (gone, not readable, a path too long) gets a line and is passed over.
+Listing list_mp3_tree(const std::string& root, const ScanProgress* progress, std::vector<std::string>* notes)
+{
+    WalkNotes walk_notes(notes);
+    const std::string base = join_path(root, "");
+    Listing listing;
+    std::set<std::pair<dev_t, ino_t>> read;
+    struct Folder {
+        std::string rel; // "" for the root, else its path from the root and a "/"
+        unsigned depth;
+    };
+    std::vector<Folder> pending { { "", 0 } };
+    std::size_t folders = 1; // the ones taken, read or pending
+    bool too_many_folders = false;
+    bool too_many_files = false;
+    std::vector<std::string> subfolders;
+    while (!pending.empty()) {
+        if (progress && progress->stop.load(std::memory_order_relaxed))
+            return {};
+        const Folder folder = std::move(pending.back());
+        pending.pop_back();
+        const std::string path = base + folder.rel;
+        DIR* raw = ::opendir(path.c_str());
+        if (!raw) {
+            const std::error_code error(errno, std::system_category());
+            if (folder.rel.empty())
+                throw std::filesystem::filesystem_error("cannot list the music folder", root, error);
+            walk_notes.add("Cannot read the folder " + path + ": " + error.message());
+            continue;
+        }
+        const std::unique_ptr<DIR, int (*)(DIR*)> dir(raw, &::closedir);
+        struct stat st { };
+        if (::fstat(::dirfd(raw), &st) == 0 && !read.emplace(st.st_dev, st.st_ino).second)
+            continue; // read already, by another path
+        subfolders.clear();
+        for (;;) {
+            errno = 0;
+            const dirent* e = ::readdir(raw);
+            if (!e) {
+                if (errno != 0) {
+                    const std::error_code error(errno, std::system_category());
+                    if (folder.rel.empty())
+                        throw std::filesystem::filesystem_error("cannot list the music folder", root, error);
+                    walk_notes.add("Cannot read all of the folder " + path + ": " + error.message());
+                }
+                break;
+            }
+            const std::string_view name(e->d_name);
+            if (name == "." || name == ".." || name.starts_with("._"))
+                continue;
+            bool is_folder = e->d_type == DT_DIR;
+            if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) {
+                struct stat target { };
+                is_folder
+                    = ::stat((path + std::string(name)).c_str(), &target) == 0 && S_ISDIR(target.st_mode);
+            }
+            if (is_folder) {
+                if (name.starts_with('.'))
+                    continue; // a hidden folder
+                subfolders.emplace_back(name);
+                continue;
+            }
+            if (!has_mp3_suffix(name))
+                continue;
+            if (listing.entries.size() >= MAX_SCAN_FILES) {
+                too_many_files = true;
+                continue;
+            }
+            listing.entries.push_back({ listing.names.size(),
+                static_cast<std::uint32_t>(folder.rel.size() + name.size()), e->d_type });
+            listing.names.append(folder.rel).append(name);
+        }
+        if (subfolders.empty())
+            continue;
+        if (folder.depth >= MAX_SCAN_DEPTH) {
+            walk_notes.add("Not reading the folders in " + path + ": deeper than "
+                + std::to_string(MAX_SCAN_DEPTH) + " folders");
+            continue;
+        }
+        // Pushed last to first, so that the first by its path is read next.
+        std::sort(subfolders.begin(), subfolders.end(), path_less);
+        for (auto it = subfolders.rbegin(); it != subfolders.rend(); ++it) {
+            if (folders >= MAX_SCAN_FOLDERS) {
+                too_many_folders = true;
+                break;
+            }
+            ++folders;
+            pending.push_back({ folder.rel + *it + "/", folder.depth + 1 });
+        }
+    }
+    if (too_many_folders)
+        walk_notes.add("Read only the first " + std::to_string(MAX_SCAN_FOLDERS) + " folders of " + root);
+    if (too_many_files)
+        walk_notes.add("Took only the first " + std::to_string(MAX_SCAN_FILES) + " .mp3 files of " + root);
     return listing;
 }
 
@@ -186,22 +334,36 @@ private:
 };
 
 // The record for the entry `name` of the folder whose texts `store` keeps; `path` is the two joined.
-ScannedTrack scan_entry(
-    TextStore& store, std::string_view name, const std::string& path, EntryKind kind, TextPool& names)
+// The record for the entry `name` (a path from the folder in a tree walk) of the folder whose texts
+// `store` keeps; `path` is the two joined.
+ScannedTrack scan_entry(TextStore& store, std::string_view name, const std::string& path, EntryKind kind,
+    TextPool& names, const ScanOptions& options)
 {
     ScannedTrack out;
+    const std::string_view file_name = name.substr(name.rfind('/') + 1);
     if (kind == EntryKind::RegularFile) {
         try {
-            Mp3Metadata meta = read_mp3_metadata(path);
+            Mp3Request request;
+            request.collection = options.collection;
+            request.id3v1 = options.id3v1;
+            Mp3Metadata meta = read_mp3_metadata(path, request);
             const auto present_without_value = [](const TextValues& v) { return v && v->empty(); };
             if (meta.has_audio && !present_without_value(meta.title) && !present_without_value(meta.album)
                 && !present_without_value(meta.artist)) {
-                const std::string title = meta.title ? std::move(meta.title->front()) : file_stem(name);
+                const std::string title = meta.title ? std::move(meta.title->front()) : file_stem(file_name);
                 const char* album
                     = names.intern(meta.album ? std::string_view(meta.album->front()) : UNKNOWN);
                 const char* artist
                     = names.intern(meta.artist ? std::string_view(meta.artist->front()) : UNKNOWN);
-                out.track = Track(store, store.add({ name, title }), meta.length, album, artist);
+                const char* album_artist = meta.album_artist && !meta.album_artist->empty()
+                    ? names.intern(meta.album_artist->front())
+                    : nullptr;
+                TrackNumbers numbers;
+                numbers.track = static_cast<std::uint16_t>(meta.track_number);
+                numbers.disc = static_cast<std::uint16_t>(meta.disc_number);
+                numbers.compilation = meta.compilation;
+                out.track = Track(
+                    store, store.add({ name, title }), meta.length, album, artist, album_artist, numbers);
                 return out;
             }
         } catch (const std::exception&) {
@@ -210,28 +372,41 @@ ScannedTrack scan_entry(
     }
     out.fallback = true;
     const char* unknown = names.intern(UNKNOWN);
-    out.track = Track(store, store.add({ name, file_stem(name) }), 0.0, unknown, unknown);
+    out.track = Track(store, store.add({ name, file_stem(file_name) }), 0.0, unknown, unknown);
     return out;
 }
 
 } // namespace
 
-ScannedTrack scan_file(std::string_view folder, const std::string& name, EntryKind kind)
+ScannedTrack scan_file(
+    std::string_view folder, const std::string& name, EntryKind kind, const ScanOptions& options)
 {
     const TextStoreHold store(join_path(folder, ""));
     TextPool names(store.get());
-    return scan_entry(store.get(), name, join_path(store.get().folder(), name), kind, names);
+    return scan_entry(store.get(), name, join_path(store.get().folder(), name), kind, names, options);
 }
 
 namespace {
 
-// The ".mp3" entries of the folder in the order of their names.
-Listing mp3_entries(const std::string& music_dir, ScanProgress* progress = nullptr)
+// The ".mp3" entries of the folder (or its tree) in the order of their names (or paths).
+Listing mp3_entries(const std::string& music_dir, ScanProgress* progress, const ScanOptions& options,
+    std::vector<std::string>* notes)
 {
-    Listing listing = list_mp3_entries(music_dir, progress);
-    // Texts compare as unsigned bytes: code point order for UTF-8 names.
-    std::sort(listing.entries.begin(), listing.entries.end(),
-        [&](const Listing::Entry& a, const Listing::Entry& b) { return listing.name(a) < listing.name(b); });
+    Listing listing;
+    if (options.recursive) {
+        listing = list_mp3_tree(music_dir, progress, notes);
+        std::sort(listing.entries.begin(), listing.entries.end(),
+            [&](const Listing::Entry& a, const Listing::Entry& b) {
+                return path_less(listing.name(a), listing.name(b));
+            });
+    } else {
+        listing = list_mp3_entries(music_dir, progress);
+        // Texts compare as unsigned bytes: code point order for UTF-8 names.
+        std::sort(listing.entries.begin(), listing.entries.end(),
+            [&](const Listing::Entry& a, const Listing::Entry& b) {
+                return listing.name(a) < listing.name(b);
+            });
+    }
     if (progress) {
         progress->total.store(listing.entries.size(), std::memory_order_relaxed);
         progress->listed.store(true, std::memory_order_release);
@@ -245,7 +420,7 @@ Listing mp3_entries(const std::string& music_dir, ScanProgress* progress = nullp
 // calling thread reads as one of them and returns when all are done.
 template <typename Store>
 void scan_entries(const std::string& music_dir, const Listing& listing, unsigned threads, Store&& store,
-    ScanProgress* progress = nullptr)
+    ScanProgress* progress, const ScanOptions& options)
 {
     const std::vector<Listing::Entry>& entries = listing.entries;
     // Every path begins with the folder and its "/": one copy, shared by all the records.
@@ -261,7 +436,7 @@ void scan_entries(const std::string& music_dir, const Listing& listing, unsigned
         const std::string_view name = listing.name(entries[i]);
         path.assign(prefix).append(name);
         const EntryKind kind = entry_kind(path, entries[i].type);
-        store(i, scan_entry(texts.get(), name, path, kind, names));
+        store(i, scan_entry(texts.get(), name, path, kind, names, options));
         finished.fetch_add(1, std::memory_order_relaxed);
         if (progress)
             progress->done.fetch_add(1, std::memory_order_relaxed);
@@ -325,22 +500,25 @@ void scan_entries(const std::string& music_dir, const Listing& listing, unsigned
 
 } // namespace
 
-std::vector<ScannedTrack> scan_music_dir_detailed(const std::string& music_dir, unsigned threads)
+std::vector<ScannedTrack> scan_music_dir_detailed(const std::string& music_dir, unsigned threads,
+    const ScanOptions& options, std::vector<std::string>* notes)
 {
-    const Listing listing = mp3_entries(music_dir);
+    const Listing listing = mp3_entries(music_dir, nullptr, options, notes);
     std::vector<ScannedTrack> out(listing.entries.size());
     scan_entries(
-        music_dir, listing, threads, [&](std::size_t i, ScannedTrack&& s) { out[i] = std::move(s); });
+        music_dir, listing, threads, [&](std::size_t i, ScannedTrack&& s) { out[i] = std::move(s); }, nullptr,
+        options);
     return out;
 }
 
-std::vector<Track> scan_music_dir(const std::string& music_dir, unsigned threads, ScanProgress* progress)
+std::vector<Track> scan_music_dir(
+    const std::string& music_dir, unsigned threads, ScanProgress* progress, const ScanOptions& options)
 {
-    const Listing listing = mp3_entries(music_dir, progress);
+    const Listing listing = mp3_entries(music_dir, progress, options, nullptr);
     std::vector<Track> tracks(listing.entries.size());
     scan_entries(
         music_dir, listing, threads, [&](std::size_t i, ScannedTrack&& s) { tracks[i] = std::move(s.track); },
-        progress);
+        progress, options);
     return tracks;
 }
 

@@ -26,6 +26,27 @@ inline constexpr unsigned SCAN_THREADS = 4;
 // each open and read waits a round trip): more reads in flight hide the waits.
 inline constexpr std::size_t SLOW_SCAN_THREADS = 32;
 
+// What a scan reads beyond the Part's flat folder of tags.
+struct ScanOptions {
+    // Walks the folder's tree: sub-folders (and linked folders, each read once however many paths lead to
+    // it) down to MAX_SCAN_DEPTH, passing over hidden folders and "._" entries; a track's file is its whole
+    // path, and the tracks come in the order of their paths, folder by folder.
+    bool recursive = false;
+    // Fields that no ID3v2 frame gives come from an ID3v1 tag.
+    bool id3v1 = false;
+    // Reads the album artist, compilation flag, disc and track numbers (for the tag order and the grouping by
+    // album artist).
+    bool collection = false;
+};
+
+// The bounds of a tree walk: how deep folders are read (the music folder is depth 0), how many folders and
+// ".mp3" entries are taken in all, and how many lines about folders passed over are written (then one line
+// with the count of the rest).
+inline constexpr unsigned MAX_SCAN_DEPTH = 16;
+inline constexpr std::size_t MAX_SCAN_FOLDERS = 100'000;
+inline constexpr std::size_t MAX_SCAN_FILES = 1'000'000;
+inline constexpr std::size_t MAX_SCAN_NOTES = 20;
+
 // Whether a name ends in ".mp3" in any mix of case.
 bool has_mp3_suffix(std::string_view name);
 
@@ -89,20 +110,24 @@ struct ScannedTrack {
 
 // The record for the entry `name` of `folder`, its texts in a store of its own. Never throws for bad file
 // contents.
-ScannedTrack scan_file(std::string_view folder, const std::string& name, EntryKind kind);
+ScannedTrack scan_file(
+    std::string_view folder, const std::string& name, EntryKind kind, const ScanOptions& options = {});
 
 // The whole scan, in the order of the sorted names, the files read by `threads` threads (the calling one
 // among them; 1 reads them all on the calling thread), more (up to SLOW_SCAN_THREADS) when each file keeps a
 // thread waiting long. The records are the same for every number of threads.
 // Raises std::filesystem::filesystem_error when the folder cannot be listed.
-std::vector<ScannedTrack> scan_music_dir_detailed(
-    const std::string& music_dir, unsigned threads = SCAN_THREADS);
+// A tree walk writes a line for each folder it passes over (unreadable, too deep, past a bound) to standard
+// output, or to `notes` when given.
+std::vector<ScannedTrack> scan_music_dir_detailed(const std::string& music_dir,
+    unsigned threads = SCAN_THREADS, const ScanOptions& options = {},
+    std::vector<std::string>* notes = nullptr);
 
 // Turns the music folder into the track list, in the order of the sorted file names, reading the files with
 // `threads` threads (1: on the calling thread alone). The records are the same for every number of threads.
 // When `progress` is given, the scan reports to it as it goes and heeds its `stop`.
 // Raises std::filesystem::filesystem_error when the folder cannot be listed.
-std::vector<Track> scan_music_dir(
-    const std::string& music_dir, unsigned threads = SCAN_THREADS, ScanProgress* progress = nullptr);
+std::vector<Track> scan_music_dir(const std::string& music_dir, unsigned threads = SCAN_THREADS,
+    ScanProgress* progress = nullptr, const ScanOptions& options = {});
 
 } // namespace orro

@@ -211,22 +211,39 @@ inline std::string TrackPath::str() const
     return path;
 }
 
+// What the tags tell of a track's place in its album: its track and disc numbers (0: not given; at most
+// MAX_NUMBER) and whether the album is a compilation.
+struct TrackNumbers {
+    static constexpr unsigned MAX_NUMBER = 65535;
+    std::uint16_t track = 0;
+    std::uint16_t disc = 0;
+    bool compilation = false;
+    friend bool operator==(const TrackNumbers&, const TrackNumbers&) = default;
+};
+
 // The record of one file: its texts lie in a TextStore, shared with the other records of its scan (the
-// record holds the store and three places in it, 40 bytes in all), and read as views valid for as long as the
-// record or a copy of it.
+// record holds the store and four places in it, the numbers and the length, 56 bytes in all), and read as
+// views valid for as long as the record or a copy of it.
 class Track {
 public:
     Track() = default;
     // A record with a store of its own for its texts (records not made by a scan).
     Track(std::string_view title, std::string_view file, double length_, std::string_view album,
         std::string_view artist);
-    // A record of a scan: at `entry` in `store` lie the file's name then the title; `album` and `artist` are
-    // texts of the same store (null: empty).
-    Track(TextStore& store, const char* entry, double length_, const char* album, const char* artist)
+    // The same with what the tags tell of the track's place in a collection; the album artist is a text of
+    // its own store.
+    Track(std::string_view title, std::string_view file, double length_, std::string_view album,
+        std::string_view artist, std::string_view album_artist, const TrackNumbers& numbers);
+    // A record of a scan: at `entry` in `store` lie the file's name then the title; `album`, `artist` and
+    // `album_artist` are texts of the same store (null: empty).
+    Track(TextStore& store, const char* entry, double length_, const char* album, const char* artist,
+        const char* album_artist = nullptr, const TrackNumbers& numbers = {})
         : store_(&store)
         , entry_(entry)
         , album_(album)
         , artist_(artist)
+        , album_artist_(album_artist)
+        , numbers_(numbers)
         , length(length_)
     {
         store.retain();
@@ -236,6 +253,8 @@ public:
         , entry_(other.entry_)
         , album_(other.album_)
         , artist_(other.artist_)
+        , album_artist_(other.album_artist_)
+        , numbers_(other.numbers_)
         , length(other.length)
     {
         if (store_)
@@ -246,6 +265,8 @@ public:
         , entry_(std::exchange(other.entry_, nullptr))
         , album_(std::exchange(other.album_, nullptr))
         , artist_(std::exchange(other.artist_, nullptr))
+        , album_artist_(std::exchange(other.album_artist_, nullptr))
+        , numbers_(other.numbers_)
         , length(other.length)
     {
     }
@@ -255,6 +276,8 @@ public:
         std::swap(entry_, other.entry_);
         std::swap(album_, other.album_);
         std::swap(artist_, other.artist_);
+        std::swap(album_artist_, other.album_artist_);
+        std::swap(numbers_, other.numbers_);
         std::swap(length, other.length);
         return *this;
     }
@@ -271,12 +294,22 @@ public:
     TrackPath file() const { return store_ ? TrackPath::stored(*store_, entry_) : TrackPath(); }
     std::string_view album() const { return TextStore::text(album_); }
     std::string_view artist() const { return TextStore::text(artist_); }
+    // The album artist of the tags (ID3v2 TPE2, ALBUMARTIST, aART); empty when they give none.
+    std::string_view album_artist() const { return TextStore::text(album_artist_); }
+    // The track's and disc's numbers in their album (ID3v2 TRCK and TPOS, TRACKNUMBER and DISCNUMBER, trkn
+    // and disk); 0 when not given.
+    unsigned track_number() const { return numbers_.track; }
+    unsigned disc_number() const { return numbers_.disc; }
+    // Whether the tags mark the track as part of a compilation (TCMP, COMPILATION, cpil).
+    bool compilation() const { return numbers_.compilation; }
+    const TrackNumbers& numbers() const { return numbers_; }
 
-    // Equal texts and lengths, in one store or two.
+    // Equal texts, numbers and lengths, in one store or two.
     friend bool operator==(const Track& a, const Track& b)
     {
         return a.title() == b.title() && a.file() == b.file() && a.length == b.length
-            && a.album() == b.album() && a.artist() == b.artist();
+            && a.album() == b.album() && a.artist() == b.artist() && a.album_artist() == b.album_artist()
+            && a.numbers_ == b.numbers_;
     }
 
 private:
@@ -284,6 +317,8 @@ private:
     const char* entry_ = nullptr; // the file's name, then the title
     const char* album_ = nullptr;
     const char* artist_ = nullptr;
+    const char* album_artist_ = nullptr;
+    TrackNumbers numbers_;
 
 public:
     double length = 0.0; // playing time in seconds
@@ -298,6 +333,14 @@ inline Track::Track(std::string_view title, std::string_view file, double length
     entry_ = store_->add({ file.substr(cut), title });
     album_ = album.empty() ? nullptr : store_->add(album);
     artist_ = artist.empty() ? nullptr : store_->add(artist);
+}
+
+inline Track::Track(std::string_view title, std::string_view file, double length_, std::string_view album,
+    std::string_view artist, std::string_view album_artist, const TrackNumbers& numbers)
+    : Track(title, file, length_, album, artist)
+{
+    album_artist_ = album_artist.empty() ? nullptr : store_->add(album_artist);
+    numbers_ = numbers;
 }
 
 // A list of tracks that refers to the records of the one scan, in the scan's order.

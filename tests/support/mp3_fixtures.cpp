@@ -603,7 +603,7 @@ ByteVec ending_with(ByteVec stream, const ByteVec& tail)
     return stream;
 }
 
-ByteVec id3v1_tag(const std::string& title, const std::string& artist, const std::string& album)
+ByteVec id3v1_tag(const std::string& title, const std::string& artist, const std::string& album, int track)
 {
     ByteVec tag = bytes_of("TAG");
     for (const std::string* s : { &title, &artist, &album }) {
@@ -612,6 +612,7 @@ ByteVec id3v1_tag(const std::string& title, const std::string& artist, const std
         tag.insert(tag.end(), field.begin(), field.end());
     }
     tag.resize(128, 0);
+    tag[126] = static_cast<std::uint8_t>(track); // after the comment's NUL: ID3v1.1
     tag[127] = 255; // no genre
     return tag;
 }

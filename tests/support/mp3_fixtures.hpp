@@ -137,7 +137,9 @@ ByteVec musicmatch_tag(
     const ByteVec& image, bool header, std::size_t meta_size = 7868, std::uint32_t base = 0);
 // The stream with its last bytes (the last frame's ancillary data, which decoders ignore) replaced by `tail`.
 ByteVec ending_with(ByteVec stream, const ByteVec& tail);
-ByteVec id3v1_tag(const std::string& title, const std::string& artist, const std::string& album);
+// An ID3v1 tag; with a track number (1 to 255) an ID3v1.1 one, the number in the comment's last byte.
+ByteVec id3v1_tag(
+    const std::string& title, const std::string& artist, const std::string& album, int track = 0);
 // Inserts 0x00 after every 0xFF that is followed by 0x00 or a byte of 0xE0 and above, and after a final 0xFF.
 ByteVec unsynchronise(const ByteVec& data);
 

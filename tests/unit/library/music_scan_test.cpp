@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <random>
 #include <sys/stat.h>
@@ -452,6 +453,193 @@ TEST_F(HostileFilesTest, AFolderOfTenThousandNames)
         ASSERT_EQ(scanned[i].track.title().rfind(prefix, 0), 0u)
             << "sorted by name: " << scanned[i].track.title();
     }
+}
+
+} // namespace
+
+// ---- Collections: the tree walk, ID3v1, the collection's frames ------------------------------------------
+
+namespace {
+
+std::vector<std::string> relative_files(const std::vector<Track>& tracks, const std::string& root)
+{
+    std::vector<std::string> out;
+    for (const Track& t : tracks) {
+        const std::string file = t.file();
+        out.push_back(file.substr(std::min(file.size(), root.size() + 1)));
+    }
+    return out;
+}
+
+// Runs `scan` in a child process that has given up root for "nobody" (as root every folder can be read),
+// and answers what it wrote back.
+std::string as_nobody(const std::function<std::string()>& scan)
+{
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return "no pipe";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(fds[0]);
+        std::string report = "setuid failed";
+        if (::geteuid() != 0 || (::setgid(65534) == 0 && ::setuid(65534) == 0))
+            report = scan();
+        const ssize_t written = ::write(fds[1], report.data(), report.size());
+        ::_exit(written == static_cast<ssize_t>(report.size()) ? 0 : 1);
+    }
+    ::close(fds[1]);
+    std::string report;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;)
+        report.append(buffer, static_cast<std::size_t>(n));
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return report;
+}
+
+TEST_F(MusicScanTest, TreeWalkInPathOrderReadingEachFolderOnce)
+{
+    for (const char* folder_name : { "A", "A b", "B", "Disc 1", "Disc 2", ".hidden", "A/._sub" })
+        fs::create_directories(dir / folder_name);
+    for (const char* name : { "a.mp3", ".h.mp3", "._junk.mp3", "A/z.mp3", "A/._z.mp3", "A b/y.mp3", "B/x.mp3",
+             "Disc 1/01 Intro.mp3", "Disc 2/01 Intro.mp3", ".hidden/h.mp3", "A/._sub/s.mp3", "B/notes.txt" })
+        put(name, audio());
+    fs::create_directory_symlink(dir.path(), dir / "A" / "loop"); // back to the top: read once
+    fs::create_directory_symlink(dir / "A", dir / "again"); // a second path to A: read under "A" only
+    fs::create_directory_symlink(dir / "gone", dir / "dangling"); // leads nowhere: passed over
+    fs::create_directory(dir / "named.mp3"); // a folder, not a track, in a walk
+
+    ScanOptions tree;
+    tree.recursive = true;
+    std::vector<std::string> notes;
+    const std::vector<ScannedTrack> scanned = scan_music_dir_detailed(folder(), 4, tree, &notes);
+    std::vector<Track> tracks;
+    for (const ScannedTrack& s : scanned)
+        tracks.push_back(s.track);
+    EXPECT_EQ(relative_files(tracks, folder()),
+        (std::vector<std::string> { ".h.mp3", "A/z.mp3", "A b/y.mp3", "B/x.mp3", "Disc 1/01 Intro.mp3",
+            "Disc 2/01 Intro.mp3", "a.mp3" }));
+    EXPECT_EQ(
+        titles(tracks), (std::vector<std::string> { ".h", "z", "y", "x", "01 Intro", "01 Intro", "a" }));
+    EXPECT_EQ(notes, std::vector<std::string> {});
+    EXPECT_EQ(scan_music_dir(folder(), 1, nullptr, tree), tracks) << "the same records on one thread";
+
+    // Without the key, the folder alone, "._" names and the folder named like a track as the Part has them.
+    EXPECT_EQ(relative_files(scan_music_dir(folder()), folder()),
+        (std::vector<std::string> { "._junk.mp3", ".h.mp3", "a.mp3", "named.mp3" }));
+}
+
+TEST_F(MusicScanTest, TreeWalkBoundsDepthAndLongPathsWithALineEach)
+{
+    // A chain of 20 folders, a file in each: the files down to depth 16 are taken, and one line tells.
+    fs::path deep = dir.path();
+    for (int depth = 0; depth <= 20; ++depth) {
+        fs::create_directories(deep);
+        write_file(deep / ("d" + std::to_string(depth) + ".mp3"), audio());
+        deep /= "sub";
+    }
+    ScanOptions tree;
+    tree.recursive = true;
+    std::vector<std::string> notes;
+    EXPECT_EQ(scan_music_dir_detailed(folder(), 4, tree, &notes).size(), MAX_SCAN_DEPTH + 1);
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_NE(notes[0].find("deeper than 16 folders"), std::string::npos) << notes[0];
+
+    // Names of 255 bytes, 15 deep, and 25 folders below the last: their paths pass the longest path the
+    // system opens, so each is passed over, with no more than MAX_SCAN_NOTES lines and one that counts the
+    // rest.
+    TempDir long_dir;
+    const fs::path cwd = fs::current_path();
+    fs::current_path(long_dir.path());
+    const std::string long_name(255, 'n');
+    for (int depth = 0; depth < 16; ++depth) {
+        write_file(long_name.substr(0, 251) + ".mp3", audio());
+        if (depth == 15) {
+            for (int twin = 0; twin < 25; ++twin)
+                fs::create_directory(std::to_string(twin) + long_name.substr(3));
+            break;
+        }
+        fs::create_directory(long_name);
+        fs::current_path(long_name);
+    }
+    fs::current_path(cwd);
+    notes.clear();
+    const auto scanned = scan_music_dir_detailed(long_dir.path().string(), 4, tree, &notes);
+    EXPECT_EQ(scanned.size(), 16u) << "every file is listed; those past the longest path fall back";
+    ASSERT_EQ(notes.size(), MAX_SCAN_NOTES + 1);
+    EXPECT_NE(notes[0].find(": File name too long"), std::string::npos) << notes[0];
+    EXPECT_EQ(notes.back(), "Passed over 5 more folders");
+}
+
+TEST_F(MusicScanTest, TreeWalkPassesOverAnUnreadableFolderWithALine)
+{
+    fs::create_directories(dir / "open");
+    fs::create_directories(dir / "shut");
+    put("open/a.mp3", audio());
+    put("shut/b.mp3", audio());
+    fs::permissions(dir.path(),
+        fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read
+            | fs::perms::others_exec);
+    fs::permissions(dir / "open", fs::perms::all);
+    fs::permissions(dir / "shut", fs::perms::none);
+    const std::string report = as_nobody([&] {
+        ScanOptions tree;
+        tree.recursive = true;
+        std::vector<std::string> notes;
+        const auto scanned = scan_music_dir_detailed(folder(), 4, tree, &notes);
+        std::string out = std::to_string(scanned.size());
+        for (const std::string& n : notes)
+            out += "|" + n;
+        return out;
+    });
+    fs::permissions(dir / "shut", fs::perms::owner_all);
+    EXPECT_EQ(report, "1|Cannot read the folder " + folder() + "/shut/: Permission denied");
+}
+
+TEST_F(MusicScanTest, CollectionFramesAndId3v1)
+{
+    put("1 full.mp3",
+        with_tag({ text_frame("TIT2", { "Full" }), text_frame("TPE2", { "Clara Vance" }),
+            text_frame("TCMP", { "1" }), text_frame("TRCK", { "3/12" }), text_frame("TPOS", { "2/2" }) }));
+    put("2 v1 only.mp3", concat({ audio(), id3v1_tag("Old Title", "Old Artist", "Old Album", 7) }));
+    put("3 both.mp3",
+        concat({ with_tag({ text_frame("TIT2", { "New Title" }), text_frame("TRCK", { "A" }) }),
+            id3v1_tag("Old Title", "   ", "Old Album", 9) }));
+    put("4 v1.0.mp3", concat({ audio(), id3v1_tag("Plain", "", "", 0) }));
+    put("5 huge.mp3", with_tag({ text_frame("TRCK", { "1000000000000000000000000000000" }) }));
+
+    ScanOptions all;
+    all.id3v1 = true;
+    all.collection = true;
+    const std::vector<Track> on = scan_music_dir(folder(), 4, nullptr, all);
+    ASSERT_EQ(on.size(), 5u);
+    EXPECT_EQ(on[0].album_artist(), "Clara Vance");
+    EXPECT_TRUE(on[0].compilation());
+    EXPECT_EQ(on[0].track_number(), 3u);
+    EXPECT_EQ(on[0].disc_number(), 2u);
+    EXPECT_EQ(on[1].title(), "Old Title");
+    EXPECT_EQ(on[1].artist(), "Old Artist");
+    EXPECT_EQ(on[1].album(), "Old Album");
+    EXPECT_EQ(on[1].track_number(), 7u) << "ID3v1.1";
+    EXPECT_EQ(on[2].title(), "New Title") << "an ID3v2 frame wins";
+    EXPECT_EQ(on[2].album(), "Old Album");
+    EXPECT_EQ(on[2].artist(), "Unknown") << "a field of spaces is none";
+    EXPECT_EQ(on[2].track_number(), 9u) << "a malformed TRCK is no number: ID3v1.1 gives it";
+    EXPECT_EQ(on[3].title(), "Plain");
+    EXPECT_EQ(on[3].track_number(), 0u) << "ID3v1.0 has no track";
+    EXPECT_EQ(on[4].track_number(), 0u);
+    for (const Track& t : on)
+        EXPECT_NEAR(t.length, audio_seconds(), 0.03) << t.file();
+
+    // Without the keys the Part's records: no collection fields, ID3v1 unread.
+    const std::vector<Track> off = scan_music_dir(folder());
+    EXPECT_EQ(off[0].album_artist(), "");
+    EXPECT_FALSE(off[0].compilation());
+    EXPECT_EQ(off[0].track_number(), 0u);
+    EXPECT_EQ(off[1].title(), "2 v1 only");
+    EXPECT_EQ(off[1].album(), "Unknown");
+    EXPECT_EQ(off[2].album(), "Unknown");
 }
 
 } // namespace
