@@ -145,7 +145,7 @@ bool encode(const std::filesystem::path& path, Codec codec, const Tone& tone, co
     if (!tags.cover.empty())
         fixtures::write_file(png, tags.cover);
     std::string cmd;
-    const auto add = [&](const std::string& s) { cmd += " " + quoted(s); };
+    const auto add = [&](const std::string& s) { cmd.append(" ").append(quoted(s)); };
     const std::string track = tags.track ? std::to_string(tags.track) : "";
     const std::string disc = tags.disc ? std::to_string(tags.disc) : "";
     switch (codec) {
@@ -271,10 +271,14 @@ ByteVec be32(std::uint32_t v)
 
 ByteVec flac_block(int type, const ByteVec& body, bool last)
 {
-    ByteVec out { static_cast<std::uint8_t>((last ? 0x80 : 0) | type),
-        static_cast<std::uint8_t>(body.size() >> 16), static_cast<std::uint8_t>(body.size() >> 8),
-        static_cast<std::uint8_t>(body.size()) };
-    out.insert(out.end(), body.begin(), body.end());
+    ByteVec out;
+    out.reserve(4 + body.size());
+    out.push_back(static_cast<std::uint8_t>((last ? 0x80 : 0) | type));
+    out.push_back(static_cast<std::uint8_t>(body.size() >> 16));
+    out.push_back(static_cast<std::uint8_t>(body.size() >> 8));
+    out.push_back(static_cast<std::uint8_t>(body.size()));
+    for (const std::uint8_t b : body)
+        out.push_back(b);
     return out;
 }
 
