@@ -14,6 +14,8 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev libtag1-dev
   # encoders of the FLAC, Ogg and MP4 fixtures, and FFmpeg's decoding as a second opinion on their lengths
   flac vorbis-tools opus-tools ffmpeg
+  # the frames benchmark counts instructions with callgrind (its header and the tool)
+  valgrind
   xvfb xauth xdotool x11-utils x11-xserver-utils imagemagick lame python3
   clang libclang-rt-14-dev
   desktop-file-utils appstream

@@ -33,7 +33,7 @@ App::App(ScreenFactory& factory, std::unique_ptr<Screen> menu, TrackList all_tra
     artists_ = factory_.make_artists(song_tracks_);
 }
 
-Screen* App::current_screen()
+Screen* App::current_screen() const
 {
     switch (state_) {
     case AppState::MENU:
@@ -54,6 +54,7 @@ bool App::handle_event(const InputEvent& event)
 {
     if (event.kind == InputEvent::Kind::Quit)
         return false;
+    changed_ = true;
     if (event.is_key(Key::Escape)) {
         if (state_ == AppState::MENU)
             return false;
@@ -135,10 +136,26 @@ void App::update()
 
 void App::draw(DrawSurface& window, Color background)
 {
+    Screen* screen = current_screen();
     window.set_clip(std::nullopt);
-    fill(window, background);
-    if (Screen* screen = current_screen())
+    if (screen == nullptr || !screen->covers_window())
+        fill(window, background);
+    if (screen)
         screen->draw();
+    changed_ = false;
+    drawn_screen_ = screen;
+    drawn_look_ = screen ? screen->look() : std::nullopt;
+}
+
+bool App::needs_draw() const
+{
+    if (changed_)
+        return true;
+    const Screen* screen = current_screen();
+    if (screen != drawn_screen_ || screen == nullptr)
+        return true;
+    const std::optional<std::uint64_t> look = screen->look();
+    return !look || look != drawn_look_;
 }
 
 } // namespace orro

@@ -7,7 +7,9 @@
 #include "library/track.hpp"
 #include "screens/screen.hpp"
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 
 namespace orro {
 
@@ -25,9 +27,12 @@ public:
     // updates; then fill with the background and draw.
     void update();
     void draw(DrawSurface& window, Color background);
+    // Whether a frame drawn now could differ from the last one drawn: an event reached a screen since, the
+    // shown screen is another one, or its look (Screen::look) changed or cannot be told.
+    bool needs_draw() const;
 
     AppState state() const { return state_; }
-    Screen* current_screen();
+    Screen* current_screen() const;
     bool has_player() const { return player_ != nullptr; }
     const TrackList& song_list_tracks() const { return song_tracks_; }
 
@@ -45,6 +50,10 @@ private:
     std::unique_ptr<Screen> artists_;
     std::unique_ptr<Screen> player_;
     PlaybackFollower* follower_ = nullptr; // the player, when it follows the engine
+    // What the last frame drew: the screen and its look; `changed_` once an event came after it.
+    bool changed_ = true;
+    const Screen* drawn_screen_ = nullptr;
+    std::optional<std::uint64_t> drawn_look_;
 };
 
 } // namespace orro

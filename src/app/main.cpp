@@ -1,7 +1,9 @@
 #include "app/main.hpp"
 
 #include "app/app.hpp"
+#include "app/app_frames.hpp"
 #include "app/frame_loop.hpp"
+#include "app/music_screens.hpp"
 #include "app/screen_blank.hpp"
 #include "app/settings_advice.hpp"
 #include "app/startup_failure.hpp"
@@ -49,107 +51,6 @@ std::string startup_error_line(const std::exception& e)
         return "orro: cannot read the music folder \"" + fs->path1().string() + "\": " + fs->code().message();
     return std::string("orro: ") + e.what();
 }
-
-// Builds the music screens over the shared fonts, palette and window.
-class MusicScreens final : public ScreenFactory {
-public:
-    MusicScreens(const FontSet& fonts, const Palette& palette, DrawSurface& window,
-        const PlayerSettings& player, Touch touch, const BrowseSettings& browse)
-        : fonts_(fonts)
-        , palette_(palette)
-        , window_(window)
-        , player_(player)
-        , touch_(touch)
-        , browse_(browse)
-    {
-    }
-
-    std::unique_ptr<Screen> make_menu() override
-    {
-        return std::make_unique<MainMenu>(fonts_, palette_, window_, touch_);
-    }
-    std::unique_ptr<Screen> make_songs(const TrackList& tracks) override
-    {
-        auto songs = std::make_unique<SongSelector>(tracks, fonts_, palette_, window_,
-            area(SongSelector::DEFAULT_AREA), SongSelector::DEFAULT_LINE_HEIGHT, touch_);
-        songs->list.jumps = browse_.jump;
-        return songs;
-    }
-    std::unique_ptr<Screen> make_albums(const TrackList& tracks) override
-    {
-        return take_ahead(albums_ahead_, tracks, [this](const TrackList& t) { return make_album_screen(t); });
-    }
-    std::unique_ptr<Screen> make_artists(const TrackList& tracks) override
-    {
-        return take_ahead(
-            artists_ahead_, tracks, [this](const TrackList& t) { return make_artist_screen(t); });
-    }
-
-    // Starts building the album and artist screens over `tracks` on threads of their own: their groupings
-    // are most of the work between the scan and the first frame, and they then overlap each other and the
-    // song screen, built on this thread meanwhile. The next make_albums and make_artists, over the same
-    // tracks, take them, waiting for them if need be. The two constructors only group and lay out: they
-    // draw nothing, call no SDL function and only read the fonts and the window's size, which nothing
-    // changes before the frame loop. Where no thread can be made, a screen is built when asked for.
-    void build_groups_ahead(const TrackList& tracks)
-    {
-        albums_ahead_ = ahead([this, tracks] { return make_album_screen(tracks); });
-        artists_ahead_ = ahead([this, tracks] { return make_artist_screen(tracks); });
-        ahead_tracks_ = tracks.size();
-    }
-    std::unique_ptr<Screen> make_player(const TrackList& tracks, std::size_t index) override
-    {
-        return std::make_unique<PlayerScreen>(tracks, index, fonts_, palette_, window_, player_, touch_);
-    }
-
-private:
-    using Ahead = std::future<std::unique_ptr<Screen>>;
-
-    // The lists' area: with touch on, below the back control and clear of the strip.
-    Rect area(Rect keys) const { return touch_ == Touch::On ? SongSelector::TOUCH_AREA : keys; }
-
-    std::unique_ptr<Screen> make_album_screen(const TrackList& tracks) const
-    {
-        auto albums = std::make_unique<AlbumSelector>(tracks, fonts_, palette_, window_,
-            area(GroupSelector::DEFAULT_AREA), GroupSelector::DEFAULT_LINE_HEIGHT, touch_);
-        albums->list.jumps = browse_.jump;
-        return albums;
-    }
-    std::unique_ptr<Screen> make_artist_screen(const TrackList& tracks) const
-    {
-        auto artists = std::make_unique<ArtistSelector>(tracks, fonts_, palette_, window_,
-            area(GroupSelector::DEFAULT_AREA), GroupSelector::DEFAULT_LINE_HEIGHT, touch_);
-        artists->list.jumps = browse_.jump;
-        return artists;
-    }
-    template <typename Build> static Ahead ahead(Build build)
-    {
-        try {
-            return std::async(std::launch::async, std::move(build));
-        } catch (const std::system_error&) {
-            return {};
-        }
-    }
-    // The screen built ahead, if it was, else one built now.
-    template <typename Build>
-    std::unique_ptr<Screen> take_ahead(Ahead& built, const TrackList& tracks, Build build) const
-    {
-        if (!built.valid())
-            return build(tracks);
-        assert(tracks.size() == ahead_tracks_);
-        return built.get();
-    }
-
-    const FontSet& fonts_;
-    const Palette& palette_;
-    DrawSurface& window_;
-    PlayerSettings player_;
-    Touch touch_;
-    BrowseSettings browse_;
-    Ahead albums_ahead_;
-    Ahead artists_ahead_;
-    std::size_t ahead_tracks_ = 0;
-};
 
 constexpr int FRAMES_PER_SECOND = 20;
 
@@ -355,30 +256,11 @@ void run_music_screens(Window& window, MusicScreens& factory, const Palette& pal
 
     StartHost host(window, std::move(held));
     // The screens go on being updated while the window is blank (the music plays on); only drawing stops.
-    ScreenBlank blank(blank_after_ms, clock().ticks());
-    ScreenBlank::Frame frame = ScreenBlank::Frame::Draw;
-    const FrameSteps steps {
-        [&app, &blank](const InputEvent& event) {
-            return !blank.pass(event, clock().ticks()) || app.handle_event(event);
-        },
-        [&app] { app.update(); },
-        [&app, &palette, &frame](DrawSurface& surface) {
-            if (frame == ScreenBlank::Frame::Black) {
-                surface.set_clip(std::nullopt);
-                fill(surface, { 0, 0, 0 });
-            } else {
-                app.draw(surface, palette.background);
-            }
-        },
-    };
-    const SkipFrame skip = [&blank, &frame] {
-        frame = blank.frame(clock().ticks());
-        return frame == ScreenBlank::Frame::Skip;
-    };
+    AppFrames frames(app, palette.background, blank_after_ms, clock().ticks(), &window);
     // ORRO_EXIT_AFTER_FRAMES=N ends the program (status 0) once N frames have been presented: the start-up
     // benchmark times a run to its first frame this way. Unset, empty or not a positive number: the program
     // runs until it is closed.
-    run_frame_loop(host, steps, FRAMES_PER_SECOND, frames_before_exit(), skip);
+    run_frame_loop(host, frames.steps(), FRAMES_PER_SECOND, frames_before_exit(), frames.skip_rule());
 }
 
 int run_player()

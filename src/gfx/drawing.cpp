@@ -189,6 +189,13 @@ void blit(DrawSurface& target, const DrawSurface& image, Point pos)
     });
 }
 
+void copy_pixels(DrawSurface& target, const DrawSurface& image, Point pos)
+{
+    for_each_covered_row(target, image, pos, [](std::uint32_t* dst, const std::uint32_t* src, std::size_t n) {
+        std::memcpy(dst, src, n * sizeof(std::uint32_t));
+    });
+}
+
 void blit_minimum(DrawSurface& target, const DrawSurface& image, Point pos)
 {
     for_each_covered_row(target, image, pos, [](std::uint32_t* dst, const std::uint32_t* src, std::size_t n) {

@@ -11,6 +11,9 @@ void fill(DrawSurface& target, Color color);
 // Copies the image with its top-left corner at `pos`, blended by the image's alpha, within the target's clip.
 void blit(DrawSurface& target, const DrawSurface& image, Point pos);
 // Copies the image at `pos` with minimum blending: each of the four channels becomes the smaller value.
+// Puts the image's pixels on the target as they are, alpha included, a row at a time: for an opaque image
+// the pixels that blit gives, at the cost of a copy.
+void copy_pixels(DrawSurface& target, const DrawSurface& image, Point pos);
 void blit_minimum(DrawSurface& target, const DrawSurface& image, Point pos);
 
 // Every pixel of the area within the clip blended with the colour by its alpha, as a blit of an image of

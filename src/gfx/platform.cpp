@@ -18,6 +18,7 @@ namespace {
 std::optional<Point> g_pointer_override;
 bool g_arrow_key_repeat = false;
 bool g_touch = false;
+std::uint64_t g_window_exposures = 0; // exposures, shows and resizes the system reported
 PointerStream g_stream;
 Point g_window_size { 0, 0 }; // of the open window: finger positions are mapped onto it
 
@@ -169,6 +170,10 @@ std::vector<InputEvent> pending_events()
         case SDL_WINDOWEVENT:
             if (ev.window.event == SDL_WINDOWEVENT_CLOSE)
                 out.push_back(InputEvent::quit());
+            else if (ev.window.event == SDL_WINDOWEVENT_EXPOSED || ev.window.event == SDL_WINDOWEVENT_SHOWN
+                || ev.window.event == SDL_WINDOWEVENT_RESTORED
+                || ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+                ++g_window_exposures;
             break;
         case SDL_KEYDOWN: {
             // SDL sends what a key typed as a separate event right after the key; pair them.
@@ -350,7 +355,16 @@ void Window::present()
         SDL_BlitSurface(frame, nullptr, target, nullptr);
         SDL_SetSurfaceBlendMode(frame, SDL_BLENDMODE_BLEND);
     }
-    SDL_UpdateWindowSurface(impl_->window);
+    if (SDL_UpdateWindowSurface(impl_->window) == 0) {
+        presented_into_ = target->pixels;
+        exposures_seen_ = g_window_exposures;
+    }
+}
+
+bool Window::shows_last_frame() const
+{
+    const SDL_Surface* target = SDL_GetWindowSurface(impl_->window);
+    return target != nullptr && presented_into_ == target->pixels && exposures_seen_ == g_window_exposures;
 }
 
 std::uint64_t Clock::ticks() const

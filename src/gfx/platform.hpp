@@ -118,6 +118,10 @@ public:
     void set_caption(const std::string& caption);
     std::string caption() const;
     void present();
+    // Whether the window shows the frame presented last: false before the first one, once the window's
+    // buffer has been replaced, and after the system reported the window exposed, shown or resized (its
+    // pixels may then be gone).
+    bool shows_last_frame() const;
 
 private:
     struct Impl;
@@ -125,6 +129,8 @@ private:
     DrawSurface frame_;
     int width_ = 0, height_ = 0;
     void* drawn_in_place_ = nullptr; // the window's pixels that frame_ stands over, if any
+    void* presented_into_ = nullptr; // the window's pixels that the last frame was presented into
+    std::uint64_t exposures_seen_ = 0; // the window exposures reported by the last present
 };
 
 // Milliseconds since the platform started, and the wall clock in seconds. Tests set both by hand.

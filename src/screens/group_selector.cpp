@@ -1,5 +1,6 @@
 #include "screens/group_selector.hpp"
 
+#include "base/fingerprint.hpp"
 #include "screens/list_screen.hpp"
 
 #include <algorithm>
@@ -157,6 +158,11 @@ void GroupSelector::update()
     follow_selection(list, selected_index);
 }
 
+std::optional<std::uint64_t> GroupSelector::look() const
+{
+    return Fingerprint().add(list.look()).add(selected_index).value();
+}
+
 void GroupSelector::draw()
 {
     texts_.new_frame(); // the page's texts stay rendered, however long they are
@@ -166,9 +172,13 @@ void GroupSelector::draw()
     screen.set_clip(rect);
     // A name runs on under the count to the area's edge: rows have no clip of their own.
     for_each_shown_row(rect, line_height, list.offset_y, names.size(), [&](std::size_t i, int y) {
-        draw_row_mark(screen, list, selected_index, i, { rect.x, y, rect.w, line_height }, sel_color);
-        const DrawSurface& name = texts_.get(font, names[i], text_color);
-        blit(screen, name, { rect.x + NAME_INSET, y + floor_div(line_height - name.height(), 2) });
+        const Rect row { rect.x, y, rect.w, line_height };
+        draw_row_mark(screen, list, selected_index, i, row, sel_color);
+        // The count, which a long name runs under, is blended over it.
+        const Color under = row_is_filled(list, selected_index, i) ? sel_color : BACKGROUND;
+        draw_row_text(screen, texts_, font, names[i], text_color, under, row, [&](const DrawSurface& name) {
+            return Point { rect.x + NAME_INSET, y + floor_div(line_height - name.height(), 2) };
+        });
         const DrawSurface& count = texts_.get(font, std::to_string(groups.count(i)), text_color);
         blit(screen, count,
             { rect.right() - COUNT_FROM_RIGHT, y + floor_div(line_height - count.height(), 2) });

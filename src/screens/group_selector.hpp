@@ -116,6 +116,8 @@ public:
     // Hover, and once the screen has a selection, keeps the list on it and the view showing it.
     void update() override;
     void draw() override;
+    std::optional<std::uint64_t> look() const override;
+    bool covers_window() const override { return true; }
 
     DrawSurface& screen;
     const Font& font;

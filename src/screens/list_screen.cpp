@@ -43,7 +43,7 @@ void draw_row_mark(DrawSurface& target, const ScrollableList& list,
 {
     if (selected == row)
         draw_rect(target, color, row_rect, ScrollableList::OUTLINE_WIDTH, ScrollableList::CORNER_RADIUS);
-    else if (list.enabled && list.hover_index == row)
+    else if (row_is_filled(list, selected, row))
         draw_rect(target, color, row_rect, 0, ScrollableList::CORNER_RADIUS);
 }
 

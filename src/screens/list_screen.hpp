@@ -2,14 +2,17 @@
 // (outlined and answered) beside the list's (moved by the arrow keys), and the walk over the rows they draw.
 #pragma once
 
+#include "gfx/drawing.hpp"
 #include "gfx/platform.hpp"
 #include "gfx/surface.hpp"
 #include "screens/screen.hpp"
 #include "ui_elements/scrollable_list.hpp"
+#include "ui_elements/text_cache.hpp"
 
 #include <algorithm>
 #include <cstddef>
 #include <optional>
+#include <string_view>
 
 namespace orro {
 
@@ -56,6 +59,32 @@ inline Rect touch_strip(int window_width, Rect area)
 // Once the screen has a selection, the list follows it and keeps it in view (with touch on, a finger scrolls
 // away from it freely).
 void follow_selection(ScrollableList& list, const std::optional<std::size_t>& selected);
+
+// Whether the row is drawn filled (the hover mark) rather than outlined or plain.
+inline bool row_is_filled(
+    const ScrollableList& list, const std::optional<std::size_t>& selected, std::size_t row)
+{
+    return selected != row && list.enabled && list.hover_index == row;
+}
+
+// Draws a row's text at the place that `place(image)` gives. Where the part of it that shows (within the
+// target's clip) lies clear of the row mark's outline and rounded corners, it stands on one solid colour
+// (`under`): the text composed on that colour once is copied. Elsewhere, or over a colour that is not
+// opaque, it is blended over what is there.
+template <typename Place>
+void draw_row_text(DrawSurface& target, TextCache& texts, const Font& font, std::string_view text,
+    Color color, Color under, Rect row_rect, Place&& place)
+{
+    const DrawSurface& composed = texts.get_on(font, text, color, under);
+    const Point at = place(composed);
+    const Rect shown = Rect { at.x, at.y, composed.width(), composed.height() }.intersection(target.clip());
+    constexpr int EDGE = std::max(ScrollableList::OUTLINE_WIDTH, ScrollableList::CORNER_RADIUS);
+    const Rect clear = row_rect.inflated(-2 * EDGE, -2 * EDGE);
+    if (under.a == 255 && (shown.empty() || clear.intersection(shown) == shown))
+        copy_pixels(target, composed, at);
+    else
+        blit(target, texts.get(font, text, color), at);
+}
 
 // The selected row's outline, or the hover fill of a row under the pointer.
 void draw_row_mark(DrawSurface& target, const ScrollableList& list,

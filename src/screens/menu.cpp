@@ -1,5 +1,7 @@
 #include "screens/menu.hpp"
 
+#include "base/fingerprint.hpp"
+
 #include <optional>
 
 namespace orro {
@@ -31,6 +33,11 @@ ScreenResult MainMenu::handle_event(const InputEvent& event)
 void MainMenu::update()
 {
     list.update();
+}
+
+std::optional<std::uint64_t> MainMenu::look() const
+{
+    return list.look();
 }
 
 void MainMenu::draw()

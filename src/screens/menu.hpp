@@ -25,6 +25,8 @@ public:
     ScreenResult handle_event(const InputEvent& event) override;
     void update() override;
     void draw() override;
+    std::optional<std::uint64_t> look() const override;
+    bool covers_window() const override { return true; }
 
     DrawSurface& screen;
     const Font& font_item;

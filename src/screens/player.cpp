@@ -4,6 +4,7 @@
 #include "base/assets.hpp"
 #include "base/console.hpp"
 #include "base/durations.hpp"
+#include "base/fingerprint.hpp"
 #include "config/config.hpp"
 #include "config/config_keys.hpp"
 #include "screens/cover.hpp"
@@ -345,18 +346,38 @@ void PlayerScreen::draw_at(double position_seconds)
     blit(screen, playing ? ic_pause : ic_play, { mid.x, mid.y });
     blit(screen, ic_next, { next.x, next.y });
 
-    const double p = position_seconds;
+    draw_rect(screen, BAR_TRACK, BAR, 0, 4);
+    draw_rect(screen, C_ACCENT, { BAR.x, BAR.y, _bar_fill(position_seconds), BAR.h }, 0, 4);
+
+    blit(screen, texts_.get(font_small, _time_line(position_seconds), C_TEXT), TIME_TEXT);
+}
+
+int PlayerScreen::_bar_fill(double position_seconds) const
+{
     const double length = current_track().length;
     const double total = std::isfinite(length) ? length : 0.0;
-    double fraction = total > 0.0 ? p / total : 0.0;
+    double fraction = total > 0.0 ? position_seconds / total : 0.0;
     fraction = std::min(fraction, 1.0);
     // A negative fraction gives a negative width, which draws nothing.
-    const int fill_width = fraction > 0.0 ? static_cast<int>(BAR.w * fraction) : 0;
-    draw_rect(screen, BAR_TRACK, BAR, 0, 4);
-    draw_rect(screen, C_ACCENT, { BAR.x, BAR.y, fill_width, BAR.h }, 0, 4);
+    return fraction > 0.0 ? static_cast<int>(BAR.w * fraction) : 0;
+}
 
-    blit(screen, texts_.get(font_small, format_play_time(p) + "/" + format_play_time(total), C_TEXT),
-        TIME_TEXT);
+std::string PlayerScreen::_time_line(double position_seconds) const
+{
+    const double length = current_track().length;
+    const double total = std::isfinite(length) ? length : 0.0;
+    return format_play_time(position_seconds) + "/" + format_play_time(total);
+}
+
+std::optional<std::uint64_t> PlayerScreen::look() const
+{
+    const double p = playback().position_ms() / 1000.0;
+    Fingerprint f;
+    f.add(current).add(playing ? 1U : 0U);
+    f.add(album_art_ready ? album_art_ready->id() : 0U).add(artist ? std::string_view(*artist) : "\n");
+    f.add_signed(to_column(title_offset)).add_signed(to_column(artist_offset));
+    f.add_signed(_bar_fill(p)).add(_time_line(p));
+    return f.value();
 }
 
 Rect PlayerScreen::cover_area() const

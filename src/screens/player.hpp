@@ -47,6 +47,10 @@ public:
     ScreenResult handle_event(const InputEvent& event) override;
     void update() override { update_scroll(); }
     void draw() override;
+    // The track, the play icon, the cover, the slides' columns, the bar's width and the time as drawn at
+    // the engine's position.
+    std::optional<std::uint64_t> look() const override;
+    bool covers_window() const override { return true; }
 
     // Makes the track at `index` current: starts it, and reads its cover picture and artist.
     void load_track(std::size_t index);
@@ -129,6 +133,9 @@ private:
     void _prepare_cover();
     // Moves one over-wide text by the shared direction; turns both at an end.
     void _slide(double& offset, int text_width, int available, double now, double dt);
+    // The filled part of the bar and the time line at a position.
+    int _bar_fill(double position_seconds) const;
+    std::string _time_line(double position_seconds) const;
 
     int height_ = 320; // the configured screen.height: places the icon row
     bool continue_ = false; // player.continue

@@ -9,7 +9,9 @@
 #include "library/track.hpp"
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <variant>
 
 namespace orro {
@@ -85,6 +87,15 @@ public:
     virtual ScreenResult handle_event(const InputEvent& event) = 0;
     virtual void update() = 0;
     virtual void draw() = 0;
+    // Everything that the screen's drawing reads and that can change between frames (scroll position,
+    // selection, hover, the step of a crawl or a slide, the playing position as drawn), folded into one
+    // value. With no event in between, two frames of equal looks draw the same pixels: the frame loop draws
+    // and presents neither the second nor any after it until the look changes. None: the screen cannot
+    // tell, and every frame is drawn.
+    virtual std::optional<std::uint64_t> look() const { return std::nullopt; }
+    // Whether draw() sets every pixel of the window; if not, the loop fills the window with the
+    // background first.
+    virtual bool covers_window() const { return false; }
 };
 
 // What the frame loop asks of the screen that plays the music, beyond the screen protocol: once a frame,

@@ -1,6 +1,7 @@
 #include "screens/song_selector.hpp"
 
 #include "base/durations.hpp"
+#include "base/fingerprint.hpp"
 #include "gfx/platform.hpp"
 #include "screens/list_screen.hpp"
 
@@ -23,6 +24,7 @@ SongSelector::SongSelector(TrackList tracks_, const FontSet& fonts, const Palett
     , text_color(colors.text)
     , sel_color(colors.accent)
     , bg_color(colors.list_background)
+    , window_color(colors.background)
     , rect(area)
     , line_height(std::max(line_height_, 1))
     , tracks(std::move(tracks_))
@@ -81,10 +83,23 @@ void SongSelector::update()
     follow_selection(list, selected_index);
 }
 
+std::optional<std::uint64_t> SongSelector::look() const
+{
+    Fingerprint f;
+    f.add(list.look()).add(selected_index);
+    // The crawl moves a pixel a step; what is shown otherwise stays, and so does whether a title crawls.
+    if (crawling_)
+        f.add(clock().ticks() / CRAWL_STEP_MS);
+    return f.value();
+}
+
 void SongSelector::draw()
 {
+    crawling_ = false;
     texts_.new_frame(); // the page's texts stay rendered, however long they are
     const Rect saved_clip = screen.clip();
+    screen.set_clip(std::nullopt);
+    fill(screen, window_color);
     screen.set_clip(rect);
     const std::uint64_t ticks = clock().ticks();
     for_each_shown_row(rect, line_height, list.offset_y, tracks.size(), [&](std::size_t i, int y) {
@@ -100,23 +115,30 @@ void SongSelector::draw()
 
 void SongSelector::draw_row(std::size_t i, int y, std::uint64_t ticks)
 {
-    draw_row_mark(screen, list, selected_index, i, { rect.x, y, rect.w, line_height }, sel_color);
+    const Rect row { rect.x, y, rect.w, line_height };
+    draw_row_mark(screen, list, selected_index, i, row, sel_color);
+    const Color under = row_is_filled(list, selected_index, i) ? sel_color : window_color;
 
     const Track* track = tracks[i];
-    const DrawSurface& duration = texts_.get(font, format_duration(track ? track->length : 0.0), text_color);
-    const int duration_w = duration.width();
-    blit(screen, duration,
-        { rect.right() - duration_w - TEXT_INSET, y + floor_div(line_height - duration.height(), 2) });
+    int duration_w = 0;
+    draw_row_text(screen, texts_, font, format_duration(track ? track->length : 0.0), text_color, under, row,
+        [&](const DrawSurface& duration) {
+            duration_w = duration.width();
+            return Point { rect.right() - duration_w - TEXT_INSET,
+                y + floor_div(line_height - duration.height(), 2) };
+        });
 
     const Rect column { rect.x + TEXT_INSET, y, rect.w - duration_w - 3 * TEXT_INSET, line_height };
     screen.set_clip(column.intersection(rect));
-    const DrawSurface& title = texts_.get(font, items[i], text_color);
-    int shift = 0;
-    if (title.width() > column.w) {
-        const auto cycle = static_cast<std::uint64_t>(title.width()) + CRAWL_GAP;
-        shift = static_cast<int>((ticks / CRAWL_STEP_MS) % cycle);
-    }
-    blit(screen, title, { rect.x + TEXT_INSET - shift, y + floor_div(line_height - title.height(), 2) });
+    draw_row_text(screen, texts_, font, items[i], text_color, under, row, [&](const DrawSurface& title) {
+        int shift = 0;
+        if (title.width() > column.w) {
+            const auto cycle = static_cast<std::uint64_t>(title.width()) + CRAWL_GAP;
+            shift = static_cast<int>((ticks / CRAWL_STEP_MS) % cycle);
+            crawling_ = true;
+        }
+        return Point { rect.x + TEXT_INSET - shift, y + floor_div(line_height - title.height(), 2) };
+    });
 }
 
 } // namespace orro

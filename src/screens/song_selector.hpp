@@ -45,12 +45,15 @@ public:
     // Hover, and once the screen has a selection, keeps the list on it and the view showing it.
     void update() override;
     void draw() override;
+    std::optional<std::uint64_t> look() const override;
+    bool covers_window() const override { return true; }
 
     DrawSurface& screen;
     const Font& font;
     Color text_color;
     Color sel_color;
     Color bg_color;
+    Color window_color; // the palette's background, which the screen fills the window with
     Rect rect;
     int line_height;
     TrackList tracks;
@@ -67,6 +70,7 @@ private:
     std::vector<std::uint32_t> title_hashes_;
 
     TextCache texts_;
+    bool crawling_ = false; // a title drawn in the last frame crawls
 };
 
 } // namespace orro

@@ -1,5 +1,6 @@
 #include "ui_elements/scrollable_list.hpp"
 
+#include "base/fingerprint.hpp"
 #include "base/utf8.hpp"
 
 #include <algorithm>
@@ -213,6 +214,19 @@ void ScrollableList::update()
         return;
     }
     hover_index = row_at(pointer_position());
+}
+
+std::uint64_t ScrollableList::look() const
+{
+    Fingerprint f;
+    f.add(items.size()).add_signed(offset_y).add(hover_index).add(selected_index).add(enabled ? 1U : 0U);
+    f.add_signed(rect.x).add_signed(rect.y).add_signed(rect.w).add_signed(rect.h);
+    if (touch) {
+        f.add(gesture_.has_value() ? 1U : 0U).add(fling_speed_ != 0.0 ? 1U : 0U);
+        if (gesture_)
+            f.add(gesture_->on_strip ? 1U : 0U).add(gesture_->dragging ? 1U : 0U).add(gesture_->row);
+    }
+    return f.value();
 }
 
 void ScrollableList::set_touch(std::optional<Rect> strip_, StripLabel label)

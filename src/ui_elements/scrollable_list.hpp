@@ -141,6 +141,9 @@ public:
     // Hover from the pointer's current position.
     void update();
     void draw(DrawSurface& surface);
+    // What its drawing, and its owners' drawing of its rows, read that changes from frame to frame: the
+    // scroll position, selection, hover, and with touch the finger's gesture and a glide.
+    std::uint64_t look() const;
 
     // The row under a point of the target, if the point is inside the area and a row is there.
     std::optional<std::size_t> row_at(Point p) const;

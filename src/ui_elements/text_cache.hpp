@@ -35,6 +35,10 @@ public:
     // The text as render_or_blank makes it: rendered antialiased in the colour by the font, or, when the font
     // library cannot render it, an empty image of the font's height.
     const DrawSurface& get(const Font& font, std::string_view text, Color color);
+    // The same text composed once on a solid colour (`under`, opaque): an opaque image that a frame copies
+    // rather than blends, giving the pixels that drawing `get`'s image over that colour gives. Under a
+    // colour that is not opaque, `get`'s image.
+    const DrawSurface& get_on(const Font& font, std::string_view text, Color color, Color under);
     // Starts a frame: the texts asked for from here on are kept at least until the next one starts.
     void new_frame() { ++frame_; }
     // The text's width as the font measures it (Font::text_width), kept with its image: measured once, when
@@ -56,7 +60,7 @@ private:
     };
 
     // The entry of the text, made (and the oldest dropped past the bounds) when it is not held.
-    Entry& entry(const Font& font, std::string_view text, Color color);
+    Entry& entry(const Font& font, std::string_view text, Color color, std::optional<Color> under);
 
     std::size_t capacity_;
     std::size_t max_bytes_;

@@ -12,6 +12,29 @@
 namespace orro {
 namespace {
 
+TEST(TextCacheTest, ATextComposedOnASolidColourIsOpaqueAndCopiesToTheBlendedPixels)
+{
+    test::ensure_platform();
+    const Font& font = test::default_fonts().item;
+    TextCache cache;
+    const Color text { 210, 210, 210 };
+    for (const Color under : { Color { 28, 32, 40 }, Color { 100, 150, 255 } }) {
+        SCOPED_TRACE(testing::Message() << int(under.r));
+        const DrawSurface& composed = cache.get_on(font, "Wolf 0:42 ÅÉ", text, under);
+        DrawSurface blended(composed.width() + 4, composed.height() + 4);
+        fill(blended, under);
+        blit(blended, cache.get(font, "Wolf 0:42 ÅÉ", text), { 2, 2 });
+        DrawSurface copied(blended.width(), blended.height());
+        fill(copied, under);
+        copy_pixels(copied, cache.get_on(font, "Wolf 0:42 ÅÉ", text, under), { 2, 2 });
+        test::expect_same_region(copied, blended, copied.bounds(), "composed_text");
+        EXPECT_EQ(composed.get_pixel(0, 0).a, 255);
+    }
+    // Over a colour that is not opaque the composed image would be wrong: the text's own image comes back.
+    const DrawSurface& plain = cache.get(font, "Wolf", text);
+    EXPECT_EQ(cache.get_on(font, "Wolf", text, { 28, 32, 40, 128 }).id(), plain.id());
+}
+
 TEST(TextCacheTest, LongTextsAreHeldWithinTheByteBudget)
 {
     test::ensure_platform();

@@ -1,0 +1,115 @@
+// The factory of the music screens: the menu, the lists and the player over the shared fonts, palette and
+// window, with the album and artist screens built ahead on threads of their own.
+#pragma once
+
+#include "screens/screens.hpp"
+
+#include <cassert>
+#include <future>
+#include <memory>
+#include <system_error>
+
+namespace orro {
+
+// Builds the music screens over the shared fonts, palette and window.
+class MusicScreens final : public ScreenFactory {
+public:
+    MusicScreens(const FontSet& fonts, const Palette& palette, DrawSurface& window,
+        const PlayerSettings& player, Touch touch, const BrowseSettings& browse)
+        : fonts_(fonts)
+        , palette_(palette)
+        , window_(window)
+        , player_(player)
+        , touch_(touch)
+        , browse_(browse)
+    {
+    }
+
+    std::unique_ptr<Screen> make_menu() override
+    {
+        return std::make_unique<MainMenu>(fonts_, palette_, window_, touch_);
+    }
+    std::unique_ptr<Screen> make_songs(const TrackList& tracks) override
+    {
+        auto songs = std::make_unique<SongSelector>(tracks, fonts_, palette_, window_,
+            area(SongSelector::DEFAULT_AREA), SongSelector::DEFAULT_LINE_HEIGHT, touch_);
+        songs->list.jumps = browse_.jump;
+        return songs;
+    }
+    std::unique_ptr<Screen> make_albums(const TrackList& tracks) override
+    {
+        return take_ahead(albums_ahead_, tracks, [this](const TrackList& t) { return make_album_screen(t); });
+    }
+    std::unique_ptr<Screen> make_artists(const TrackList& tracks) override
+    {
+        return take_ahead(
+            artists_ahead_, tracks, [this](const TrackList& t) { return make_artist_screen(t); });
+    }
+
+    // Starts building the album and artist screens over `tracks` on threads of their own: their groupings
+    // are most of the work between the scan and the first frame, and they then overlap each other and the
+    // song screen, built on this thread meanwhile. The next make_albums and make_artists, over the same
+    // tracks, take them, waiting for them if need be. The two constructors only group and lay out: they
+    // draw nothing, call no SDL function and only read the fonts and the window's size, which nothing
+    // changes before the frame loop. Where no thread can be made, a screen is built when asked for.
+    void build_groups_ahead(const TrackList& tracks)
+    {
+        albums_ahead_ = ahead([this, tracks] { return make_album_screen(tracks); });
+        artists_ahead_ = ahead([this, tracks] { return make_artist_screen(tracks); });
+        ahead_tracks_ = tracks.size();
+    }
+    std::unique_ptr<Screen> make_player(const TrackList& tracks, std::size_t index) override
+    {
+        return std::make_unique<PlayerScreen>(tracks, index, fonts_, palette_, window_, player_, touch_);
+    }
+
+private:
+    using Ahead = std::future<std::unique_ptr<Screen>>;
+
+    // The lists' area: with touch on, below the back control and clear of the strip.
+    Rect area(Rect keys) const { return touch_ == Touch::On ? SongSelector::TOUCH_AREA : keys; }
+
+    std::unique_ptr<Screen> make_album_screen(const TrackList& tracks) const
+    {
+        auto albums = std::make_unique<AlbumSelector>(tracks, fonts_, palette_, window_,
+            area(GroupSelector::DEFAULT_AREA), GroupSelector::DEFAULT_LINE_HEIGHT, touch_);
+        albums->list.jumps = browse_.jump;
+        return albums;
+    }
+    std::unique_ptr<Screen> make_artist_screen(const TrackList& tracks) const
+    {
+        auto artists = std::make_unique<ArtistSelector>(tracks, fonts_, palette_, window_,
+            area(GroupSelector::DEFAULT_AREA), GroupSelector::DEFAULT_LINE_HEIGHT, touch_);
+        artists->list.jumps = browse_.jump;
+        return artists;
+    }
+    template <typename Build> static Ahead ahead(Build build)
+    {
+        try {
+            return std::async(std::launch::async, std::move(build));
+        } catch (const std::system_error&) {
+            return {};
+        }
+    }
+    // The screen built ahead, if it was, else one built now.
+    template <typename Build>
+    std::unique_ptr<Screen> take_ahead(Ahead& built, const TrackList& tracks, Build build) const
+    {
+        if (!built.valid())
+            return build(tracks);
+        assert(tracks.size() == ahead_tracks_);
+        return built.get();
+    }
+
+    const FontSet& fonts_;
+    const Palette& palette_;
+    DrawSurface& window_;
+    PlayerSettings player_;
+    Touch touch_;
+    BrowseSettings browse_;
+    Ahead albums_ahead_;
+    Ahead artists_ahead_;
+    std::size_t ahead_tracks_ = 0;
+};
+
+} // namespace orro
