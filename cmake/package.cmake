@@ -1,7 +1,8 @@
 # The Debian package (scripts/package.sh): `cpack -G DEB` in a build configured with the prefix /usr makes
 # orro_<version>_<arch>.deb of what `cmake --install` installs. The library dependencies come from the
 # binaries (dpkg-shlibdeps, from dpkg-dev); the fonts the toolkit looks up by family ("Arial", found as
-# Liberation Sans through fontconfig) are data, named here.
+# Liberation Sans through fontconfig) are data, named here. The Noto fonts draw the scripts and emoji that the
+# player's own font lacks: recommended, so that a small system may leave them out (such titles show boxes).
 set(ORRO_PACKAGE_CONTACT "The Orro developers <orro@example.org>"
     CACHE STRING "The package's maintainer: name <address>")
 set(CPACK_PACKAGE_NAME orro)
@@ -26,6 +27,7 @@ set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-noto-core, fonts-noto-cjk, fonts-noto-color-emoji")
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS OFF)
 # The changelog a native Debian package carries (share/doc/orro/changelog.gz, compressed without a time stamp):
 # one entry for this version, dated ORRO_RELEASE_DATE.

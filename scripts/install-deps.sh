@@ -8,8 +8,10 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config clang-format
   libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libsdl2-mixer-dev
   libfyaml-dev libfontconfig-dev libutf8proc-dev libjpeg62-turbo-dev libpng-dev zlib1g-dev libmpg123-dev
-  # run: fonts (Inter for the player's own font files, Liberation for the "Arial" family)
-  fonts-inter fonts-liberation
+  libfribidi-dev libharfbuzz-dev
+  # run: fonts (Inter for the player's own font files, Liberation for the "Arial" family; Noto for the scripts
+  # and emoji that Inter lacks, found through fontconfig)
+  fonts-inter fonts-liberation fonts-noto-core fonts-noto-cjk fonts-noto-color-emoji
   # tests, benchmarks and the demo library
   libgtest-dev libgmock-dev libbenchmark-dev libtag1-dev
   # encoders of the FLAC, Ogg and MP4 fixtures, and FFmpeg's decoding as a second opinion on their lengths

@@ -52,8 +52,12 @@ if [ -n "$ARCH" ]; then
   fail() { echo "package: $*" >&2; exit 1; }
   [ "$(dpkg-deb --field "$deb" Architecture)" = "$ARCH" ] || fail "the package's architecture is not $ARCH"
   depends=$(dpkg-deb --field "$deb" Depends)
-  for lib in libsdl2-2.0-0 libsdl2-mixer-2.0-0 libsdl2-ttf-2.0-0 libfyaml0 libc6; do
+  for lib in libsdl2-2.0-0 libsdl2-mixer-2.0-0 libsdl2-ttf-2.0-0 libfyaml0 libfribidi0 libharfbuzz0b libc6; do
     grep -q "$lib" <<<"$depends" || fail "Depends lacks $lib: $depends"
+  done
+  recommends=$(dpkg-deb --field "$deb" Recommends)
+  for font in fonts-noto-core fonts-noto-cjk fonts-noto-color-emoji; do
+    grep -q "$font" <<<"$recommends" || fail "Recommends lacks $font: $recommends"
   done
   unpacked=$(mktemp -d)
   trap 'rm -rf "$unpacked"' EXIT

@@ -157,8 +157,26 @@ std::size_t prefix_bytes(std::string_view text, std::size_t max_chars)
 
 void cut(std::string& text, std::size_t max_chars)
 {
-    if (text.size() > max_chars)
-        text.resize(prefix_bytes(text, max_chars));
+    if (text.size() <= max_chars)
+        return;
+    const std::size_t bytes = prefix_bytes(text, max_chars);
+    if (bytes == text.size())
+        return;
+    // The cut is inside a grapheme when the kept characters and the next one do not break: go back to the
+    // start of the grapheme that the last kept character belongs to. Marks, joiners and modifiers only ever
+    // attach forwards, so the grapheme is found from the kept characters and the one after them.
+    std::u32string head = decode(std::string_view(text).substr(0, bytes));
+    const std::size_t next_length = char_length(std::string_view(text).substr(bytes));
+    const std::u32string next = decode(std::string_view(text).substr(bytes, next_length));
+    head += next;
+    const std::size_t kept = head.size() - next.size();
+    const std::size_t start = grapheme_start(head, head.size());
+    if (start >= kept) {
+        text.resize(bytes); // the next character starts a grapheme of its own
+        return;
+    }
+    // A first grapheme longer than the limit is cut at the limit: the bound wins.
+    text.resize(start == 0 ? bytes : encode(std::u32string_view(head).substr(0, start)).size());
 }
 
 std::size_t prefix_within(std::string_view text, std::size_t max_bytes)
@@ -171,6 +189,86 @@ std::size_t prefix_within(std::string_view text, std::size_t max_bytes)
         pos += n;
     }
     return pos;
+}
+
+namespace {
+
+// A code point as utf8proc takes it: a surrogate escape or a value beyond Unicode becomes U+FFFD, which
+// breaks from everything around it the way a stray byte should.
+utf8proc_int32_t as_code_point(char32_t c)
+{
+    return c <= 0x10FFFF && !(c >= 0xD800 && c <= 0xDFFF) ? static_cast<utf8proc_int32_t>(c) : 0xFFFD;
+}
+
+} // namespace
+
+std::size_t grapheme_end(std::u32string_view text, std::size_t pos)
+{
+    utf8proc_int32_t state = 0;
+    std::size_t i = pos + 1;
+    while (i < text.size()
+        && !utf8proc_grapheme_break_stateful(as_code_point(text[i - 1]), as_code_point(text[i]), &state))
+        ++i;
+    return std::min(i, text.size());
+}
+
+std::size_t grapheme_start(std::u32string_view text, std::size_t pos)
+{
+    // The rules carry state from the start of a grapheme (regional indicator pairs, emoji ZWJ sequences):
+    // walk the graphemes from the text's start.
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = grapheme_end(text, start);
+        if (end >= pos)
+            return start;
+        start = end;
+    }
+    return start;
+}
+
+std::size_t first_grapheme_bytes(std::string_view text)
+{
+    if (text.empty())
+        return 0;
+    // Decode only what the first grapheme can take: a character at a time until the next one breaks.
+    std::u32string head;
+    std::size_t bytes = 0;
+    while (bytes < text.size()) {
+        const std::size_t n = char_length(text.substr(bytes));
+        head += decode(text.substr(bytes, n));
+        if (head.size() > 1 && grapheme_end(head, 0) < head.size())
+            return bytes;
+        bytes += n;
+    }
+    return bytes;
+}
+
+bool is_default_ignorable(char32_t c)
+{
+    return c <= 0x10FFFF && utf8proc_get_property(static_cast<utf8proc_int32_t>(c))->ignorable;
+}
+
+bool is_emoji_grapheme(std::u32string_view grapheme)
+{
+    if (grapheme.empty())
+        return false;
+    const auto pictograph = [](char32_t c) {
+        return c <= 0x10FFFF
+            && utf8proc_get_property(static_cast<utf8proc_int32_t>(c))->boundclass
+            == UTF8PROC_BOUNDCLASS_EXTENDED_PICTOGRAPHIC;
+    };
+    const char32_t base = grapheme.front();
+    if (base >= 0x1F1E6 && base <= 0x1F1FF)
+        return true; // a regional indicator: a flag
+    bool joined = false;
+    for (const char32_t c : grapheme) {
+        if (c == 0xFE0F || (c >= 0x1F3FB && c <= 0x1F3FF))
+            return true; // emoji presentation, a skin-tone modifier
+        if (c == 0xFE0E)
+            return false; // text presentation asked for
+        joined = joined || c == 0x200D;
+    }
+    return pictograph(base) && (base >= 0x1F000 || joined);
 }
 
 namespace {

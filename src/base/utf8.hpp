@@ -4,10 +4,10 @@
 // programs' version (version.hpp). It includes nothing of ours, only the standard library and utf8proc.
 //
 // UTF-8 through utf8proc: decoding and checking a character, telling why bytes are not UTF-8, converting
-// between texts and code points, cutting a text without splitting a character, and the full Unicode
-// lower-case mapping (what command names are sorted by), and the folding that finding a text by what was
-// typed compares (case and accents). Every routine of the program that reads or writes UTF-8 goes through
-// here.
+// between texts and code points, cutting a text without splitting a character or a grapheme, graphemes and
+// the properties that text layout needs, the full Unicode lower-case mapping (what command names are sorted
+// by), and the folding that finding a text by what was typed compares (case and accents). Every routine of
+// the program that reads or writes UTF-8 goes through here.
 #pragma once
 
 #include <cstddef>
@@ -60,8 +60,31 @@ bool is_valid(std::string_view text);
 // The bytes that the first `max_chars` characters of the text take (the whole text when it has fewer).
 std::size_t prefix_bytes(std::string_view text, std::size_t max_chars);
 
-// Keeps the first `max_chars` characters of the text; a cut never splits a character.
+// Keeps at most the first `max_chars` characters of the text, cut back to the end of the last whole grapheme
+// (see grapheme_end): a cut never splits a character, nor a letter from its marks or an emoji sequence. Only
+// a first grapheme longer than `max_chars` (a letter with more marks than that) is cut at `max_chars`.
 void cut(std::string& text, std::size_t max_chars);
+
+// Graphemes, what a reader takes for one character (Unicode's extended grapheme clusters): a letter with its
+// combining marks, a Hangul syllable of jamo, an emoji with its variation selector, skin-tone modifier and
+// the parts it joins with ZWJ, a flag's two regional indicators. A stray byte (a surrogate escape) is one of
+// its own.
+
+// Where the grapheme that starts at `pos` ends (pos < text.size()).
+std::size_t grapheme_end(std::u32string_view text, std::size_t pos);
+// Where the grapheme that ends at `pos` starts (0 < pos <= text.size(), `pos` a grapheme boundary or not: the
+// start of the grapheme that holds the code point before it).
+std::size_t grapheme_start(std::u32string_view text, std::size_t pos);
+// The bytes of the text's first grapheme (0 for an empty text).
+std::size_t first_grapheme_bytes(std::string_view text);
+
+// Whether a code point is a Default_Ignorable_Code_Point (ZWJ, variation selectors, bidi controls, soft
+// hyphen...): drawn as nothing by a font that has it, and needing no glyph from one that lacks it.
+bool is_default_ignorable(char32_t c);
+// Whether a grapheme shows as an emoji picture by default: a variation selector 16 in it, a flag (regional
+// indicators), or a pictograph from the emoji planes, a skin-tone modifier or a ZWJ sequence of pictographs.
+// A pictograph with text presentation by default (U+263A, U+2764 alone) is no emoji picture.
+bool is_emoji_grapheme(std::u32string_view grapheme);
 
 // The bytes of the longest start of the text that holds at most `max_bytes` bytes and does not split a
 // character (a byte that is not UTF-8 counts as a character of its own).

@@ -1,6 +1,7 @@
 #include "gfx/platform.hpp"
 
 #include "gfx/pointer_stream.hpp"
+#include "gfx/text.hpp"
 
 #include <SDL.h>
 #include <SDL_ttf.h>
@@ -135,6 +136,7 @@ void platform_start()
 
 void platform_shutdown()
 {
+    close_fallback_fonts();
     if (TTF_WasInit())
         TTF_Quit();
     SDL_Quit();

@@ -1,4 +1,7 @@
 // Fonts and text: SDL_ttf behind a small owning type; fonts by file or by family name through fontconfig.
+// A text that the font covers and that holds no right-to-left character is drawn as the font library draws
+// it; any other is laid out: bidirectional order, a fallback font from fontconfig for what the font lacks,
+// each run shaped in its script and direction, colour emoji scaled to the line.
 #pragma once
 
 #include "base/geometry.hpp"
@@ -7,8 +10,21 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace orro {
+
+// One run of a laid-out text: drawn by one face in one direction (Font::layout).
+struct TextRun {
+    std::string text; // UTF-8, in logical order
+    std::string font_file; // the face that draws it: its file and its index in the file
+    int font_index = 0;
+    std::string script; // ISO 15924 ("Arab"; "Zzzz" for a text drawn the plain way)
+    bool right_to_left = false;
+    bool emoji = false; // a colour picture, scaled to the line's height
+    int x = 0; // its place in the image, from the left
+    int width = 0;
+};
 
 // An open font at a size. Fonts are shared by the screens that use them; a Font owns its handle.
 class Font {
@@ -28,10 +44,14 @@ public:
 
     bool valid() const { return impl_ != nullptr; }
     // Antialiased text in a colour, transparent elsewhere. An empty text is an image of width 0 and the
-    // font's height.
+    // font's height. A laid-out text whose marks reach beyond the font's line (stacked marks from a
+    // fallback font) is an image taller by those rows, the line in the same place within it.
     [[nodiscard]] DrawSurface render(const std::string& text, Color color) const;
-    // The rendered size of a text: width and height.
+    // The rendered size of a text: width and height (for a laid-out text the font's height).
     Point size(const std::string& text) const;
+    // How the text is drawn: its runs from the left (one run in this font for a text drawn the plain way,
+    // none for an empty one).
+    std::vector<TextRun> layout(const std::string& text) const;
     int text_width(const std::string& text) const { return size(text).x; }
     // The font's height (ascent - descent).
     int height() const;
@@ -40,10 +60,14 @@ public:
     // along by a move. Caches of rendered text are keyed by it, not by the Font's address.
     std::uint64_t id() const;
 
+    struct Impl; // defined with the font code
+
 private:
-    struct Impl;
     std::unique_ptr<Impl> impl_;
 };
+
+// Closes the fallback fonts opened for laid-out texts; the platform does it before the font library stops.
+void close_fallback_fonts();
 
 // The text as Font::render makes it; a text that the font library cannot render gives the image of the empty
 // text (0 pixels wide, the font's height), so that a bad title leaves a blank instead of ending the frame.

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace orro {
 namespace {
@@ -144,6 +145,106 @@ TEST(Utf8, CutsNeverSplitACharacter)
                                   "ab",
                   2),
         2u);
+}
+
+TEST(Utf8, GraphemesHoldMarksJoinersModifiersAndFlags)
+{
+    struct Case {
+        const char* name;
+        std::u32string text;
+        std::vector<std::size_t> ends; // where each grapheme ends
+    };
+    const Case cases[] = {
+        { "letters", U"ab", { 1, 2 } },
+        { "a letter with two marks", U"e\u0301\u0323x", { 3, 4 } },
+        { "a lone mark, then a letter", U"\u0301a", { 1, 2 } },
+        { "CR LF", U"\r\nx", { 2, 3 } },
+        { "a Hangul syllable of jamo", U"\u1100\u1161\u11A8\u1100", { 3, 4 } },
+        { "a family joined by ZWJ", U"\U0001F468\u200D\U0001F469\u200D\U0001F467!", { 5, 6 } },
+        { "a skin-tone modifier", U"\U0001F44D\U0001F3FD\U0001F44D", { 2, 3 } },
+        { "an emoji presentation selector", U"\u2764\uFE0F\u2764", { 2, 3 } },
+        { "two flags, then a lone indicator", U"\U0001F1EF\U0001F1F5\U0001F1EB\U0001F1F7\U0001F1EF",
+            { 2, 4, 5 } },
+        { "joiners alone", std::u32string(5, 0x200D), { 5 } },
+        { "a stray byte's escape", U"a\xDCFF\u0301", { 1, 3 } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::size_t> ends;
+        for (std::size_t pos = 0; pos < c.text.size(); pos = ends.back())
+            ends.push_back(utf8::grapheme_end(c.text, pos));
+        EXPECT_EQ(ends, c.ends);
+        // Going back from each end finds the start of the same grapheme, also from inside one.
+        std::size_t start = 0;
+        for (const std::size_t end : c.ends) {
+            EXPECT_EQ(utf8::grapheme_start(c.text, end), start);
+            EXPECT_EQ(utf8::grapheme_start(c.text, end - 1 > start ? end - 1 : end), start);
+            start = end;
+        }
+    }
+    EXPECT_EQ(utf8::first_grapheme_bytes("e\xCC\x81t"), 3u);
+    EXPECT_EQ(utf8::first_grapheme_bytes("\xF0\x9F\x87\xAF\xF0\x9F\x87\xB5x"), 8u);
+    EXPECT_EQ(utf8::first_grapheme_bytes("\xFF\xCC\x81"), 3u); // a stray byte, shown as U+FFFD, takes a mark
+    EXPECT_EQ(utf8::first_grapheme_bytes(""), 0u);
+}
+
+TEST(Utf8, TheTextLimitNeverCutsAGrapheme)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+        std::size_t limit;
+        std::string kept;
+    };
+    const std::string family
+        = "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7"; // 5 code points
+    const Case cases[] = {
+        { "at a boundary",
+            "ab\xCC\x81"
+            "c",
+            3, "ab\xCC\x81" },
+        { "between a letter and its mark", "abe\xCC\x81", 3, "ab" },
+        { "inside a ZWJ sequence", "x" + family, 4, "x" },
+        { "after a ZWJ sequence", "x" + family + "y", 6, "x" + family },
+        { "inside a flag", "a\xF0\x9F\x87\xAF\xF0\x9F\x87\xB5", 2, "a" },
+        // A first grapheme longer than the limit: the bound wins.
+        { "a letter with more marks than the limit", "e\xCC\x81\xCC\x81\xCC\x81\xCC\x81\xCC\x81", 3,
+            "e\xCC\x81\xCC\x81" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string cut = c.text;
+        utf8::cut(cut, c.limit);
+        EXPECT_EQ(cut, c.kept);
+    }
+}
+
+TEST(Utf8, EmojiPresentationAndIgnorables)
+{
+    struct Case {
+        std::u32string grapheme;
+        bool emoji;
+    };
+    const Case cases[] = {
+        { U"\U0001F600", true },
+        { U"\U0001F1EF\U0001F1F5", true }, // a flag
+        { U"\u2764\uFE0F", true }, // asked for as emoji
+        { U"1\uFE0F\u20E3", true }, // a keycap
+        { U"\U0001F44D\U0001F3FD", true },
+        { U"\u2764", false }, // text presentation by default
+        { U"\u263A", false },
+        { U"\U0001F600\uFE0E", false }, // asked for as text
+        { U"\u00A9", false },
+        { U"a", false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "U+" << std::hex << static_cast<unsigned>(c.grapheme.front()));
+        EXPECT_EQ(utf8::is_emoji_grapheme(c.grapheme), c.emoji);
+    }
+    for (const char32_t c : { U'\u200D', U'\uFE0F', U'\u202E', U'\u2067', U'\u00AD', U'\u200B' })
+        EXPECT_TRUE(utf8::is_default_ignorable(c)) << std::hex << static_cast<unsigned>(c);
+    for (const char32_t c : { U'a', U' ', char32_t { 0x0301 }, char32_t { 0x1F3FB }, char32_t { 0x110000 } })
+        EXPECT_FALSE(utf8::is_default_ignorable(c)) << std::hex << static_cast<unsigned>(c);
 }
 
 TEST(PrintableTest, GeneralCategories)
