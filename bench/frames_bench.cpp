@@ -92,9 +92,10 @@ int run_case(const Case& c, long frames)
     test::ScopedPointer pointer(470, 310); // over no row
     Window window(480, 320, "frames");
     const Palette palette = test::default_palette();
-    MusicScreens factory(
-        test::default_fonts(), palette, window.surface(), PlayerSettings {}, Touch::Off, BrowseSettings {});
-    App app(factory, factory.make_menu(), all);
+    PlaySession session(playback());
+    MusicScreens factory(test::default_fonts(), palette, window.surface(), session, PlayerSettings {},
+        Touch::Off, BrowseSettings {});
+    App app(factory, factory.make_menu(), all, &session);
     AppFrames loop(app, palette.background, 0, 0, &window);
     for (const InputEvent& e : c.to_screen)
         loop.handle_event(e);

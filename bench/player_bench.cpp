@@ -1,5 +1,6 @@
 // The player's costs: one frame (update and draw, with a cover and a sliding title and artist), and one
 // track load (start the track, read the tag, decode, scale and round a 600x600 cover).
+#include "audio/play_session.hpp"
 #include "audio/playback.hpp"
 #include "screens/player.hpp"
 #include "support/mp3_fixtures.hpp"
@@ -56,8 +57,9 @@ Setup& setup()
 void BM_PlayerFrame(benchmark::State& state)
 {
     Setup& s = setup();
-    PlayerScreen player(
-        state.range(0) == 0 ? s.tracks : s.long_tracks, 0, s.fonts, s.palette, s.window, PlayerSettings {});
+    PlaySession session(playback());
+    PlayerScreen player(state.range(0) == 0 ? s.tracks : s.long_tracks, 0, s.fonts, s.palette, s.window,
+        session, PlayerSettings {});
     for (auto _ : state) {
         player.update();
         player.draw();
@@ -69,7 +71,8 @@ BENCHMARK(BM_PlayerFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 void BM_PlayerLoadTrackWith600x600Cover(benchmark::State& state)
 {
     Setup& s = setup();
-    PlayerScreen player(s.tracks, 0, s.fonts, s.palette, s.window, PlayerSettings {});
+    PlaySession session(playback());
+    PlayerScreen player(s.tracks, 0, s.fonts, s.palette, s.window, session, PlayerSettings {});
     for (auto _ : state) {
         player.load_track(0);
         benchmark::DoNotOptimize(player.album_art_ready.has_value());

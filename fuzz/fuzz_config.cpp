@@ -2,6 +2,8 @@
 // reader, then build and draw every widget and every music screen with those settings. Only ConfigError
 // (and GfxError, for a font path that names no font) may come out, and no setting may make a frame slow.
 #include "app/main.hpp"
+#include "audio/play_session.hpp"
+#include "audio/playback.hpp"
 #include "config/config.hpp"
 #include "config/config_keys.hpp"
 #include "gfx/platform.hpp"
@@ -72,7 +74,8 @@ void music_screens(DrawSurface& window)
     frame(albums);
     ArtistSelector artists(list, fonts, palette, window);
     frame(artists);
-    PlayerScreen player(list, 1, fonts, palette, window, player_settings(config()));
+    PlaySession session(playback());
+    PlayerScreen player(list, 1, fonts, palette, window, session, player_settings(config()));
     frame(player);
 }
 

@@ -23,10 +23,11 @@ const char* to_string(AppState s)
     return "?";
 }
 
-App::App(ScreenFactory& factory, std::unique_ptr<Screen> menu, TrackList all_tracks)
+App::App(ScreenFactory& factory, std::unique_ptr<Screen> menu, TrackList all_tracks, PlaySession* session)
     : factory_(factory)
     , menu_(std::move(menu))
     , song_tracks_(std::move(all_tracks))
+    , session_(session)
 {
     songs_ = factory_.make_songs(song_tracks_);
     albums_ = factory_.make_albums(song_tracks_);
@@ -95,10 +96,8 @@ void App::act_on(const ScreenResult& answer)
     case AppState::SONGS:
         if (const auto* play = std::get_if<result::PlaySong>(&answer)) {
             // The old player goes first: the engine plays one track at a time and the new one takes it over.
-            follower_ = nullptr;
             player_.reset();
             player_ = factory_.make_player(song_tracks_, play->index);
-            follower_ = dynamic_cast<PlaybackFollower*>(player_.get());
             state_ = AppState::PLAYER;
         }
         break;
@@ -128,8 +127,8 @@ void App::update()
 {
     // The loop, not the player's own update, notices a track's end: the list plays through while the menu or
     // a list is shown too.
-    if (follower_)
-        follower_->follow_playback();
+    if (session_)
+        session_->follow();
     if (Screen* screen = current_screen())
         screen->update();
 }

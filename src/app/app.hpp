@@ -2,6 +2,7 @@
 // a list, a list to the player or to the songs of a group, Back and Escape to the menu).
 #pragma once
 
+#include "audio/play_session.hpp"
 #include "gfx/platform.hpp"
 #include "gfx/surface.hpp"
 #include "library/track.hpp"
@@ -19,12 +20,14 @@ const char* to_string(AppState s);
 // The frame loop's state and screens. The menu is built first (before the scan), the lists over all tracks.
 class App {
 public:
-    App(ScreenFactory& factory, std::unique_ptr<Screen> menu, TrackList all_tracks);
+    // `session`, when given, is what the player screens show; the loop follows it each frame.
+    App(ScreenFactory& factory, std::unique_ptr<Screen> menu, TrackList all_tracks,
+        PlaySession* session = nullptr);
 
     // Routes one event; answers false when the process is to end (a window close, Escape in the menu).
     bool handle_event(const InputEvent& event);
-    // One frame after the events: the player follows the engine (whatever is shown), the shown screen
-    // updates; then fill with the background and draw.
+    // One frame after the events: the play session follows the engine (whatever is shown), the shown
+    // screen updates; then fill with the background and draw.
     void update();
     void draw(DrawSurface& window, Color background);
     // Whether a frame drawn now could differ from the last one drawn: an event reached a screen since, the
@@ -49,7 +52,7 @@ private:
     std::unique_ptr<Screen> albums_;
     std::unique_ptr<Screen> artists_;
     std::unique_ptr<Screen> player_;
-    PlaybackFollower* follower_ = nullptr; // the player, when it follows the engine
+    PlaySession* session_ = nullptr;
     // What the last frame drew: the screen and its look; `changed_` once an event came after it.
     bool changed_ = true;
     const Screen* drawn_screen_ = nullptr;

@@ -242,7 +242,7 @@ void give_back_free_memory()
 }
 
 // Builds the lists over the scan's tracks and runs the frame loop until the program is to end.
-void run_music_screens(Window& window, MusicScreens& factory, const Palette& palette,
+void run_music_screens(Window& window, MusicScreens& factory, PlaySession& session, const Palette& palette,
     std::unique_ptr<Screen> menu, const std::vector<Track> all_tracks, std::vector<InputEvent> held,
     std::uint64_t blank_after_ms)
 {
@@ -252,7 +252,7 @@ void run_music_screens(Window& window, MusicScreens& factory, const Palette& pal
     for (const Track& t : all_tracks)
         all.push_back(&t);
     factory.build_groups_ahead(all);
-    App app(factory, std::move(menu), std::move(all));
+    App app(factory, std::move(menu), std::move(all), &session);
 
     StartHost host(window, std::move(held));
     // The screens go on being updated while the window is blank (the music plays on); only drawing stops.
@@ -301,7 +301,9 @@ int run_player()
                 Font::from_file(small, 16) };
 
             stage = StartupStage::Screens;
-            MusicScreens factory(fonts, palette, window.surface(), player_settings(config()), touch,
+            // What plays, owned beside the loop's state table; the player screens are its views.
+            PlaySession session(playback());
+            MusicScreens factory(fonts, palette, window.surface(), session, player_settings(config()), touch,
                 browse_settings(config()));
             auto menu = factory.make_menu();
             std::vector<InputEvent> held;
@@ -316,7 +318,7 @@ int run_player()
                 stage = StartupStage::Scan;
                 std::vector<Track> all_tracks = scan.get();
                 stage = StartupStage::Running;
-                run_music_screens(window, factory, palette, std::move(menu), std::move(all_tracks),
+                run_music_screens(window, factory, session, palette, std::move(menu), std::move(all_tracks),
                     std::move(held), blank_after_ms);
             }
         } catch (const std::exception& e) {

@@ -14,11 +14,13 @@ namespace orro {
 // Builds the music screens over the shared fonts, palette and window.
 class MusicScreens final : public ScreenFactory {
 public:
-    MusicScreens(const FontSet& fonts, const Palette& palette, DrawSurface& window,
+    // The players it makes are views of `session`.
+    MusicScreens(const FontSet& fonts, const Palette& palette, DrawSurface& window, PlaySession& session,
         const PlayerSettings& player, Touch touch, const BrowseSettings& browse)
         : fonts_(fonts)
         , palette_(palette)
         , window_(window)
+        , session_(session)
         , player_(player)
         , touch_(touch)
         , browse_(browse)
@@ -60,7 +62,8 @@ public:
     }
     std::unique_ptr<Screen> make_player(const TrackList& tracks, std::size_t index) override
     {
-        return std::make_unique<PlayerScreen>(tracks, index, fonts_, palette_, window_, player_, touch_);
+        return std::make_unique<PlayerScreen>(
+            tracks, index, fonts_, palette_, window_, session_, player_, touch_);
     }
 
 private:
@@ -104,6 +107,7 @@ private:
     const FontSet& fonts_;
     const Palette& palette_;
     DrawSurface& window_;
+    PlaySession& session_;
     PlayerSettings player_;
     Touch touch_;
     BrowseSettings browse_;

@@ -1,6 +1,5 @@
 #include "screens/player.hpp"
 
-#include "audio/playback.hpp"
 #include "base/assets.hpp"
 #include "base/console.hpp"
 #include "base/durations.hpp"
@@ -55,8 +54,9 @@ PlayerSettings player_settings(const ConfigDict& dict)
 }
 
 PlayerScreen::PlayerScreen(TrackList tracks_, std::size_t current_idx, const FontSet& fonts,
-    const Palette& colors, DrawSurface& screen_, const PlayerSettings& settings, Touch touch)
-    : tracks(std::move(tracks_))
+    const Palette& colors, DrawSurface& screen_, PlaySession& session, const PlayerSettings& settings,
+    Touch touch)
+    : tracks(session.tracks())
     , screen(screen_)
     , font_title(fonts.title)
     , font_item(fonts.item)
@@ -64,25 +64,17 @@ PlayerScreen::PlayerScreen(TrackList tracks_, std::size_t current_idx, const Fon
     , C_BG(colors.background)
     , C_TEXT(colors.text)
     , C_ACCENT(colors.accent)
+    , current(session.current())
+    , playing(session.playing())
+    , session_(session)
     , height_(settings.screen_height)
-    , continue_(settings.continue_list)
 {
-    assert(!tracks.empty() && current_idx < tracks.size());
+    assert(!tracks_.empty() && current_idx < tracks_.size());
     if (touch == Touch::On)
         back.emplace(BackControlStyle { C_ACCENT, Color { 255, 255, 255 } });
     // Without an audio output the player still shows and steps through tracks; every load then fails with
     // its own line and the play icon shows.
-    PlaybackEngine& engine = playback();
-    if (!engine.is_initialised()) {
-        try {
-            engine.initialise();
-        } catch (const std::exception& e) {
-            print_line(std::string("No audio output: ") + e.what() + "; playing silently");
-        }
-    }
-    // Playing through decodes the tracks in the engine itself, so that the next one is ready in time; without
-    // it the mixer's own music stream plays each track.
-    engine.set_gapless(continue_);
+    session_.ready(settings.continue_list);
 
     const std::filesystem::path dir = ICON_DIR;
     // Relative to the working folder, or else in the installed data folder; 36 by 36 with alpha, a
@@ -101,8 +93,13 @@ PlayerScreen::PlayerScreen(TrackList tracks_, std::size_t current_idx, const Fon
     print_line((dir / "previous.png").string());
 
     _reset_scroll();
-    playing = false;
-    load_track(current_idx);
+    session_.add_listener(*this);
+    session_.play(std::move(tracks_), current_idx);
+}
+
+PlayerScreen::~PlayerScreen()
+{
+    session_.remove_listener(*this);
 }
 
 void PlayerScreen::_reset_scroll()
@@ -114,38 +111,8 @@ void PlayerScreen::_reset_scroll()
     scroll_paused_until = 0.0;
 }
 
-void PlayerScreen::load_track(std::size_t index)
+void PlayerScreen::_show_track()
 {
-    current = index;
-    const Track& track = current_track();
-    const std::string path = track.file().str();
-    PlaybackEngine& engine = playback();
-
-    try {
-        engine.load(path, track.length);
-        engine.play();
-        playing = true;
-    } catch (const std::exception& e) {
-        print_line("Error loading track " + path + ": " + e.what());
-        playing = false;
-    }
-
-    if (continue_) {
-        // A load drops whatever the engine had queued; a change it made before (one not yet followed) is
-        // stale now.
-        list_ended_ = false;
-        queued_.reset();
-        (void)engine.take_passed_over();
-        seen_changes_ = engine.track_changes();
-        if (playing)
-            _queue_next();
-    }
-    _show_track(index);
-}
-
-void PlayerScreen::_show_track(std::size_t index)
-{
-    current = index;
     _reset_scroll();
     art.reset();
     artist.reset();
@@ -158,51 +125,6 @@ void PlayerScreen::_show_track(std::size_t index)
         _prepare_cover();
 }
 
-void PlayerScreen::_queue_next()
-{
-    PlaybackEngine& engine = playback();
-    if (!through_list_)
-        through_list_ = std::make_shared<const TrackList>(tracks);
-    try {
-        engine.play_through(through_list_, current + 1);
-    } catch (const std::exception&) {
-        // No output to play through: the track plays alone.
-        engine.clear_next();
-    }
-    queued_ = engine.through_state().next;
-}
-
-void PlayerScreen::_print_passed_over()
-{
-    for (const PassedOverTrack& t : playback().take_passed_over())
-        print_line("Error loading track " + t.path + ": " + t.cause);
-}
-
-void PlayerScreen::follow_playback()
-{
-    if (!continue_)
-        return;
-    const ThroughState state = playback().through_state();
-    queued_ = state.next;
-    if (state.changes != seen_changes_) {
-        seen_changes_ = state.changes;
-        if (state.index) {
-            // The engine has moved on by itself (maybe through several short tracks); the screen catches up,
-            // as after Next. `playing` stays as it is: a pause that came after the change and before this
-            // step holds the new track.
-            _print_passed_over();
-            _show_track(*state.index);
-            return;
-        }
-    }
-    if (!list_ended_ && state.ended) {
-        // The last track of the list has played to its end.
-        _print_passed_over();
-        playing = false;
-        list_ended_ = true;
-    }
-}
-
 void PlayerScreen::_prepare_cover()
 {
     try {
@@ -211,36 +133,6 @@ void PlayerScreen::_prepare_cover()
         print_line(std::string("Failed to render rounded album art: ") + e.what());
         album_art_ready.reset();
     }
-}
-
-void PlayerScreen::prev_track()
-{
-    const std::size_t n = tracks.size();
-    load_track((current + n - 1) % n);
-}
-
-void PlayerScreen::next_track()
-{
-    load_track((current + 1) % tracks.size());
-}
-
-void PlayerScreen::toggle_play()
-{
-    if (list_ended_) {
-        // The list again from its first track; one that fails is passed over, up to one pass.
-        for (std::size_t i = 0; i < tracks.size(); ++i) {
-            load_track(i);
-            if (playing)
-                return;
-        }
-        return;
-    }
-    // Only the flag decides: after a failed load Space "resumes" an engine that has nothing to play.
-    if (playing)
-        playback().pause();
-    else
-        playback().resume();
-    playing = !playing;
 }
 
 ScreenResult PlayerScreen::handle_event(const InputEvent& event)
@@ -309,7 +201,7 @@ void PlayerScreen::update_scroll()
 
 void PlayerScreen::draw()
 {
-    draw_at(playback().position_ms() / 1000.0);
+    draw_at(session_.position_ms() / 1000.0);
 }
 
 void PlayerScreen::draw_at(double position_seconds)
@@ -371,7 +263,7 @@ std::string PlayerScreen::_time_line(double position_seconds) const
 
 std::optional<std::uint64_t> PlayerScreen::look() const
 {
-    const double p = playback().position_ms() / 1000.0;
+    const double p = session_.position_ms() / 1000.0;
     Fingerprint f;
     f.add(current).add(playing ? 1U : 0U);
     f.add(album_art_ready ? album_art_ready->id() : 0U).add(artist ? std::string_view(*artist) : "\n");

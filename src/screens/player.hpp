@@ -1,7 +1,9 @@
-// The player screen: plays the chosen track of a song list, steps through that list, and shows the cover,
-// the title and artist (sliding when too wide), the transport icons and the progress bar.
+// The player screen: the view and controller of the play session. It has the session play the chosen track
+// of a song list, turns keys and presses into the session's commands, and shows the current track's cover,
+// title and artist (sliding when too wide), the transport icons and the progress bar.
 #pragma once
 
+#include "audio/play_session.hpp"
 #include "screens/screen.hpp"
 #include "ui_elements/back_control.hpp"
 #include "ui_elements/text_cache.hpp"
@@ -9,7 +11,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,22 +26,22 @@ struct PlayerSettings {
 };
 PlayerSettings player_settings(const ConfigDict& cfg);
 
-class PlayerScreen final : public Screen, public PlaybackFollower {
+class PlayerScreen final : public Screen, private PlaySessionListener {
 public:
     static constexpr int ICON_SIZE = 36; // width and height of each transport icon and of its hit square
     static constexpr double SCROLL_SPEED = 50.0; // pixels per second
     static constexpr double SCROLL_PAUSE = 1.0; // seconds of rest at either end of a slide
 
-    // Starts the engine when it is not running yet, loads the icons, writes the four diagnostic lines and
-    // loads and starts the track at `current_idx` (a valid index into a non-empty list).
+    // Readies the session (the engine started when it is not running yet, `player.continue` chosen), loads
+    // the icons, writes the four diagnostic lines and has the session play `tracks` from `current_idx` (a
+    // valid index into a non-empty list). From then on the screen shows whatever track the session makes
+    // current, also one that the session moved to by itself (with `player.continue` on, when a track ends
+    // the next one that loads takes over and is shown as Next would show it).
     PlayerScreen(TrackList tracks, std::size_t current_idx, const FontSet& fonts, const Palette& colors,
-        DrawSurface& screen, const PlayerSettings& settings, Touch touch = Touch::Off);
-
-    // With `player.continue` on: when the track ends, the next track of the list that loads takes over (the
-    // engine has had it ready since the current one started, so no gap is heard) and is shown as Next would
-    // show it; tracks that fail are passed over with their lines. After the last track the play icon shows.
-    // Off: nothing happens here.
-    void follow_playback() override;
+        DrawSurface& screen, PlaySession& session, const PlayerSettings& settings, Touch touch = Touch::Off);
+    ~PlayerScreen() override;
+    PlayerScreen(const PlayerScreen&) = delete;
+    PlayerScreen& operator=(const PlayerScreen&) = delete;
 
     // Space and Enter pause or resume, Left and Right step through the list, a left press on an icon acts
     // like its key; Escape (or a press on the back control, with touch on) answers "BACK".
@@ -52,14 +53,15 @@ public:
     std::optional<std::uint64_t> look() const override;
     bool covers_window() const override { return true; }
 
-    // Makes the track at `index` current: starts it, and reads its cover picture and artist.
-    void load_track(std::size_t index);
-    // Previous and next step from the track shown: a change that the loop has not followed yet is dropped
-    // with the engine's queue by their load, so the screen never skips twice and always names what plays.
-    void prev_track();
-    void next_track();
-    // Pause or resume; after the list has played to its end, start it again from its first track.
-    void toggle_play();
+    // The session's commands. Load makes the track at `index` current and starts it; the screen then reads
+    // its cover picture and artist. Previous and next step from the track shown: a change that the loop has
+    // not followed yet is dropped with the engine's queue by their load, so the screen never skips twice and
+    // always names what plays. Toggle pauses or resumes; after the list has played to its end it starts the
+    // list again from its first track.
+    void load_track(std::size_t index) { session_.load(index); }
+    void prev_track() { session_.previous(); }
+    void next_track() { session_.next(); }
+    void toggle_play() { session_.toggle_pause(); }
     // Slides an over-wide title and artist back and forth by the wall clock.
     void update_scroll();
     // Draws the screen as if the engine stood at `position_seconds` (draw() reads the engine).
@@ -90,14 +92,9 @@ public:
     Rect cover_area() const;
 
     const Track& current_track() const { return *tracks[current]; }
-    // `player.continue`, read when the player is built.
-    bool plays_through() const { return continue_; }
-    // The index of the track that the engine has ready to follow the current one.
-    std::optional<std::size_t> queued() const { return queued_; }
-    // True once the last track of the list has played to its end (with `player.continue` on).
-    bool list_ended() const { return list_ended_; }
 
-    TrackList tracks; // shared with the song list it came from; never changed
+    // The list, the current index and the playing flag are the session's, seen through these names.
+    const TrackList& tracks; // shared with the song list it came from; never changed
     DrawSurface& screen;
     const Font& font_title;
     const Font& font_item;
@@ -109,8 +106,8 @@ public:
     DrawSurface ic_play;
     DrawSurface ic_pause;
     DrawSurface ic_next;
-    std::size_t current = 0;
-    bool playing = false;
+    const std::size_t& current;
+    const bool& playing;
     std::optional<DrawSurface> art; // the decoded cover at its own size
     std::optional<std::string> artist; // from the file's tag at load time
     std::optional<DrawSurface> album_art_ready; // 192 by 192 with rounded corners
@@ -122,13 +119,9 @@ public:
     std::optional<BackControl> back; // with touch on
 
 private:
-    // Steps 3 to 5 of a load: the slide state reset, the cover and artist read anew.
-    void _show_track(std::size_t index);
-    // Hands the engine the tracks after the current one to play through: it readies the first that loads
-    // and opens each later one itself; the ones that fail wait in the engine for the change. None: nothing
-    // is queued and the list ends with this track.
-    void _queue_next();
-    void _print_passed_over();
+    // The session made another track current: the slide state is reset, the cover and artist read anew.
+    void track_changed() override { _show_track(); }
+    void _show_track();
     void _reset_scroll();
     void _prepare_cover();
     // Moves one over-wide text by the shared direction; turns both at an end.
@@ -137,12 +130,8 @@ private:
     int _bar_fill(double position_seconds) const;
     std::string _time_line(double position_seconds) const;
 
+    PlaySession& session_;
     int height_ = 320; // the configured screen.height: places the icon row
-    bool continue_ = false; // player.continue
-    std::optional<std::size_t> queued_;
-    std::shared_ptr<const TrackList> through_list_; // `tracks`, for the engine to play through
-    std::uint64_t seen_changes_ = 0; // the engine's track changes that this player has followed
-    bool list_ended_ = false;
     // The title, artist and time as last rendered, with their widths as the font measures them (which decide
     // the slide): rendered again only when a text changes. Three texts, however long: the screen shows no
     // more, and a byte bound would have a long title and its artist drop each other every frame.

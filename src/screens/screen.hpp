@@ -98,15 +98,6 @@ public:
     virtual bool covers_window() const { return false; }
 };
 
-// What the frame loop asks of the screen that plays the music, beyond the screen protocol: once a frame,
-// whichever screen is shown, it follows the playback engine (a track that has ended, the next one that took
-// over), so that playing a list through does not hang on the player being in view.
-class PlaybackFollower {
-public:
-    virtual ~PlaybackFollower() = default;
-    virtual void follow_playback() = 0;
-};
-
 // Builds the screens that the frame loop owns; the real one makes the music screens, tests make fakes.
 class ScreenFactory {
 public:

@@ -116,7 +116,8 @@ std::unique_ptr<PlayerScreen> PlayerFixture::make_player(std::size_t index, Touc
     for (const Track& t : records)
         list.push_back(&t);
     testing::internal::CaptureStdout();
-    auto player = std::make_unique<PlayerScreen>(list, index, fonts(), palette, window, settings, touch);
+    auto player
+        = std::make_unique<PlayerScreen>(list, index, fonts(), palette, window, session, settings, touch);
     output = testing::internal::GetCapturedStdout();
     return player;
 }

@@ -2,6 +2,8 @@
 // checks of what the player drew.
 #pragma once
 
+#include "audio/play_session.hpp"
+#include "audio/playback.hpp"
 #include "config/config.hpp"
 #include "screens/player.hpp"
 #include "screens/screen.hpp"
@@ -68,6 +70,7 @@ protected:
 
     Palette palette { { 28, 32, 40 }, { 210, 210, 210 }, { 100, 150, 255 }, { 200, 200, 200 } };
     PlayerSettings settings; // the defaults: screen.height 320, player.continue off
+    PlaySession session { playback() }; // what the players made here show
     DrawSurface window { 480, 320 };
     TempDir dir;
     std::deque<Track> records; // stable addresses for the track lists

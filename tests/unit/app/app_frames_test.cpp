@@ -2,6 +2,7 @@
 // event, playback, a slide), and the window then holds what a full redraw would show.
 #include "app/app_frames.hpp"
 #include "app/music_screens.hpp"
+#include "audio/play_session.hpp"
 #include "audio/playback.hpp"
 #include "support/mp3_fixtures.hpp"
 #include "support/player_fixtures.hpp"
@@ -58,6 +59,7 @@ protected:
     std::vector<Track> tracks;
     TrackList all;
     DrawSurface window { 480, 320 };
+    PlaySession session { playback() };
     Palette palette = test::default_palette();
 };
 
@@ -73,9 +75,9 @@ TEST_F(AppFramesTest, AStillScreenIsDrawnOnceAndTheWindowKeepsWhatAFullRedrawSho
         { "player, paused", { key(Key::Enter), key(Key::Down), key(Key::Enter), key(Key::Space) } } };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        MusicScreens factory(
-            test::default_fonts(), palette, window, PlayerSettings {}, Touch::Off, BrowseSettings {});
-        App app(factory, factory.make_menu(), all);
+        MusicScreens factory(test::default_fonts(), palette, window, session, PlayerSettings {}, Touch::Off,
+            BrowseSettings {});
+        App app(factory, factory.make_menu(), all, &session);
         AppFrames frames(app, palette.background, 0, orro::clock().ticks());
         EXPECT_TRUE(frame(frames, c.to_screen));
         EXPECT_EQ(frames_drawn(frames, 40), 0);
@@ -90,10 +92,10 @@ TEST_F(AppFramesTest, AStillScreenIsDrawnOnceAndTheWindowKeepsWhatAFullRedrawSho
 TEST_F(AppFramesTest, InputTimePlaybackAndASlideEachDrawAFrame)
 {
     MusicScreens factory(
-        test::default_fonts(), palette, window, PlayerSettings {}, Touch::Off, BrowseSettings {});
+        test::default_fonts(), palette, window, session, PlayerSettings {}, Touch::Off, BrowseSettings {});
     tracks[1] = { "A title far too long to stand in the column of its row, so it crawls along",
         tracks[1].file().str(), 2.0, "Album", "Artist" };
-    App app(factory, factory.make_menu(), all);
+    App app(factory, factory.make_menu(), all, &session);
     AppFrames frames(app, palette.background, 0, orro::clock().ticks());
     ASSERT_TRUE(frame(frames));
     EXPECT_FALSE(frame(frames));
@@ -122,8 +124,8 @@ TEST_F(AppFramesTest, InputTimePlaybackAndASlideEachDrawAFrame)
 TEST_F(AppFramesTest, ThePlayingPositionDrawsAFrameWhenTheBarOrTheTimeMoves)
 {
     MusicScreens factory(
-        test::default_fonts(), palette, window, PlayerSettings {}, Touch::Off, BrowseSettings {});
-    App app(factory, factory.make_menu(), all);
+        test::default_fonts(), palette, window, session, PlayerSettings {}, Touch::Off, BrowseSettings {});
+    App app(factory, factory.make_menu(), all, &session);
     AppFrames frames(app, palette.background, 0, orro::clock().ticks());
     frame(frames, { key(Key::Enter), key(Key::Enter) });
     ASSERT_EQ(app.state(), AppState::PLAYER);
@@ -139,8 +141,8 @@ TEST_F(AppFramesTest, ThePlayingPositionDrawsAFrameWhenTheBarOrTheTimeMoves)
 TEST_F(AppFramesTest, WakingFromTheBlankDrawsTheScreenAgain)
 {
     MusicScreens factory(
-        test::default_fonts(), palette, window, PlayerSettings {}, Touch::Off, BrowseSettings {});
-    App app(factory, factory.make_menu(), all);
+        test::default_fonts(), palette, window, session, PlayerSettings {}, Touch::Off, BrowseSettings {});
+    App app(factory, factory.make_menu(), all, &session);
     AppFrames frames(app, palette.background, 1000, orro::clock().ticks());
     EXPECT_TRUE(frame(frames));
     EXPECT_EQ(frames_drawn(frames, 25), 1); // the black frame once 1 s has passed

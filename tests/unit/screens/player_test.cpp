@@ -529,11 +529,11 @@ protected:
 
     // Calls the loop's per-frame step until the condition holds; what the player wrote meanwhile is in
     // `output`.
-    bool follow_until(PlayerScreen& player, const std::function<bool()>& condition)
+    bool follow_until(const std::function<bool()>& condition)
     {
         testing::internal::CaptureStdout();
         const bool held = eventually([&] {
-            player.follow_playback();
+            session.follow();
             return condition();
         });
         output = testing::internal::GetCapturedStdout();
@@ -551,22 +551,22 @@ TEST_F(PlayerContinueTest, TheListPlaysThroughInOrderAndStopsAfterItsLastTrack)
     add_tracks(3, 0.3);
     settings.continue_list = true;
     auto player = make_player(0);
-    ASSERT_TRUE(player->plays_through());
-    EXPECT_EQ(player->queued(), 1u) << "the next track is ready from the start";
+    ASSERT_TRUE(session.plays_through());
+    EXPECT_EQ(session.queued(), 1u) << "the next track is ready from the start";
     const std::uint64_t changes = playback().track_changes();
 
     // The engine changes track by itself; the screen moves only when the loop's step follows it.
     ASSERT_TRUE(eventually([&] { return playback().track_changes() == changes + 1; }));
     EXPECT_EQ(player->current, 0u);
-    ASSERT_TRUE(follow_until(*player, [&] { return player->current == 1u; }));
+    ASSERT_TRUE(follow_until([&] { return player->current == 1u; }));
     EXPECT_EQ(output, "") << "a change writes what a load does: nothing, when it succeeds";
     EXPECT_TRUE(player->playing);
-    EXPECT_EQ(player->queued(), 2u);
+    EXPECT_EQ(session.queued(), 2u);
     EXPECT_EQ(player->last_scroll_time, 1024.0) << "the slide starts anew";
 
-    ASSERT_TRUE(follow_until(*player, [&] { return player->current == 2u; }));
-    EXPECT_FALSE(player->queued()) << "nothing after the last track";
-    ASSERT_TRUE(follow_until(*player, [&] { return player->list_ended(); }));
+    ASSERT_TRUE(follow_until([&] { return player->current == 2u; }));
+    EXPECT_FALSE(session.queued()) << "nothing after the last track";
+    ASSERT_TRUE(follow_until([&] { return session.list_ended(); }));
     EXPECT_EQ(player->current, 2u);
     EXPECT_FALSE(player->playing);
     EXPECT_EQ(playback().track_changes(), changes + 2);
@@ -578,8 +578,8 @@ TEST_F(PlayerContinueTest, TheListPlaysThroughInOrderAndStopsAfterItsLastTrack)
     player->handle_event(key(Key::Space, " "));
     EXPECT_EQ(player->current, 0u);
     EXPECT_TRUE(player->playing);
-    EXPECT_FALSE(player->list_ended());
-    EXPECT_EQ(player->queued(), 1u);
+    EXPECT_FALSE(session.list_ended());
+    EXPECT_EQ(session.queued(), 1u);
     EXPECT_LT(playback().position_ms(), 300.0);
 }
 
@@ -596,9 +596,9 @@ TEST_F(PlayerContinueTest, TracksThatFailArePassedOverWithTheirLinesWhenTheChang
 
     auto player = make_player(0);
     EXPECT_EQ(output_lines().size(), 4u) << "no line before the change:\n" << output;
-    EXPECT_EQ(player->queued(), 3u);
+    EXPECT_EQ(session.queued(), 3u);
 
-    ASSERT_TRUE(follow_until(*player, [&] { return player->current != 0u; }));
+    ASSERT_TRUE(follow_until([&] { return player->current != 0u; }));
     EXPECT_EQ(player->current, 3u);
     EXPECT_TRUE(player->playing);
     const std::vector<std::string> lines = output_lines();
@@ -608,7 +608,7 @@ TEST_F(PlayerContinueTest, TracksThatFailArePassedOverWithTheirLinesWhenTheChang
     EXPECT_GT(lines[1].size(), error_line(2).size()) << "with the cause";
 
     // The last track fails too: the list ends after track 3, with that track's line.
-    ASSERT_TRUE(follow_until(*player, [&] { return player->list_ended(); }));
+    ASSERT_TRUE(follow_until([&] { return session.list_ended(); }));
     EXPECT_EQ(player->current, 3u);
     ASSERT_EQ(output_lines().size(), 1u) << output;
     EXPECT_EQ(output_lines()[0].rfind(error_line(4), 0), 0u) << output;
@@ -622,7 +622,7 @@ TEST_F(PlayerContinueTest, SpaceAfterTheEndPassesOverAFailingFirstTrack)
     add_tracks(1, 0.3); // 1
     settings.continue_list = true;
     auto player = make_player(1);
-    ASSERT_TRUE(follow_until(*player, [&] { return player->list_ended(); }));
+    ASSERT_TRUE(follow_until([&] { return session.list_ended(); }));
 
     testing::internal::CaptureStdout();
     player->handle_event(key(Key::Space, " "));
@@ -666,10 +666,10 @@ TEST_F(PlayerContinueTest, KeysDuringAChangeActOnTheTrackShown)
         EXPECT_EQ(player->playing, c.playing);
         EXPECT_LT(playback().position_ms(), 1000.0) << "the track that plays is at its beginning";
         for (int frame = 0; frame < 5; ++frame)
-            player->follow_playback();
+            session.follow();
         EXPECT_EQ(player->current, c.after_follow) << "a stale change moves nothing";
         EXPECT_EQ(player->playing, c.playing);
-        EXPECT_FALSE(player->list_ended());
+        EXPECT_FALSE(session.list_ended());
         const double held = playback().position_ms();
         if (!c.playing) {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -712,11 +712,12 @@ private:
 // The real player among stand-ins for the other screens.
 class WithRealPlayer final : public ScreenFactory {
 public:
-    WithRealPlayer(
-        const FontSet& fonts, const Palette& palette, DrawSurface& window, const PlayerSettings& settings)
+    WithRealPlayer(const FontSet& fonts, const Palette& palette, DrawSurface& window, PlaySession& session,
+        const PlayerSettings& settings)
         : fonts_(fonts)
         , palette_(palette)
         , window_(window)
+        , session_(session)
         , settings_(settings)
     {
     }
@@ -738,7 +739,8 @@ public:
     }
     std::unique_ptr<Screen> make_player(const TrackList& tracks, std::size_t index) override
     {
-        auto player = std::make_unique<PlayerScreen>(tracks, index, fonts_, palette_, window_, settings_);
+        auto player
+            = std::make_unique<PlayerScreen>(tracks, index, fonts_, palette_, window_, session_, settings_);
         made = player.get();
         return player;
     }
@@ -750,6 +752,7 @@ private:
     const FontSet& fonts_;
     const Palette& palette_;
     DrawSurface& window_;
+    PlaySession& session_;
     PlayerSettings settings_;
 };
 
@@ -762,8 +765,8 @@ TEST_F(PlayerContinueTest, TheLoopFollowsAChangeWhileTheMenuIsShown)
     for (const bool continues : { true, false }) {
         SCOPED_TRACE(continues ? "player.continue: true" : "key absent");
         settings.continue_list = continues;
-        WithRealPlayer factory(fonts(), palette, window, settings);
-        App app(factory, factory.make_menu(), all);
+        WithRealPlayer factory(fonts(), palette, window, session, settings);
+        App app(factory, factory.make_menu(), all, &session);
         app.handle_event(key(Key::Enter)); // "Songs"
         testing::internal::CaptureStdout();
         app.handle_event(key(Key::Enter)); // the first song
@@ -794,7 +797,7 @@ TEST_F(PlayerContinueTest, TheLoopFollowsAChangeWhileTheMenuIsShown)
             EXPECT_TRUE(playback().ended());
             EXPECT_EQ(player.current, 0u);
             EXPECT_TRUE(player.playing) << "the pause icon stays";
-            EXPECT_FALSE(player.list_ended());
+            EXPECT_FALSE(session.list_ended());
         }
     }
 }
@@ -892,20 +895,20 @@ TEST_F(HostileFilesTest, PlayingThroughLoadsQueuesAndDecodesThemAll)
     for (std::size_t step = 0; step < records.size(); ++step) {
         SCOPED_TRACE(records[player->current].file());
         for (int frame = 0; frame < 3; ++frame) {
-            player->follow_playback();
+            session.follow();
             player->draw();
             std::this_thread::sleep_for(std::chrono::milliseconds(15));
         }
-        if (player->queued()) {
-            EXPECT_GT(*player->queued(), player->current);
+        if (session.queued()) {
+            EXPECT_GT(*session.queued(), player->current);
         }
         player->load_track(step);
         EXPECT_EQ(player->current, step);
     }
     // The last files play out, and the list ends.
     EXPECT_TRUE(test::eventually([&] {
-        player->follow_playback();
-        return player->list_ended() || !player->playing;
+        session.follow();
+        return session.list_ended() || !player->playing;
     }));
     (void)testing::internal::GetCapturedStdout();
 }

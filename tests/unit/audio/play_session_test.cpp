@@ -1,0 +1,153 @@
+// The play session (audio/play_session.hpp) over the real engine (dummy audio), with no screen: the commands,
+// what listeners and a poller of the generation see, and playing a list through.
+#include "audio/play_session.hpp"
+#include "audio/playback.hpp"
+#include "support/audio_fixtures.hpp"
+#include "support/player_fixtures.hpp"
+#include "support/test_support.hpp"
+
+#include <deque>
+#include <gtest/gtest.h>
+#include <string>
+
+namespace orro {
+namespace {
+
+using test::eventually;
+
+// Records what the session made current, each time it told.
+class Recorder final : public PlaySessionListener {
+public:
+    explicit Recorder(const PlaySession& session)
+        : session_(session)
+    {
+    }
+    void track_changed() override { shown.push_back(session_.current()); }
+    std::vector<std::size_t> shown;
+
+private:
+    const PlaySession& session_;
+};
+
+class PlaySessionTest : public ::testing::Test {
+protected:
+    void SetUp() override { test::ensure_platform(); }
+    void TearDown() override { playback().set_gapless(false); }
+
+    TrackList tracks(int count, double seconds)
+    {
+        for (int i = 0; i < count; ++i) {
+            const auto path = dir / ("t" + std::to_string(records.size()) + ".mp3");
+            test::write_silent_mp3(path, seconds);
+            records.push_back({ "T", path.string(), seconds, "A", "B" });
+        }
+        return list();
+    }
+    TrackList list()
+    {
+        TrackList out;
+        for (const Track& t : records)
+            out.push_back(&t);
+        return out;
+    }
+
+    test::TempDir dir;
+    std::deque<Track> records;
+    PlaySession session { playback() };
+    Recorder recorder { session };
+};
+
+TEST_F(PlaySessionTest, CommandsStepWrapAndTellListenersOfEachTrackMadeCurrent)
+{
+    session.ready(false);
+    session.add_listener(recorder);
+    session.play(tracks(3, 2.0), 1);
+    EXPECT_TRUE(session.playing());
+    EXPECT_TRUE(playback().started());
+    std::uint64_t generation = session.generation();
+
+    struct Step {
+        const char* what;
+        void (PlaySession::*command)();
+        std::size_t current;
+        bool playing;
+        bool told;
+    };
+    const Step steps[] = {
+        { "next", &PlaySession::next, 2, true, true },
+        { "next wraps to the first", &PlaySession::next, 0, true, true },
+        { "previous wraps to the last", &PlaySession::previous, 2, true, true },
+        { "pause", &PlaySession::toggle_pause, 2, false, false },
+        { "resume", &PlaySession::toggle_pause, 2, true, false },
+        { "previous", &PlaySession::previous, 1, true, true },
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        const std::size_t told_before = recorder.shown.size();
+        (session.*s.command)();
+        EXPECT_EQ(session.current(), s.current);
+        EXPECT_EQ(session.playing(), s.playing);
+        ASSERT_EQ(recorder.shown.size(), told_before + (s.told ? 1u : 0u));
+        if (s.told) {
+            EXPECT_EQ(recorder.shown.back(), s.current) << "told after the change";
+        }
+        EXPECT_GT(session.generation(), generation) << "every command counts";
+        generation = session.generation();
+    }
+    session.remove_listener(recorder);
+    session.next();
+    EXPECT_EQ(recorder.shown.size(), 5u) << "a removed listener is not told";
+}
+
+TEST_F(PlaySessionTest, AFailedLoadWritesItsLineAndThePauseFlagAloneFlips)
+{
+    session.ready(false);
+    records.push_back({ "Missing", (dir / "missing.mp3").string(), 2.0, "A", "B" });
+    testing::internal::CaptureStdout();
+    session.play(list(), 0);
+    const std::string output = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(output.rfind("Error loading track " + records[0].file().str() + ": ", 0), 0u) << output;
+    EXPECT_FALSE(session.playing());
+    EXPECT_FALSE(playback().loaded());
+    EXPECT_EQ(session.position_ms(), 0.0);
+    session.toggle_pause();
+    EXPECT_TRUE(session.playing()) << "told to resume, with nothing to play";
+}
+
+TEST_F(PlaySessionTest, PlayingThroughIsFollowedWithoutAnyScreen)
+{
+    session.ready(true);
+    ASSERT_TRUE(session.plays_through());
+    session.add_listener(recorder);
+    session.play(tracks(2, 0.3), 0);
+    EXPECT_EQ(session.queued(), 1u);
+    ASSERT_TRUE(eventually([&] {
+        session.follow();
+        return session.current() == 1u;
+    }));
+    EXPECT_EQ(recorder.shown, (std::vector<std::size_t> { 0, 1 }));
+    EXPECT_TRUE(session.playing());
+    const std::uint64_t generation = session.generation();
+    ASSERT_TRUE(eventually([&] {
+        session.follow();
+        return session.list_ended();
+    }));
+    EXPECT_FALSE(session.playing());
+    EXPECT_GT(session.generation(), generation) << "the end counts";
+
+    session.toggle_pause();
+    EXPECT_EQ(session.current(), 0u) << "the list again from its first track";
+    EXPECT_TRUE(session.playing());
+    EXPECT_FALSE(session.list_ended());
+
+    session.ready(false);
+    session.play(list(), 0);
+    ASSERT_TRUE(eventually([] { return playback().ended(); }));
+    for (int frame = 0; frame < 5; ++frame)
+        session.follow();
+    EXPECT_EQ(session.current(), 0u) << "one track at a time: nothing follows";
+    EXPECT_TRUE(session.playing());
+}
+
+} // namespace
+} // namespace orro
