@@ -37,7 +37,10 @@ protected:
     TrackList tracks(int count, double seconds)
     {
         for (int i = 0; i < count; ++i) {
-            const auto path = dir / ("t" + std::to_string(records.size()) + ".mp3");
+            // Named by appending: GCC 12 at -O3 sees a false overlap in "t" + number + ".mp3".
+            std::string name = std::to_string(records.size());
+            name += ".mp3";
+            const auto path = dir / name;
             test::write_silent_mp3(path, seconds);
             records.push_back({ "T", path.string(), seconds, "A", "B" });
         }
