@@ -1,6 +1,7 @@
 // The MP3 metadata reader over arbitrary bytes: tags, playing time, first picture and artist. The reader
 // takes a path, so the bytes go to an in-memory file opened through /proc.
 #include "library/mp3_tags.hpp"
+#include "library/tag_reader.hpp"
 
 #include <cstddef>
 #include <cstdint>

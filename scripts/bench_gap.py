@@ -151,11 +151,14 @@ def main():
     ap.add_argument("--rate", type=int, default=RATE, help="the tracks' sample rate (the output stays at 44100 Hz)")
     ap.add_argument("--cut", action="store_true", help="the tracks are parts of one 440 Hz tone")
     ap.add_argument("--one-frame", action="store_true", help="the second track is one MPEG frame (1,152 samples)")
+    ap.add_argument("--formats", default="mp3",
+                    help="the tracks' formats, in turn (mp3, flac, ogg, opus, aac, alac; comma-separated): "
+                         "a list of mixed formats plays through")
     ap.add_argument("--mixer-hook", type=int, metavar="BUFFER", default=0,
                     help="measure instead the mixer's own stream with the next track started from its finished "
                          "callback, at this audio buffer size in frames (bench/mixer_gap_bench)")
     a = ap.parse_args()
-    from make_tone_mp3 import make_mp3, tone_samples
+    from make_tone_mp3 import FORMAT_SUFFIX, make_audio, tone_samples
 
     tracks = max(2, min(a.tracks, len(PITCHES)))
     pitches = [440.0] * tracks if a.cut else PITCHES[:tracks]
@@ -166,9 +169,12 @@ def main():
         frames[1] = 1152
     start = 0
     ends = []
+    formats = a.formats.split(",")
     for i, f in enumerate(pitches):
         samples = tone_samples(0, f, rate=a.rate, fade_seconds=0.0, start=start if a.cut else 0, frames=frames[i])
-        make_mp3(music / f"{i + 1:02d} tone {int(f)}.mp3", samples, title=f"Tone {i + 1}", rate=a.rate)
+        fmt = formats[i % len(formats)]
+        make_audio(music / f"{i + 1:02d} tone {int(f)}{FORMAT_SUFFIX[fmt]}", samples, fmt, title=f"Tone {i + 1}",
+                   rate=a.rate)
         start += frames[i]
         ends.append(start)
     # Where each change stands at 44100 Hz: the output frame of each track's end, rounded up.
@@ -178,7 +184,7 @@ def main():
            else "orro with player.continue: true")
     what = "parts of one 440 Hz tone" if a.cut else "tone tracks"
     sizes = f"{a.seconds:g} s" + (" (the second one MPEG frame)" if a.one_frame else "")
-    print(f"{tracks} {what} of {sizes} at {a.rate} Hz (lame -b 128, no fade), disk audio driver, {how}, "
+    print(f"{tracks} {what} of {sizes} at {a.rate} Hz ({a.formats}; lame -b 128, no fade), disk audio driver, {how}, "
           f"{a.runs} runs")
     print(f"{'run':>3} {'change':>14} {'before Hz':>10} {'after Hz':>9} {'silence ms':>11}"
           + (f" {'phase':>6}" if a.cut else ""))

@@ -9,6 +9,7 @@ PACKAGES=(
   libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libsdl2-mixer-dev
   libfyaml-dev libfontconfig-dev libutf8proc-dev libjpeg62-turbo-dev libpng-dev zlib1g-dev libmpg123-dev
   libfribidi-dev libharfbuzz-dev
+  libflac-dev libvorbis-dev libopusfile-dev libavformat-dev libavcodec-dev libavutil-dev
   # run: fonts (Inter for the player's own font files, Liberation for the "Arial" family; Noto for the scripts
   # and emoji that Inter lacks, found through fontconfig)
   fonts-inter fonts-liberation fonts-noto-core fonts-noto-cjk fonts-noto-color-emoji

@@ -97,6 +97,41 @@ def encode_with_lame(samples, mp3_path, lame_options=("-b", "128"), rate=RATE):
         subprocess.run([lame, "--quiet", "--noreplaygain", *lame_options, str(wav), str(mp3_path)], check=True)
 
 
+# Suffixes and encoders of the formats beside MP3: "alac" is ALAC in MP4, "aac" AAC in MP4.
+FORMAT_SUFFIX = {"mp3": ".mp3", "flac": ".flac", "ogg": ".ogg", "opus": ".opus", "aac": ".m4a", "alac": ".m4a"}
+
+
+def make_audio(path, samples, fmt, title=None, artist=None, album=None, rate=RATE):
+    """Encodes mono samples as `fmt` (mp3, flac, ogg, opus, aac, alac) with the format's own encoder (lame, flac,
+    oggenc, opusenc, ffmpeg), tagged with the texts given."""
+    path = Path(path)
+    if fmt == "mp3":
+        return make_mp3(path, samples, title=title, artist=artist, album=album, rate=rate,
+                        tagged=any(v is not None for v in (title, artist, album)))
+    tags = {k: v for k, v in (("TITLE", title), ("ARTIST", artist), ("ALBUM", album)) if v is not None}
+    with tempfile.TemporaryDirectory() as tmp:
+        wav = Path(tmp) / "in.wav"
+        wav.write_bytes(wav_bytes(samples, rate))
+        if fmt == "flac":
+            cmd = ["flac", "-s", "-f", *[f"--tag={k}={v}" for k, v in tags.items()], "-o", str(path), str(wav)]
+        elif fmt == "ogg":
+            cmd = ["oggenc", "-Q", *[a for k, v in tags.items() for a in ("-c", f"{k}={v}")], "-o", str(path),
+                   str(wav)]
+        elif fmt == "opus":
+            cmd = ["opusenc", "--quiet", *[a for k, v in tags.items() for a in ("--comment", f"{k}={v}")], str(wav),
+                   str(path)]
+        elif fmt in ("aac", "alac"):
+            codec = ["-c:a", "aac", "-b:a", "128k"] if fmt == "aac" else ["-c:a", "alac"]
+            cmd = ["ffmpeg", "-nostdin", "-v", "error", "-y", "-i", str(wav), *codec,
+                   *[a for k, v in tags.items() for a in ("-metadata", f"{k.lower()}={v}")], str(path)]
+        else:
+            raise ValueError(f"unknown format {fmt}")
+        if shutil.which(cmd[0]) is None:
+            raise RuntimeError(f"{cmd[0]} is not installed (scripts/install-deps.sh installs it)")
+        subprocess.run(cmd, check=True)
+    return path
+
+
 # ---- ID3v2 tags
 
 def _syncsafe(n):

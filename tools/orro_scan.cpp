@@ -235,10 +235,21 @@ int main(int argc, char** argv)
         }
     }
 
+    orro::FormatSet formats = orro::FormatSet::mp3_only();
     try {
         if (!dir) {
             const orro::ConfigDict cfg = orro::load_config();
-            dir = orro::Settings(cfg, orro::Reader::Scan).text("music_dir");
+            const orro::Settings settings(cfg, orro::Reader::Scan);
+            dir = settings.text("music_dir");
+            formats = orro::formats_named(settings.choices("library.formats"));
+        } else {
+            // A folder given: the formats still come from the configuration, when there is one.
+            try {
+                const orro::ConfigDict cfg = orro::load_config();
+                formats
+                    = orro::formats_named(orro::Settings(cfg, orro::Reader::Scan).choices("library.formats"));
+            } catch (const std::exception&) {
+            }
         }
     } catch (const std::exception& e) {
         orro::print_error_line(std::string("orro-scan: ") + e.what());
@@ -248,7 +259,9 @@ int main(int argc, char** argv)
     std::vector<orro::ScannedTrack> scanned;
     const auto start = std::chrono::steady_clock::now();
     try {
-        scanned = orro::scan_music_dir_detailed(*dir);
+        orro::ScanOptions options;
+        options.formats = formats;
+        scanned = orro::scan_music_dir_detailed(*dir, orro::SCAN_THREADS, options);
     } catch (const std::filesystem::filesystem_error& e) {
         orro::print_error_line(
             "orro-scan: cannot read the music folder \"" + e.path1().string() + "\": " + e.code().message());

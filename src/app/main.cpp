@@ -148,9 +148,12 @@ void show_in_window(WindowHost& host, const Palette& palette, const StartupFailu
 
 // The scan on a thread of its own, reporting to `progress`; on the calling thread, when get() is called, if
 // no thread can be made.
-std::future<std::vector<Track>> start_scan(const std::string& music_dir, ScanProgress& progress)
+std::future<std::vector<Track>> start_scan(
+    const std::string& music_dir, const ScanOptions& options, ScanProgress& progress)
 {
-    const auto scan = [music_dir, &progress] { return scan_music_dir(music_dir, SCAN_THREADS, &progress); };
+    const auto scan = [music_dir, options, &progress] {
+        return scan_music_dir(music_dir, SCAN_THREADS, &progress, options);
+    };
     try {
         return std::async(std::launch::async, scan);
     } catch (const std::system_error&) {
@@ -280,6 +283,8 @@ int run_player()
     const auto blank_after_ms = static_cast<std::uint64_t>(cfg.integer("display.blank_after")) * 1000U;
 
     const std::string music_dir = cfg.text("music_dir");
+    ScanOptions scan_options;
+    scan_options.formats = formats_named(cfg.choices("library.formats"));
 
     // The scan reads the music folder while the window opens and the fonts load. Its result, or its failure,
     // is taken where the scan stands in the start-up order, after the menu is built: a window or font failure
@@ -287,7 +292,7 @@ int run_player()
     // dropped).
     ScanProgress progress;
     const auto scan_started = std::chrono::steady_clock::now();
-    std::future<std::vector<Track>> scan = start_scan(music_dir, progress);
+    std::future<std::vector<Track>> scan = start_scan(music_dir, scan_options, progress);
     platform_start();
     set_arrow_key_repeat(key_repeat);
     set_touch_input(touch == Touch::On);

@@ -15,6 +15,11 @@
 
 namespace orro {
 
+std::uint64_t PcmSource::seek(std::uint64_t)
+{
+    throw PlaybackError("the track cannot seek");
+}
+
 int OutputSpec::frame_bytes() const
 {
     return std::max(1, channels) * static_cast<int>(SDL_AUDIO_BITSIZE(format) / 8);

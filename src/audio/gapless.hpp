@@ -48,6 +48,10 @@ public:
     virtual PcmFormat format() const = 0;
     // Writes up to `bytes` (a whole number of frames of format()) to `dst`; 0 once the track has ended.
     virtual int read(std::uint8_t* dst, int bytes) = 0;
+    // Goes to the frame `frame` of the track (its own rate); answers the frame reached (the last one for a
+    // frame beyond the end). Raises PlaybackError when the decoder cannot seek (a source that does not
+    // say otherwise cannot).
+    virtual std::uint64_t seek(std::uint64_t frame);
 };
 
 // One MP3 track: libmpg123 decodes the audio window of the file (its encoder delay and padding dropped, as a
@@ -63,9 +67,7 @@ public:
 
     PcmFormat format() const override { return format_; }
     int read(std::uint8_t* dst, int bytes) override;
-    // Goes to the frame `frame` of the track (its own rate); answers the frame reached (the last one for a
-    // frame beyond the end). Raises PlaybackError when the decoder cannot seek.
-    std::uint64_t seek(std::uint64_t frame);
+    std::uint64_t seek(std::uint64_t frame) override;
 
 private:
     void close();

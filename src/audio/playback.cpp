@@ -1,7 +1,9 @@
 #include "audio/playback.hpp"
 
 #include "audio/gapless.hpp"
+#include "audio/pcm_source.hpp"
 #include "base/regular_file.hpp"
+#include "library/formats.hpp"
 #include "library/mp3_tags.hpp"
 
 #include <SDL.h>
@@ -197,6 +199,7 @@ void PlaybackEngine::install_gapless()
 void PlaybackEngine::shutdown()
 {
     drop_track();
+    own_decoding_ = false;
     if (stream_)
         stream_->uninstall();
     if (is_initialised())
@@ -237,6 +240,7 @@ void PlaybackEngine::set_gapless(bool on)
         return;
     drop_track();
     gapless_ = on;
+    own_decoding_ = false;
     if (on) {
         if (!stream_)
             stream_ = std::make_unique<GaplessStream>();
@@ -254,7 +258,7 @@ void PlaybackEngine::queue_next(const std::string& path, double known_length)
     if (!is_initialised() || !stream_->installed())
         throw PlaybackError("no audio output");
     check_regular_file(path);
-    stream_->queue(QueuedTrack { std::make_unique<TrackDecoder>(path), known_length, std::nullopt });
+    stream_->queue(QueuedTrack { open_decoder(path), known_length, std::nullopt });
 }
 
 namespace {
@@ -262,7 +266,7 @@ namespace {
 std::unique_ptr<PcmSource> open_track(const std::string& path)
 {
     check_regular_file(path);
-    return std::make_unique<TrackDecoder>(path);
+    return open_decoder(path);
 }
 
 } // namespace
@@ -313,10 +317,22 @@ void PlaybackEngine::load(const std::string& path, double known_length)
     if (!is_initialised())
         throw PlaybackError("no audio output");
     check_regular_file(path);
-    if (gapless_) {
+    // The mixer plays MP3 alone: a track of another format plays through our own decoding, gapless or not.
+    const bool mixer_plays = format_of_name(path).value_or(AudioFormat::Mp3) == AudioFormat::Mp3;
+    if (!gapless_ && !mixer_plays) {
+        if (!stream_)
+            stream_ = std::make_unique<GaplessStream>();
+        if (!stream_->installed())
+            install_gapless();
+        own_decoding_ = true;
+    } else if (!gapless_ && own_decoding_) {
+        stream_->uninstall();
+        own_decoding_ = false;
+    }
+    if (own_decoding()) {
         if (!stream_ || !stream_->installed())
             throw PlaybackError("no audio output");
-        pending_ = std::make_unique<TrackDecoder>(path);
+        pending_ = open_decoder(path);
         gapless_loaded_ = true;
         gapless_path_ = path;
         gapless_length_ = known_length;
@@ -353,7 +369,7 @@ void PlaybackEngine::play_gapless()
         throw PlaybackError("no track loaded");
     // Played again: the track is opened anew, so that it starts from its beginning.
     if (!pending_)
-        pending_ = std::make_unique<TrackDecoder>(gapless_path_);
+        pending_ = open_decoder(gapless_path_);
     stream_->start(QueuedTrack { std::move(pending_), gapless_length_, std::nullopt });
     started_ = true;
     paused_ = false;
@@ -362,7 +378,7 @@ void PlaybackEngine::play_gapless()
 
 void PlaybackEngine::play()
 {
-    if (gapless_) {
+    if (own_decoding()) {
         play_gapless();
         return;
     }
@@ -379,7 +395,7 @@ void PlaybackEngine::play()
 void PlaybackEngine::pause()
 {
     paused_ = started_;
-    if (gapless_ && stream_)
+    if (own_decoding() && stream_)
         stream_->set_paused(true);
     if (is_initialised())
         Mix_PauseMusic();
@@ -388,7 +404,7 @@ void PlaybackEngine::pause()
 void PlaybackEngine::resume()
 {
     paused_ = false;
-    if (gapless_ && stream_)
+    if (own_decoding() && stream_)
         stream_->set_paused(false);
     if (is_initialised())
         Mix_ResumeMusic();
@@ -396,7 +412,7 @@ void PlaybackEngine::resume()
 
 bool PlaybackEngine::ended() const
 {
-    if (gapless_)
+    if (own_decoding())
         return started_ && stream_ && stream_->status().finished;
     return music_ && started_ && Mix_PlayingMusic() == 0;
 }
@@ -415,7 +431,7 @@ double PlaybackEngine::gapless_position_ms()
 
 double PlaybackEngine::position_ms()
 {
-    if (gapless_)
+    if (own_decoding())
         return started_ && stream_ ? gapless_position_ms() : 0.0;
     if (!music_ || !started_)
         return 0.0;
@@ -449,7 +465,7 @@ void PlaybackEngine::seek_ms(double ms)
     if (!started_)
         return;
     ms = std::isfinite(ms) ? std::max(0.0, ms) : 0.0;
-    if (gapless_) {
+    if (own_decoding()) {
         seek_gapless(ms);
         return;
     }
@@ -487,7 +503,7 @@ void PlaybackEngine::seek_gapless(double ms)
     if (std::isfinite(length) && length > 0.0)
         ms = std::min(ms, length * 1000.0);
     check_regular_file(path);
-    auto decoder = std::make_unique<TrackDecoder>(path);
+    auto decoder = open_decoder(path);
     const auto rate = static_cast<double>(decoder->format().rate);
     const std::uint64_t reached = decoder->seek(static_cast<std::uint64_t>(ms * rate / 1000.0));
     const double reached_ms = static_cast<double>(reached) * 1000.0 / rate;

@@ -21,7 +21,7 @@ struct SDL_RWops;
 namespace orro {
 
 class GaplessStream;
-class TrackDecoder;
+class PcmSource;
 
 // A failure of the engine: no audio output, or a track that cannot be opened, decoded or started. The text
 // is the library's own.
@@ -145,8 +145,12 @@ private:
     int volume_ = 100;
 
     bool gapless_ = false;
+    // The loaded track plays through our own decoding though gapless playing is off: the mixer plays MP3
+    // alone.
+    bool own_decoding_ = false;
+    bool own_decoding() const { return gapless_ || own_decoding_; }
     std::unique_ptr<GaplessStream> stream_; // the music hook's source while gapless playing is on
-    std::unique_ptr<TrackDecoder> pending_; // loaded, not yet started
+    std::unique_ptr<PcmSource> pending_; // loaded, not yet started
     bool gapless_loaded_ = false;
     std::string gapless_path_; // the loaded track, opened again when it is played again
     double gapless_length_ = 0.0;

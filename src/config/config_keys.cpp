@@ -1,6 +1,9 @@
 // The key table and the lookups that follow it.
 #include "config/config_keys.hpp"
 
+#include "config/config_internal.hpp"
+
+#include <algorithm>
 #include <stdexcept>
 
 namespace orro {
@@ -37,6 +40,9 @@ std::vector<KeySpec> make_table()
     return {
         { "music_dir", KeyForm::Path, "text, folder path", 0, 0,
             { { R::MusicScreens, D::of_text("./Music") }, { R::Scan, D::of_text("./Music") } } },
+        { "library.formats", KeyForm::Choices, "list of texts, formats", 0, 0,
+            { { R::MusicScreens, D::of_choices("mp3") }, { R::Scan, D::of_choices("mp3") } },
+            { "mp3", "flac", "ogg", "opus", "m4a" } },
         integer_key("screen.width", 1, MAX_WINDOW_SIDE,
             { { R::MusicScreens, D::of(480) }, { R::Gallery, D::of(480) }, { R::MessageBox, D::of(480) },
                 { R::TabPages, D::of(480), FALLS_BACK }, { R::WarningBanner, D::required() } }),
@@ -195,6 +201,12 @@ std::string range_text(const KeySpec& key_spec)
         return "true or false";
     case KeyForm::Section:
         return "a mapping";
+    case KeyForm::Choices: {
+        std::string names;
+        for (const std::string_view c : key_spec.choices)
+            names += (names.empty() ? "" : ", ") + std::string(c);
+        return "a list of texts from " + names;
+    }
     }
     return "?";
 }
@@ -271,6 +283,37 @@ bool Settings::boolean(std::string_view path) const
         : cfg_.get_bool(path, read.def.integer != 0, read.empty);
 }
 
+std::vector<std::string> Settings::choices(std::string_view path) const
+{
+    const KeySpec* key_spec = nullptr;
+    const KeyRead& read = read_of(path, KeyForm::Choices, key_spec);
+    std::vector<std::string> out;
+    const ConfigValue v = cfg_.lookup(path);
+    if (v.is_null()) {
+        for (std::string_view rest = read.def.text; !rest.empty();) {
+            const std::size_t comma = rest.find(", ");
+            out.emplace_back(rest.substr(0, comma));
+            rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 2);
+        }
+        return out;
+    }
+    if (!v.is_sequence())
+        out_of_range(*key_spec, config_detail::describe(v));
+    const ConfigSequence& items = v.as_sequence();
+    for (std::size_t k = 0; k < items.size(); ++k) {
+        const ConfigValue& item = items[k];
+        const auto known = [&](std::string_view t) {
+            return std::find(key_spec->choices.begin(), key_spec->choices.end(), t)
+                != key_spec->choices.end();
+        };
+        if (!item.is_text() || !known(item.as_text()))
+            out_of_range(*key_spec, config_detail::describe(item) + " as item " + std::to_string(k + 1));
+        if (std::find(out.begin(), out.end(), item.as_text()) == out.end())
+            out.push_back(item.as_text());
+    }
+    return out;
+}
+
 void Settings::check(const KeySpec& key_spec) const
 {
     const KeySpec* found = nullptr;
@@ -295,6 +338,9 @@ void Settings::check(const KeySpec& key_spec) const
         break;
     case KeyForm::Section:
         // A section that is not a mapping gives each key under it its default: nothing to judge.
+        break;
+    case KeyForm::Choices:
+        (void)choices(key_spec.path);
         break;
     }
 }

@@ -27,6 +27,7 @@ enum class KeyForm {
     FontFamily, // a text handed to the font lookup: no NUL character
     Boolean,
     Section, // a mapping of further keys
+    Choices, // a list of texts, each one of the key's choices (each at most once)
 };
 
 // The parts of the programs that read keys; each carries its own defaults.
@@ -56,6 +57,7 @@ struct KeyDefault {
         Text,
         Boolean,
         EmptyMapping,
+        Choices, // `text` holds the default choices, separated by ", "
         Given, // the reader passes the default itself (another key's value); `text` describes it
     };
     Kind kind = Kind::Required;
@@ -69,6 +71,7 @@ struct KeyDefault {
     static constexpr KeyDefault of_text(std::string_view t) { return { Kind::Text, 0, {}, t }; }
     static constexpr KeyDefault of_bool(bool b) { return { Kind::Boolean, b ? 1 : 0, {}, {} }; }
     static constexpr KeyDefault empty_mapping() { return { Kind::EmptyMapping, 0, {}, {} }; }
+    static constexpr KeyDefault of_choices(std::string_view t) { return { Kind::Choices, 0, {}, t }; }
     static constexpr KeyDefault given(std::string_view described)
     {
         return { Kind::Given, 0, {}, described };
@@ -88,6 +91,7 @@ struct KeySpec {
     std::int64_t min = 0; // integers only
     std::int64_t max = 0;
     std::vector<KeyRead> reads;
+    std::vector<std::string_view> choices = {}; // Choices only, in the README's order
 };
 
 // Every key, in the README's order.
@@ -116,6 +120,8 @@ public:
     Color colour(std::string_view path, Color given) const;
     std::string text(std::string_view path) const;
     bool boolean(std::string_view path) const;
+    // The choices given, in their order (a list of texts, each a choice of the key, none twice).
+    std::vector<std::string> choices(std::string_view path) const;
 
     // Reads one key of the table as this reader does, whatever its form (a key whose default the reader
     // gives against a stand-in), for the error a wrong value raises.

@@ -234,7 +234,7 @@ Mp3Metadata read_mp3_metadata(const std::string& path, const Mp3Request& request
     return meta;
 }
 
-CoverAndArtist read_cover_and_artist(const std::string& path)
+CoverAndArtist read_mp3_cover_and_artist(const std::string& path)
 {
     const mp3::File file(path);
     mp3::Window window(file);

@@ -69,9 +69,9 @@ struct CoverAndArtist {
     std::optional<std::string> artist; // the first value of the first lead-artist frame
 };
 
-// Reads the first attached picture and the first lead-artist value. Raises Mp3Error when the file cannot be
-// opened or read.
-CoverAndArtist read_cover_and_artist(const std::string& path);
+// Reads the first attached picture and the first lead-artist value of an MP3 file (the reading front,
+// tag_reader.hpp, reads every format's). Raises Mp3Error when the file cannot be opened or read.
+CoverAndArtist read_mp3_cover_and_artist(const std::string& path);
 
 // Where the MPEG audio lies in a file, as bytes [begin, end): from the first audio frame (a Xing/Info or
 // VBRI frame included) after every ID3v2 tag at the start, to the end of the audio before the ID3v1, APE,

@@ -386,7 +386,7 @@ void Mp4Reader::item(const Atom& item)
         case Kind::Number: {
             const mp3::Bytes v = window_.at(start, 4);
             if (*number == 0 && v.size() == 4)
-                *number = static_cast<int>(bytes::be16(v.data() + 2));
+                *number = static_cast<int>(bytes::be16(v.data() + 2)); // at most 65535, as the field allows
             break;
         }
         case Kind::Flag: {

@@ -1,9 +1,10 @@
 // The music folder scan: lists the folder once, sorts the names by their bytes, and makes one record per
-// ".mp3" name through the MP3 metadata reader.
+// name of a format taken (library.formats) through the reader of its format.
 #include "library/music_scan.hpp"
 
 #include "base/console.hpp"
 #include "library/mp3_tags.hpp"
+#include "library/tag_reader.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -64,7 +65,7 @@ private:
     DIR* dir_;
 };
 
-Listing list_mp3_entries(const std::string& path, const ScanProgress* progress)
+Listing list_entries(const std::string& path, FormatSet formats, const ScanProgress* progress)
 {
     const DirHandle dir(path);
     Listing listing;
@@ -80,7 +81,7 @@ Listing list_mp3_entries(const std::string& path, const ScanProgress* progress)
             break;
         }
         const std::string_view name(e->d_name);
-        if (!has_mp3_suffix(name))
+        if (!takes_name(formats, name))
             continue;
         listing.entries.push_back(
             { listing.names.size(), static_cast<std::uint32_t>(name.size()), e->d_type });
@@ -138,7 +139,8 @@ private:
 // first path; each folder is read once (known by its device and inode), down to MAX_SCAN_DEPTH. Hidden
 // folders and entries whose names begin with "._" are passed over. The root's failure is raised; a folder
 // below it that cannot be read (gone, not readable, a path too long) gets a line and is passed over.
-Listing list_mp3_tree(const std::string& root, const ScanProgress* progress, std::vector<std::string>* notes)
+Listing list_tree(
+    const std::string& root, FormatSet formats, const ScanProgress* progress, std::vector<std::string>* notes)
 {
     WalkNotes walk_notes(notes);
     const std::string base = join_path(root, "");
@@ -199,7 +201,7 @@ Listing list_mp3_tree(const std::string& root, const ScanProgress* progress, std
                 subfolders.emplace_back(name);
                 continue;
             }
-            if (!has_mp3_suffix(name))
+            if (!takes_name(formats, name))
                 continue;
             if (listing.entries.size() >= MAX_SCAN_FILES) {
                 too_many_files = true;
@@ -261,7 +263,8 @@ bool has_mp3_suffix(std::string_view name)
 
 std::string file_stem(std::string_view name)
 {
-    const std::string_view before = name.substr(0, name.size() >= 4 ? name.size() - 4 : 0);
+    const std::size_t suffix = std::max<std::size_t>(suffix_length(name), 4);
+    const std::string_view before = name.substr(0, name.size() >= suffix ? name.size() - suffix : 0);
     if (before.find_first_not_of('.') == std::string_view::npos)
         return std::string(name);
     return std::string(before);
@@ -342,11 +345,9 @@ ScannedTrack scan_entry(TextStore& store, std::string_view name, const std::stri
     ScannedTrack out;
     const std::string_view file_name = name.substr(name.rfind('/') + 1);
     if (kind == EntryKind::RegularFile) {
-        try {
-            Mp3Request request;
-            request.collection = options.collection;
-            request.id3v1 = options.id3v1;
-            Mp3Metadata meta = read_mp3_metadata(path, request);
+        // MP3 through its own reader with the options it knows; the other formats through the reading front,
+        // their collection fields kept only when asked for.
+        const auto record = [&](auto& meta) {
             const auto present_without_value = [](const TextValues& v) { return v && v->empty(); };
             if (meta.has_audio && !present_without_value(meta.title) && !present_without_value(meta.album)
                 && !present_without_value(meta.artist)) {
@@ -364,7 +365,27 @@ ScannedTrack scan_entry(TextStore& store, std::string_view name, const std::stri
                 numbers.compilation = meta.compilation;
                 out.track = Track(
                     store, store.add({ name, title }), meta.length, album, artist, album_artist, numbers);
-                return out;
+                return true;
+            }
+            return false;
+        };
+        try {
+            if (format_of_name(file_name).value_or(AudioFormat::Mp3) == AudioFormat::Mp3) {
+                Mp3Request request;
+                request.collection = options.collection;
+                request.id3v1 = options.id3v1;
+                Mp3Metadata meta = read_mp3_metadata(path, request);
+                if (record(meta))
+                    return out;
+            } else {
+                AudioTags meta = read_track_tags(path, options.formats);
+                if (!options.collection) {
+                    meta.album_artist.reset();
+                    meta.compilation = false;
+                    meta.track_number = meta.disc_number = 0;
+                }
+                if (record(meta))
+                    return out;
             }
         } catch (const std::exception&) {
             // An unreadable file gets the fallback record below, like one without audio.
@@ -394,13 +415,13 @@ Listing mp3_entries(const std::string& music_dir, ScanProgress* progress, const 
 {
     Listing listing;
     if (options.recursive) {
-        listing = list_mp3_tree(music_dir, progress, notes);
+        listing = list_tree(music_dir, options.formats, progress, notes);
         std::sort(listing.entries.begin(), listing.entries.end(),
             [&](const Listing::Entry& a, const Listing::Entry& b) {
                 return path_less(listing.name(a), listing.name(b));
             });
     } else {
-        listing = list_mp3_entries(music_dir, progress);
+        listing = list_entries(music_dir, options.formats, progress);
         // Texts compare as unsigned bytes: code point order for UTF-8 names.
         std::sort(listing.entries.begin(), listing.entries.end(),
             [&](const Listing::Entry& a, const Listing::Entry& b) {

@@ -6,6 +6,7 @@
 // fell back (for orro-scan's summary).
 #pragma once
 
+#include "library/formats.hpp"
 #include "library/track.hpp"
 
 #include <atomic>
@@ -37,6 +38,8 @@ struct ScanOptions {
     // Reads the album artist, compilation flag, disc and track numbers (for the tag order and the grouping by
     // album artist).
     bool collection = false;
+    // The formats whose files are listed (library.formats): MP3 alone unless told otherwise.
+    FormatSet formats = FormatSet::mp3_only();
 };
 
 // The bounds of a tree walk: how deep folders are read (the music folder is depth 0), how many folders and
@@ -50,7 +53,8 @@ inline constexpr std::size_t MAX_SCAN_NOTES = 20;
 // Whether a name ends in ".mp3" in any mix of case.
 bool has_mp3_suffix(std::string_view name);
 
-// The name without its ".mp3" ending; a name made only of dots before that ending is its own stem.
+// The name without its format's suffix (".mp3", ".flac", ...; four characters for a name of no format); a
+// name made only of dots before that suffix is its own stem.
 std::string file_stem(std::string_view name);
 
 // The folder path, a "/" (unless the path already ends with one) and the name.

@@ -5,6 +5,7 @@
 
 #include "base/bytes.hpp"
 #include "base/utf8.hpp"
+#include "library/collection.hpp"
 
 #include <algorithm>
 #include <array>
@@ -177,30 +178,6 @@ void add_value(TextValues& field, std::string value)
     field->push_back(std::move(value));
 }
 
-int leading_number(std::string_view text)
-{
-    std::size_t i = 0;
-    while (i < text.size() && text[i] == ' ')
-        ++i;
-    int n = 0;
-    std::size_t digits = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9' && digits < 6; ++i, ++digits)
-        n = n * 10 + (text[i] - '0');
-    return n;
-}
-
-bool flag_is_set(std::string_view text)
-{
-    while (!text.empty() && text.front() == ' ')
-        text.remove_prefix(1);
-    while (!text.empty() && text.back() == ' ')
-        text.remove_suffix(1);
-    if (iequals(text, "true") || iequals(text, "yes"))
-        return true;
-    return !text.empty() && text.find_first_not_of('0') != std::string_view::npos
-        && text.find_first_not_of("0123456789") == std::string_view::npos;
-}
-
 std::optional<std::vector<std::uint8_t>> flac_picture_data(ByteSource& block)
 {
     // Type, then the MIME type and the description, each after its length.
@@ -288,15 +265,15 @@ void read_vorbis_comments(ByteSource& src, const ReadRequest& want, AudioTags& o
             add_value(out.album_artist, std::move(value));
             break;
         case Field::Compilation:
-            out.compilation = out.compilation || flag_is_set(value);
+            out.compilation = out.compilation || parse_compilation(value);
             break;
         case Field::Track:
             if (out.track_number == 0)
-                out.track_number = leading_number(value);
+                out.track_number = static_cast<int>(parse_position(value));
             break;
         case Field::Disc:
             if (out.disc_number == 0)
-                out.disc_number = leading_number(value);
+                out.disc_number = static_cast<int>(parse_position(value));
             break;
         case Field::Picture:
         case Field::Other:

@@ -1,7 +1,6 @@
 // What the FLAC, Ogg and MP4 readers share (inside library/ only): a sequential source of bytes that may lie
 // in pieces (a FLAC block, an Ogg packet spread over pages), the Vorbis comment block that FLAC, Vorbis and
-// Opus carry, the FLAC picture block (also inside a comment, in base64) and the numbers of the collection's
-// fields.
+// Opus carry, the FLAC picture block (also inside a comment, in base64) and the values of the fields.
 #pragma once
 
 #include "library/audio_tags.hpp"
@@ -70,12 +69,6 @@ void read_vorbis_comments(ByteSource& src, const ReadRequest& want, AudioTags& o
 // The picture data of a FLAC picture block (type, MIME type, description, size, depth, colours, data);
 // nullopt when a length runs past the block or the data would pass MAX_PICTURE_BYTES.
 std::optional<std::vector<std::uint8_t>> flac_picture_data(ByteSource& block);
-
-// The leading number of a text ("3", "03/12", " 7 of 9"); 0 without one. At most 999,999.
-int leading_number(std::string_view text);
-
-// Whether a compilation flag's text says yes ("1", any other number but 0, "true", "yes").
-bool flag_is_set(std::string_view text);
 
 // Adds a value to a field, cut to MAX_TEXT_CHARS characters; a field keeps at most MAX_TEXT_VALUES values.
 void add_value(TextValues& field, std::string value);

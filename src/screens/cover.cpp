@@ -1,7 +1,7 @@
 #include "screens/cover.hpp"
 
 #include "gfx/picture_load.hpp"
-#include "library/mp3_tags.hpp"
+#include "library/tag_reader.hpp"
 
 #include <utility>
 

@@ -2,6 +2,7 @@
 // the position while playing, paused and ended, failed loads, and an output that cannot open.
 #include "audio/playback.hpp"
 #include "support/audio_fixtures.hpp"
+#include "support/format_fixtures.hpp"
 #include "support/mp3_fixtures.hpp"
 #include "support/player_fixtures.hpp"
 #include "support/test_support.hpp"
@@ -370,6 +371,45 @@ TEST_F(PlaybackTest, ASeekMovesThePositionInBothModes)
         ASSERT_TRUE(eventually([&] { return engine.ended(); }));
     }
     engine.set_gapless(false);
+}
+
+// FLAC, Vorbis, Opus, AAC and ALAC play through our own decoding whether the list plays through or not (the
+// mixer plays MP3 alone); an MP3 loaded after one of them plays through the mixer's stream again.
+TEST_F(PlaybackTest, EveryFormatPlaysPausesSeeksAndEnds)
+{
+    using test::Codec;
+    const test::Tone tone { 44100, 2, 44100, 440, 16 };
+    for (const bool through : { false, true }) {
+        engine.set_gapless(through);
+        for (const Codec codec : { Codec::Flac, Codec::Vorbis, Codec::Opus, Codec::Aac, Codec::Alac }) {
+            SCOPED_TRACE(std::string(test::name_of(codec)) + (through ? ", playing through" : ""));
+            const auto path = dir / (std::string(test::name_of(codec)) + test::suffix_of(codec));
+            if (!std::filesystem::exists(path)) {
+                ASSERT_TRUE(test::encode(path, codec, tone, {}));
+            }
+            engine.load(path.string(), 1.0);
+            engine.play();
+            ASSERT_TRUE(eventually([&] { return engine.position_ms() > 100.0; }));
+            engine.pause();
+            const double held = engine.position_ms();
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            EXPECT_EQ(engine.position_ms(), held) << "a paused track holds its position";
+            engine.resume();
+            engine.seek_ms(800.0);
+            EXPECT_NEAR(engine.position_ms(), 800.0, 60.0);
+            ASSERT_TRUE(eventually([&] { return engine.ended(); }));
+            EXPECT_EQ(engine.position_ms(), 1000.0);
+        }
+    }
+    engine.set_gapless(false);
+    const auto mp3 = dir / "after.mp3";
+    test::write_silent_mp3(mp3, 1.0);
+    engine.load((dir / "FLAC.flac").string(), 1.0);
+    engine.play();
+    engine.load(mp3.string(), 1.0);
+    engine.play();
+    ASSERT_TRUE(eventually([&] { return engine.position_ms() > 100.0; }));
+    EXPECT_EQ(Mix_PlayingMusic(), 1) << "the mixer's own stream plays the MP3";
 }
 
 TEST_F(PlaybackTest, TheVolumeIsTheMixersMusicVolumeAndStaysAcrossLoads)

@@ -44,6 +44,11 @@ TEST(KeyTable, EveryReadGivesItsDefaultOrReportsTheRequiredKey)
                 EXPECT_EQ(s.colour(key_spec.path, Color { 1, 2, 3 }), (Color { 1, 2, 3 }));
             } else if (key_spec.form == KeyForm::Boolean) {
                 EXPECT_EQ(s.boolean(key_spec.path), read.def.integer != 0);
+            } else if (key_spec.form == KeyForm::Choices) {
+                std::string joined;
+                for (const std::string& c : s.choices(key_spec.path))
+                    joined += (joined.empty() ? "" : ", ") + c;
+                EXPECT_EQ(joined, read.def.text);
             } else if (key_spec.form != KeyForm::Section) {
                 EXPECT_EQ(s.text(key_spec.path), read.def.text);
             }
@@ -88,6 +93,14 @@ TEST(KeyTable, ValuesOutOfRangeNameTheKeyAndTheRange)
         { "warning_duration", Reader::WarningBanner, 0, "" },
         // A wrong form is reported as before.
         { "radius.tab", Reader::Tab, "8", "'radius.tab' must be an integer, found the text \"8\"" },
+        // The formats: a list of known names.
+        { "library.formats", Reader::MusicScreens, ConfigSequence { "flac", "m4a" }, "" },
+        { "library.formats", Reader::Scan, ConfigSequence {}, "" },
+        { "library.formats", Reader::MusicScreens, ConfigSequence { "flac", "wav" },
+            "'library.formats' must be a list of texts from mp3, flac, ogg, opus, m4a, found the text "
+            "\"wav\" as "
+            "item 2" },
+        { "library.formats", Reader::MusicScreens, "flac", "must be a list of texts from" },
     };
     for (const Case& c : cases) {
         std::ostringstream name;
@@ -96,9 +109,9 @@ TEST(KeyTable, ValuesOutOfRangeNameTheKeyAndTheRange)
         const ConfigDict dict = with_value({}, c.key, c.value);
         const Settings s(dict, c.reader);
         if (c.message.empty()) {
-            EXPECT_NO_THROW((void)s.integer(c.key));
+            EXPECT_NO_THROW(s.check(*find_key(c.key)));
         } else {
-            const std::string message = error_of([&] { (void)s.integer(c.key); });
+            const std::string message = error_of([&] { s.check(*find_key(c.key)); });
             EXPECT_NE(message.find(c.message), std::string::npos) << message;
         }
     }
@@ -195,6 +208,9 @@ std::string default_text(const KeySpec& key_spec, const KeyRead& read, const Con
     case KeyDefault::Kind::EmptyMapping:
         s = "empty";
         break;
+    case KeyDefault::Kind::Choices:
+        s = "[" + std::string(read.def.text) + "]";
+        break;
     case KeyDefault::Kind::Given:
         s = std::string(read.def.text);
         break;
@@ -246,6 +262,12 @@ std::string range_cell(const KeySpec& key_spec)
     case KeyForm::Text:
     case KeyForm::Section:
         return "-";
+    case KeyForm::Choices: {
+        std::string names;
+        for (const std::string_view c : key_spec.choices)
+            names += (names.empty() ? "" : ", ") + std::string(c);
+        return names;
+    }
     }
     return "?";
 }

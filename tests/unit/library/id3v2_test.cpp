@@ -1,6 +1,7 @@
 // The ID3v2 tag through the reader: text frames in every version and encoding, the tag's structure,
 // compressed frames, cut texts, what the player reads, and a second opinion from TagLib.
 #include "library/mp3_tags.hpp"
+#include "library/tag_reader.hpp"
 #include "support/mp3_fixtures.hpp"
 #include "support/mp3_reader_test.hpp"
 

@@ -1,6 +1,7 @@
 // The MP3 reader on files that cannot be opened and on malformed ones: what can be read is read, and
 // nothing crashes, hangs or reads past its budget.
 #include "library/mp3_tags.hpp"
+#include "library/tag_reader.hpp"
 #include "support/mp3_fixtures.hpp"
 #include "support/mp3_reader_test.hpp"
 

@@ -1,6 +1,8 @@
 // The music folder scan (library/music_scan.hpp) over real folders of fixture files, hostile ones among them.
+#include "config/config_keys.hpp"
 #include "library/music_scan.hpp"
 #include "screens/song_selector.hpp"
+#include "support/format_fixtures.hpp"
 #include "support/hostile_files.hpp"
 #include "support/mp3_fixtures.hpp"
 
@@ -98,6 +100,109 @@ TEST(MusicScanNames, SuffixStemAndPath)
     EXPECT_EQ(join_path("music/", "a.mp3"), "music/a.mp3");
     EXPECT_EQ(join_path("/", "a.mp3"), "/a.mp3");
     EXPECT_EQ(join_path("./Music", "a.mp3"), "./Music/a.mp3");
+}
+
+// ---- Formats beside MP3 (library.formats)
+
+TEST(MusicScanNames, FormatSuffixesAndStems)
+{
+    struct Case {
+        const char* name;
+        std::optional<AudioFormat> format;
+        const char* stem;
+    };
+    const Case cases[] = {
+        { "a.flac", AudioFormat::Flac, "a" },
+        { "B.FLAC", AudioFormat::Flac, "B" },
+        { "c.ogg", AudioFormat::Ogg, "c" },
+        { "c.OGA", AudioFormat::Ogg, "c" },
+        { "d.Opus", AudioFormat::Opus, "d" },
+        { "e.m4a", AudioFormat::M4a, "e" },
+        { "e.MP4", AudioFormat::M4a, "e" },
+        { ".flac", AudioFormat::Flac, ".flac" },
+        { "..opus", AudioFormat::Opus, "..opus" },
+        { "x.mp3", AudioFormat::Mp3, "x" },
+        { "song.flac.txt", std::nullopt, "" },
+        { "flac", std::nullopt, "" },
+        { "a.wav", std::nullopt, "" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(format_of_name(c.name), c.format);
+        if (c.format) {
+            EXPECT_EQ(file_stem(c.name), c.stem);
+        }
+    }
+    // An Ogg file is listed when either of its formats is taken; the others only by their own.
+    EXPECT_FALSE(takes_name(FormatSet::mp3_only(), "a.flac"));
+    EXPECT_TRUE(takes_name(FormatSet::mp3_only().with(AudioFormat::Opus), "a.ogg"));
+    EXPECT_FALSE(takes_name(FormatSet::mp3_only().with(AudioFormat::Ogg), "a.opus"));
+    // Every name of the configuration's choices is a format, and the other way round.
+    const KeySpec* key = find_key("library.formats");
+    ASSERT_TRUE(key);
+    for (const std::string_view name : key->choices)
+        EXPECT_TRUE(format_named(name)) << name;
+    EXPECT_EQ(key->choices.size(), 5u);
+}
+
+TEST_F(MusicScanTest, EveryFormatIsScannedWhenTakenAndOnlyThen)
+{
+    test::TagSet tags;
+    tags.album = "Mixed";
+    tags.artist = "Band";
+    tags.album_artist = "Various";
+    tags.track = 4;
+    tags.disc = 2;
+    tags.compilation = true;
+    const test::Tone tone { 44100, 2, 22050, 440, 16 };
+    struct File {
+        const char* name;
+        test::Codec codec;
+    };
+    const File files[] = { { "2.flac", test::Codec::Flac }, { "3.ogg", test::Codec::Vorbis },
+        { "4.opus", test::Codec::Opus }, { "5.ogg", test::Codec::Opus }, { "6.m4a", test::Codec::Aac },
+        { "7.M4A", test::Codec::Alac } };
+    for (const File& f : files) {
+        tags.title = std::string("T") + f.name;
+        ASSERT_TRUE(test::encode(dir / f.name, f.codec, tone, tags)) << f.name;
+    }
+    put("1.mp3", with_tag({ text_frame("TIT2", { "MP3" }) }));
+    put("8.flac", audio()); // an MP3 named .flac
+    put("9.m4a", ByteVec(100, 'x'));
+
+    // Without the key: MP3 alone, as ever.
+    EXPECT_EQ(titles(scan_music_dir(folder())), (std::vector<std::string> { "MP3" }));
+
+    ScanOptions options;
+    options.formats = FormatSet::all();
+    options.collection = true;
+    const std::vector<Track> all = scan_music_dir(folder(), SCAN_THREADS, nullptr, options);
+    EXPECT_EQ(titles(all),
+        (std::vector<std::string> {
+            "MP3", "T2.flac", "T3.ogg", "T4.opus", "T5.ogg", "T6.m4a", "T7.M4A", "8", "9" }));
+    ASSERT_EQ(all.size(), 9u);
+    for (std::size_t i = 1; i < 7; ++i) {
+        SCOPED_TRACE(titles(all)[i]);
+        EXPECT_EQ(all[i].album(), "Mixed");
+        EXPECT_EQ(all[i].artist(), "Band");
+        EXPECT_NEAR(all[i].length, 0.5, 0.002);
+        EXPECT_EQ(all[i].album_artist(), "Various");
+        EXPECT_EQ(all[i].track_number(), 4u);
+        EXPECT_EQ(all[i].disc_number(), 2u);
+        EXPECT_TRUE(all[i].compilation());
+    }
+    EXPECT_EQ(all[7].album(), "Unknown"); // content not of its suffix's format: the fallback record
+    EXPECT_EQ(all[7].length, 0.0);
+    EXPECT_EQ(all[8].length, 0.0);
+
+    // Opus in an Ogg file counts as Opus: with Ogg (Vorbis) alone it is a failed record.
+    options.formats = FormatSet().with(AudioFormat::Ogg);
+    const std::vector<ScannedTrack> vorbis_only = scan_music_dir_detailed(folder(), 1, options);
+    ASSERT_EQ(vorbis_only.size(), 2u);
+    EXPECT_EQ(vorbis_only[0].track.title(), "T3.ogg");
+    EXPECT_FALSE(vorbis_only[0].fallback);
+    EXPECT_EQ(vorbis_only[1].track.title(), "5");
+    EXPECT_TRUE(vorbis_only[1].fallback);
 }
 
 TEST_F(MusicScanTest, OrderAndSuffixes)
@@ -536,7 +641,10 @@ TEST_F(MusicScanTest, TreeWalkBoundsDepthAndLongPathsWithALineEach)
     fs::path deep = dir.path();
     for (int depth = 0; depth <= 20; ++depth) {
         fs::create_directories(deep);
-        write_file(deep / ("d" + std::to_string(depth) + ".mp3"), audio());
+        std::string file = "d"; // by appends: GCC 12 at -O3 warns falsely of overlaps in a chain of +
+        file += std::to_string(depth);
+        file += ".mp3";
+        write_file(deep / file, audio());
         deep /= "sub";
     }
     ScanOptions tree;
