@@ -14,7 +14,7 @@ using fixtures::concat;
 void put_le(ByteVec& out, std::uint64_t v, int bytes)
 {
     for (int i = 0; i < bytes; ++i)
-        out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+        out.push_back(i < 8 ? static_cast<std::uint8_t>(v >> (8 * i)) : std::uint8_t { 0 });
 }
 
 ByteVec le32(std::uint32_t v)

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -40,13 +41,14 @@ public:
     {
         const auto frames = std::min<std::uint64_t>(
             { static_cast<std::uint64_t>(bytes / 4), end_ - pos_, static_cast<std::uint64_t>(chunk_) });
-        auto* out = reinterpret_cast<std::int16_t*>(dst);
+        // The engine hands over bytes, at any place of its buffer: the samples are copied in, not stored
+        // through a cast pointer.
         for (std::uint64_t i = 0; i < frames; ++i, ++pos_) {
             const double t = static_cast<double>(pos_) / static_cast<double>(rate_);
             const auto v
                 = static_cast<std::int16_t>(std::lround(AMPLITUDE * std::sin(2.0 * M_PI * TONE_HZ * t)));
-            out[2 * i] = v;
-            out[2 * i + 1] = v;
+            const std::int16_t frame[2] = { v, v };
+            std::memcpy(dst + 4 * i, frame, sizeof frame);
         }
         return static_cast<int>(frames * 4);
     }
