@@ -1,5 +1,7 @@
 #include "app/app.hpp"
 
+#include <algorithm>
+#include <cassert>
 #include <optional>
 #include <utility>
 #include <variant>
@@ -23,20 +25,25 @@ const char* to_string(AppState s)
     return "?";
 }
 
-App::App(ScreenFactory& factory, std::unique_ptr<Screen> menu, TrackList all_tracks, PlaySession* session)
+App::App(ScreenFactory& factory, std::unique_ptr<Screen> menu, TrackList all_tracks, PlaySession* session,
+    History history)
     : factory_(factory)
+    , history_(history)
     , menu_(std::move(menu))
     , song_tracks_(std::move(all_tracks))
     , session_(session)
 {
+    visits_.push_back({ AppState::MENU, nullptr, {} });
     songs_ = factory_.make_songs(song_tracks_);
     albums_ = factory_.make_albums(song_tracks_);
     artists_ = factory_.make_artists(song_tracks_);
 }
 
-Screen* App::current_screen() const
+Screen* App::screen_of(const Visit& visit) const
 {
-    switch (state_) {
+    if (visit.own)
+        return visit.own.get();
+    switch (visit.state) {
     case AppState::MENU:
         return menu_.get();
     case AppState::SONGS:
@@ -51,54 +58,98 @@ Screen* App::current_screen() const
     return nullptr;
 }
 
+Screen* App::current_screen() const
+{
+    return screen_of(visits_.back());
+}
+
+const TrackList& App::song_list_tracks() const
+{
+    for (auto it = visits_.rbegin(); it != visits_.rend(); ++it)
+        if (it->state == AppState::SONGS && it->own)
+            return it->tracks;
+    return song_tracks_;
+}
+
+std::vector<AppState> App::history() const
+{
+    std::vector<AppState> states;
+    for (const Visit& visit : visits_)
+        states.push_back(visit.state);
+    return states;
+}
+
 bool App::handle_event(const InputEvent& event)
 {
     if (event.kind == InputEvent::Kind::Quit)
         return false;
     changed_ = true;
     if (event.is_key(Key::Escape)) {
-        if (state_ == AppState::MENU)
+        if (state() == AppState::MENU)
             return false;
-        state_ = AppState::MENU;
+        if (history_ == History::On) {
+            // Back one screen, and no further: the screen shown now does not see this Escape.
+            back();
+            return true;
+        }
+        visits_.resize(1);
     }
     if (Screen* screen = current_screen())
         act_on(screen->handle_event(event));
     return true;
 }
 
+void App::open(Visit visit)
+{
+    if (history_ == History::Off)
+        visits_.resize(1);
+    visits_.push_back(std::move(visit));
+    assert(visits_.size() <= MAX_HISTORY);
+}
+
+void App::back()
+{
+    if (history_ == History::Off)
+        visits_.resize(1);
+    else if (visits_.size() > 1)
+        visits_.pop_back();
+}
+
 void App::act_on(const ScreenResult& answer)
 {
     if (std::holds_alternative<result::Back>(answer)) {
-        if (state_ != AppState::MENU)
-            state_ = AppState::MENU;
+        back();
         return;
     }
-    switch (state_) {
+    switch (state()) {
     case AppState::MENU:
         if (const auto* entry = std::get_if<result::MenuEntry>(&answer)) {
             switch (entry->option) {
             case MenuOptions::SONGS:
-                state_ = AppState::SONGS;
+                open({ AppState::SONGS, nullptr, {} });
                 break;
             case MenuOptions::ALBUMS:
-                state_ = AppState::ALBUMS;
+                open({ AppState::ALBUMS, nullptr, {} });
                 break;
             case MenuOptions::ARTISTS:
-                state_ = AppState::ARTISTS;
+                open({ AppState::ARTISTS, nullptr, {} });
                 break;
             case MenuOptions::NOW_PLAYING:
                 if (player_)
-                    state_ = AppState::PLAYER;
+                    open({ AppState::PLAYER, nullptr, {} });
                 break;
             }
         }
         break;
     case AppState::SONGS:
-        if (const auto* play = std::get_if<result::PlaySong>(&answer)) {
-            // The old player goes first: the engine plays one track at a time and the new one takes it over.
-            player_.reset();
-            player_ = factory_.make_player(song_tracks_, play->index);
-            state_ = AppState::PLAYER;
+        if (const auto* chosen = std::get_if<result::PlaySong>(&answer)) {
+            if (visits_.back().own) {
+                // A copy: the visit that holds the list may leave the history when the player's goes on.
+                const TrackList tracks = visits_.back().tracks;
+                play(tracks, chosen->index);
+            } else {
+                play(song_tracks_, chosen->index);
+            }
         }
         break;
     case AppState::ALBUMS:
@@ -114,13 +165,29 @@ void App::act_on(const ScreenResult& answer)
     }
 }
 
+void App::play(const TrackList& tracks, std::size_t index)
+{
+    // The old player leaves the history and goes first: the engine plays one track at a time and the new one
+    // takes it over.
+    std::erase_if(visits_, [](const Visit& v) { return v.state == AppState::PLAYER; });
+    player_.reset();
+    player_ = factory_.make_player(tracks, index);
+    open({ AppState::PLAYER, nullptr, {} });
+}
+
 void App::show_songs(const TrackList& tracks)
 {
     // A new list rather than an assignment, which would keep the old one's room: after the list of all
     // tracks, that is a pointer's worth of memory for every track of the library, held for a group's few.
-    song_tracks_ = TrackList(tracks.begin(), tracks.end());
+    TrackList group(tracks.begin(), tracks.end());
+    if (history_ == History::On) {
+        auto screen = factory_.make_songs(group);
+        open({ AppState::SONGS, std::move(screen), std::move(group) });
+        return;
+    }
+    song_tracks_ = std::move(group);
     songs_ = factory_.make_songs(song_tracks_);
-    state_ = AppState::SONGS;
+    open({ AppState::SONGS, nullptr, {} });
 }
 
 void App::update()

@@ -1,5 +1,6 @@
 // The frame loop's state table: which music screen is shown, and where the screens' answers lead (the menu to
-// a list, a list to the player or to the songs of a group, Back and Escape to the menu).
+// a list, a list to the player or to the songs of a group, Back and Escape to the menu, or with the history
+// on, back one screen).
 #pragma once
 
 #include "audio/play_session.hpp"
@@ -8,21 +9,41 @@
 #include "library/track.hpp"
 #include "screens/screen.hpp"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace orro {
 
 enum class AppState { MENU, SONGS, ALBUMS, ARTISTS, PLAYER };
 const char* to_string(AppState s);
 
+// How Escape and Back go back (`browse.history`).
+enum class History {
+    Off, // to the menu; a chosen group's songs replace the song list that "Songs" shows
+    On, // back one screen, to each screen as it was left; a group's songs are a screen of their own
+};
+
 // The frame loop's state and screens. The menu is built first (before the scan), the lists over all tracks.
+//
+// The screens shown are a history: the menu at the bottom, the screen shown on top. Without the history it is
+// the menu and at most one screen over it. With it, every screen opened goes on top (a group's songs over
+// the group list, the player over the list it was chosen from) and Escape or Back takes the top one off.
+// The menu, the song list of all tracks, the album and artist lists and the player are kept whole while
+// they are under another screen or off the history, so each shows again as it was left; a group's song list
+// lives while it is in the history. The player stands only on top (it opens nothing), and a new player
+// replaces the old one wherever the old one stood.
 class App {
 public:
+    // The most screens the history holds, the menu included: the screens open one another in one direction
+    // only (the menu, a list, a group's songs, the player), so no walk goes deeper, however long.
+    static constexpr std::size_t MAX_HISTORY = 4;
+
     // `session`, when given, is what the player screens show; the loop follows it each frame.
     App(ScreenFactory& factory, std::unique_ptr<Screen> menu, TrackList all_tracks,
-        PlaySession* session = nullptr);
+        PlaySession* session = nullptr, History history = History::Off);
 
     // Routes one event; answers false when the process is to end (a window close, Escape in the menu).
     bool handle_event(const InputEvent& event);
@@ -34,18 +55,35 @@ public:
     // shown screen is another one, or its look (Screen::look) changed or cannot be told.
     bool needs_draw() const;
 
-    AppState state() const { return state_; }
+    AppState state() const { return visits_.back().state; }
     Screen* current_screen() const;
     bool has_player() const { return player_ != nullptr; }
-    const TrackList& song_list_tracks() const { return song_tracks_; }
+    // The tracks of the song list shown, or of the one nearest the top of the history (else all tracks).
+    const TrackList& song_list_tracks() const;
+    // The states in the history, from the menu up.
+    std::vector<AppState> history() const;
 
 private:
+    // One screen in the history: its state, and the screen itself when the visit owns it (a group's songs,
+    // with their tracks); the other states show the screens that the loop keeps.
+    struct Visit {
+        AppState state;
+        std::unique_ptr<Screen> own;
+        TrackList tracks;
+    };
+
     void act_on(const ScreenResult& answer);
-    // The song list over a chosen group's tracks replaces the one before it, and is shown.
+    void open(Visit visit);
+    void back();
+    void play(const TrackList& tracks, std::size_t index);
+    // A chosen group's tracks: without the history they replace the song list, which is shown; with it, a
+    // song list of their own goes on top.
     void show_songs(const TrackList& tracks);
+    Screen* screen_of(const Visit& visit) const;
 
     ScreenFactory& factory_;
-    AppState state_ = AppState::MENU;
+    History history_;
+    std::vector<Visit> visits_;
     std::unique_ptr<Screen> menu_;
     TrackList song_tracks_;
     std::unique_ptr<Screen> songs_;

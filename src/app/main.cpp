@@ -247,7 +247,7 @@ void give_back_free_memory()
 // Builds the lists over the scan's tracks and runs the frame loop until the program is to end.
 void run_music_screens(Window& window, MusicScreens& factory, PlaySession& session, const Palette& palette,
     std::unique_ptr<Screen> menu, const std::vector<Track> all_tracks, std::vector<InputEvent> held,
-    std::uint64_t blank_after_ms)
+    std::uint64_t blank_after_ms, History history)
 {
     give_back_free_memory();
     TrackList all;
@@ -255,7 +255,7 @@ void run_music_screens(Window& window, MusicScreens& factory, PlaySession& sessi
     for (const Track& t : all_tracks)
         all.push_back(&t);
     factory.build_groups_ahead(all);
-    App app(factory, std::move(menu), std::move(all), &session);
+    App app(factory, std::move(menu), std::move(all), &session, history);
 
     StartHost host(window, std::move(held));
     // The screens go on being updated while the window is blank (the music plays on); only drawing stops.
@@ -308,8 +308,9 @@ int run_player()
             stage = StartupStage::Screens;
             // What plays, owned beside the loop's state table; the player screens are its views.
             PlaySession session(playback());
-            MusicScreens factory(fonts, palette, window.surface(), session, player_settings(config()), touch,
-                browse_settings(config()));
+            const BrowseSettings browse = browse_settings(config());
+            MusicScreens factory(
+                fonts, palette, window.surface(), session, player_settings(config()), touch, browse);
             auto menu = factory.make_menu();
             std::vector<InputEvent> held;
             bool scanned = false;
@@ -324,7 +325,7 @@ int run_player()
                 std::vector<Track> all_tracks = scan.get();
                 stage = StartupStage::Running;
                 run_music_screens(window, factory, session, palette, std::move(menu), std::move(all_tracks),
-                    std::move(held), blank_after_ms);
+                    std::move(held), blank_after_ms, browse.history ? History::On : History::Off);
             }
         } catch (const std::exception& e) {
             if (stage == StartupStage::Running)

@@ -67,6 +67,8 @@ std::vector<KeySpec> make_table()
             { { R::MusicScreens, D::of_bool(false) } } },
         integer_key("display.blank_after", 0, MAX_BLANK_SECONDS, { { R::MusicScreens, D::of(0) } },
             "integer, seconds"),
+        { "browse.history", KeyForm::Boolean, "`true` or `false`", 0, 0,
+            { { R::MusicScreens, D::of_bool(false) } } },
         { "browse.jump", KeyForm::Boolean, "`true` or `false`", 0, 0,
             { { R::MusicScreens, D::of_bool(false) } } },
         { "font.paths", KeyForm::Section, "mapping", 0, 0,

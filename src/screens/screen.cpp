@@ -18,6 +18,7 @@ BrowseSettings browse_settings(const ConfigDict& dict)
 {
     const Settings cfg(dict, Reader::MusicScreens);
     BrowseSettings browse;
+    browse.history = cfg.boolean("browse.history");
     browse.jump = cfg.boolean("browse.jump");
     return browse;
 }

@@ -43,6 +43,7 @@ enum class Touch { Off, On };
 
 // Ways to find a song among thousands (`browse.*`), each off unless the configuration turns it on.
 struct BrowseSettings {
+    bool history = false; // `browse.history`: Escape and Back go back one screen
     bool jump = false; // `browse.jump`: page, end and letter keys in the song, album and artist lists
 };
 BrowseSettings browse_settings(const ConfigDict& cfg);

@@ -162,9 +162,10 @@ def run_installed_player(cwd, env, config_home):
         out = p.wait_stdout(str(cwd))  # the working folder, as the player prints it
         assert "Error loading track" not in out, out
 
-        p.key("Escape", "Escape", pause=0)
+        # The installed orro.yaml goes back one screen at a time (browse.history): to the songs, the menu, out.
+        p.key("Escape", "Escape", "Escape", pause=0)
         code = p.wait_exit()
-        assert code == 0, f"Escape, Escape ended with status {code}; stderr: {p.stderr()!r}"
+        assert code == 0, f"Escape three times ended with status {code}; stderr: {p.stderr()!r}"
 
 
 def test_installed_gallery_finds_its_icon_from_any_folder():

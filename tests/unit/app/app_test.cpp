@@ -335,5 +335,100 @@ TEST_F(AppTest, UpdateAndDrawGoToTheCurrentScreenAfterTheBackground)
     test::expect_pixels(window, { { 0, 0, bg }, { 47, 31, bg } }, "app_background");
 }
 
+// ---- Back one screen (`browse.history`) -------------------------------------------------------------------
+
+class HistoryTest : public AppTest {
+protected:
+    App app { factory, factory.make_menu(), lib.all(), nullptr, History::On };
+
+    std::vector<std::string> send(std::initializer_list<InputEvent> events)
+    {
+        const std::size_t from = log.size();
+        for (const InputEvent& e : events)
+            EXPECT_TRUE(app.handle_event(e)) << "the loop ended";
+        return { log.begin() + static_cast<std::ptrdiff_t>(from), log.end() };
+    }
+    using States = std::vector<AppState>;
+};
+
+TEST_F(HistoryTest, BackGoesOneScreenBackToEachScreenAsItWasLeft)
+{
+    log.clear();
+    // The menu, the albums, an album's songs, the player: each over the one before.
+    EXPECT_EQ(send({ key(Key::Up), key(Key::Enter), key(Key::Enter) }),
+        (Lines { "menu#5 got Up", "albums(abcd)#7 got Enter", "made songs(ac)#9", "songs(ac)#9 got Enter",
+            "made player(ac 1)#10" }));
+    EXPECT_EQ(
+        app.history(), (States { AppState::MENU, AppState::ALBUMS, AppState::SONGS, AppState::PLAYER }));
+    EXPECT_EQ(names(app.song_list_tracks()), "ac");
+    // Escape goes back to the album's songs, which do not see it; the music goes on (the player is kept).
+    EXPECT_EQ(send({ key(Key::Escape) }), Lines {});
+    EXPECT_EQ(app.state(), AppState::SONGS);
+    EXPECT_TRUE(app.has_player());
+    EXPECT_EQ(send({ key(Key::Down) }), (Lines { "songs(ac)#9 got Down" }))
+        << "the same screen, as it was left";
+    // Back (the back control's answer) goes on to the albums, and the album's songs go.
+    EXPECT_EQ(send({ key(Key::Space) }), (Lines { "songs(ac)#9 got Space", "songs(ac)#9 dropped" }));
+    EXPECT_EQ(app.state(), AppState::ALBUMS);
+    EXPECT_EQ(send({ key(Key::Escape), key(Key::Enter) }), (Lines { "menu#5 got Enter" }));
+    // "Songs" shows every song, whatever group was chosen before.
+    EXPECT_EQ(app.history(), (States { AppState::MENU, AppState::SONGS }));
+    EXPECT_EQ(names(app.song_list_tracks()), "abcd");
+    EXPECT_EQ(send({ key(Key::Down) }), (Lines { "songs(abcd)#6 got Down" }));
+    // Escape at the menu still quits; a Back answered by the menu does not.
+    send({ key(Key::Escape), key(Key::Left) });
+    EXPECT_EQ(app.history(), States { AppState::MENU });
+    EXPECT_FALSE(app.handle_event(key(Key::Escape)));
+}
+
+TEST_F(HistoryTest, ANewPlayerReplacesTheOldOneAndGoesBackToWhereItWasChosen)
+{
+    send({ key(Key::Enter), key(Key::Enter) }); // Songs, then a song
+    EXPECT_EQ(app.history(), (States { AppState::MENU, AppState::SONGS, AppState::PLAYER }));
+    log.clear();
+    EXPECT_EQ(send({ key(Key::Escape), key(Key::Enter) }),
+        (Lines { "songs(abcd)#6 got Enter", "player(abcd 1)#9 dropped", "made player(abcd 1)#10" }));
+    EXPECT_EQ(app.history(), (States { AppState::MENU, AppState::SONGS, AppState::PLAYER }))
+        << "one player, over the list it was chosen from";
+    // Through "Now Playing" the player stands over the menu, and goes back to it.
+    send({ key(Key::Escape), key(Key::Escape), key(Key::Right) });
+    EXPECT_EQ(app.history(), (States { AppState::MENU, AppState::PLAYER }));
+    EXPECT_EQ(log.back(), "menu#5 got Right");
+    send({ key(Key::Space) });
+    EXPECT_EQ(app.history(), States { AppState::MENU });
+    // From an artist's songs.
+    send({ key(Key::Down), key(Key::Enter), key(Key::Enter) });
+    EXPECT_EQ(
+        app.history(), (States { AppState::MENU, AppState::ARTISTS, AppState::SONGS, AppState::PLAYER }));
+    EXPECT_EQ(log.back(), "made player(bd 1)#12");
+    EXPECT_EQ(log[log.size() - 2], "player(abcd 1)#10 dropped");
+}
+
+TEST_F(HistoryTest, ManyStepsKeepTheHistoryAndTheScreensBounded)
+{
+    // A long walk of every key the fakes answer: the history never grows past the screens' one direction,
+    // and no screen outlives its place in it.
+    const Key keys[] = { Key::Enter, Key::Up, Key::Down, Key::Right, Key::Space, Key::Left, Key::Escape };
+    unsigned seed = 12345;
+    std::size_t deepest = 0;
+    for (int step = 0; step < 5000; ++step) {
+        seed = seed * 1103515245U + 12345U;
+        const Key k = keys[(seed >> 16) % std::size(keys)];
+        if (k == Key::Escape && app.state() == AppState::MENU)
+            continue;
+        EXPECT_TRUE(app.handle_event(key(k)));
+        deepest = std::max(deepest, app.history().size());
+        ASSERT_LE(app.history().size(), App::MAX_HISTORY);
+        const auto made = std::count_if(
+            log.begin(), log.end(), [](const std::string& l) { return l.starts_with("made"); });
+        const auto dropped = std::count_if(
+            log.begin(), log.end(), [](const std::string& l) { return l.ends_with("dropped"); });
+        // The menu of the fixture's own App, and this one's menu, songs, albums, artists, one group's songs
+        // and one player.
+        ASSERT_LE(made - dropped, 4 + 6) << "at step " << step;
+    }
+    EXPECT_EQ(deepest, App::MAX_HISTORY) << "the walk went as deep as the screens go";
+}
+
 } // namespace
 } // namespace orro

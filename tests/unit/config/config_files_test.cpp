@@ -139,6 +139,7 @@ TEST(ConfigShipped, DefaultFileHoldsEveryKeyInItsForm)
         { "colors.text_dark", Form::Colour },
         { "input.key_repeat", Form::Bool },
         { "player.continue", Form::Bool },
+        { "browse.history", Form::Bool },
         { "browse.jump", Form::Bool },
         { "colors.button", Form::Colour },
         { "colors.button_hover", Form::Colour },
