@@ -1,8 +1,9 @@
-// Playing a list through without a gap: our own MP3 decoding (libmpg123 over a track's audio window) fed to
-// the mixer's music hook through one converter that runs on from track to track, with the tracks that follow
+// Playing a list through without a gap: our own decoding (decoder.hpp, a decoder per format) fed to the
+// mixer's music hook through one converter that runs on from track to track, with the tracks that follow
 // opened by the stream itself inside the audio buffer in which the one before them ends.
 #pragma once
 
+#include "audio/decoder.hpp"
 #include "audio/playback.hpp"
 #include "audio/resampler.hpp"
 #include "library/track.hpp"
@@ -19,8 +20,6 @@
 #include <vector>
 
 struct _SDL_AudioStream;
-struct mpg123_handle_struct;
-struct SDL_RWops;
 
 namespace orro {
 
@@ -30,52 +29,6 @@ struct OutputSpec {
     std::uint16_t format = 0;
     int channels = 2;
     int frame_bytes() const;
-};
-
-// The form of a track's samples: signed 16-bit in the machine's order, interleaved.
-struct PcmFormat {
-    long rate = 0;
-    int channels = 0;
-    int frame_bytes() const { return 2 * channels; }
-    bool operator==(const PcmFormat&) const = default;
-};
-
-// One track's samples at its own rate, read in order.
-class PcmSource {
-public:
-    virtual ~PcmSource() = default;
-    // The form of what the next read gives (a stream may change it between two reads).
-    virtual PcmFormat format() const = 0;
-    // Writes up to `bytes` (a whole number of frames of format()) to `dst`; 0 once the track has ended.
-    virtual int read(std::uint8_t* dst, int bytes) = 0;
-    // Goes to the frame `frame` of the track (its own rate); answers the frame reached (the last one for a
-    // frame beyond the end). Raises PlaybackError when the decoder cannot seek (a source that does not
-    // say otherwise cannot).
-    virtual std::uint64_t seek(std::uint64_t frame);
-};
-
-// One MP3 track: libmpg123 decodes the audio window of the file (its encoder delay and padding dropped, as a
-// LAME or Xing header gives them). Opening reads the first frame, so a file that holds no MPEG audio fails
-// there, on the opening thread.
-class TrackDecoder final : public PcmSource {
-public:
-    // Raises PlaybackError with the cause when the file cannot be opened or decoded.
-    explicit TrackDecoder(const std::string& path);
-    ~TrackDecoder() override;
-    TrackDecoder(const TrackDecoder&) = delete;
-    TrackDecoder& operator=(const TrackDecoder&) = delete;
-
-    PcmFormat format() const override { return format_; }
-    int read(std::uint8_t* dst, int bytes) override;
-    std::uint64_t seek(std::uint64_t frame) override;
-
-private:
-    void close();
-
-    mpg123_handle_struct* mh_ = nullptr;
-    SDL_RWops* rw_ = nullptr; // the audio window that the decoder reads
-    PcmFormat format_;
-    bool ended_ = false;
 };
 
 // What the stream plays: a track's samples, the length that the position reads at its end (seconds, 0 when

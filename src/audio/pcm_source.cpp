@@ -6,7 +6,6 @@
 #include "audio/playback.hpp"
 #include "base/regular_file.hpp"
 #include "library/audio_tags.hpp"
-#include "library/formats.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -61,23 +60,6 @@ std::unique_ptr<PcmSource> open_ogg_source(const std::string& path)
     if (!tags.has_audio)
         throw PlaybackError(path + ": no Vorbis or Opus stream");
     return tags.opus ? open_opus_source(path) : open_vorbis_source(path);
-}
-
-std::unique_ptr<PcmSource> open_decoder(const std::string& path)
-{
-    switch (format_of_name(path).value_or(AudioFormat::Mp3)) {
-    case AudioFormat::Mp3:
-        break;
-    case AudioFormat::Flac:
-        return open_flac_source(path);
-    case AudioFormat::Ogg:
-        return open_ogg_source(path);
-    case AudioFormat::Opus:
-        return open_opus_source(path);
-    case AudioFormat::M4a:
-        return open_mp4_source(path);
-    }
-    return std::make_unique<TrackDecoder>(path);
 }
 
 } // namespace orro

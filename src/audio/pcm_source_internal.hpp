@@ -2,7 +2,7 @@
 // the step from a decoder's float samples to the stream's 16-bit ones.
 #pragma once
 
-#include "audio/gapless.hpp"
+#include "audio/decoder.hpp"
 
 #include <cstdio>
 #include <memory>

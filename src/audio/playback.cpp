@@ -1,9 +1,8 @@
 #include "audio/playback.hpp"
 
+#include "audio/decoder.hpp"
 #include "audio/gapless.hpp"
-#include "audio/pcm_source.hpp"
 #include "base/regular_file.hpp"
-#include "library/formats.hpp"
 #include "library/mp3_tags.hpp"
 
 #include <SDL.h>
@@ -318,7 +317,7 @@ void PlaybackEngine::load(const std::string& path, double known_length)
         throw PlaybackError("no audio output");
     check_regular_file(path);
     // The mixer plays MP3 alone: a track of another format plays through our own decoding, gapless or not.
-    const bool mixer_plays = format_of_name(path).value_or(AudioFormat::Mp3) == AudioFormat::Mp3;
+    const bool mixer_plays = decoder_row(path).mixer_plays;
     if (!gapless_ && !mixer_plays) {
         if (!stream_)
             stream_ = std::make_unique<GaplessStream>();

@@ -2,6 +2,7 @@
 // every common rate comes out whole (frames out against frames in, no step at a change), tracks shorter than
 // a buffer follow each other without a gap, and real MP3 files at those rates give every frame they hold.
 #include "audio/gapless.hpp"
+#include "audio/mp3_decoder.hpp"
 #include "support/mp3_fixtures.hpp"
 #include "support/test_support.hpp"
 
@@ -70,7 +71,7 @@ std::unique_ptr<PcmSource> open_test_track(const std::string& path)
         return std::make_unique<ToneSource>(rate, begin, end);
     if (path.rfind("/t/", 0) == 0)
         throw PlaybackError("no such test track");
-    return std::make_unique<TrackDecoder>(path);
+    return std::make_unique<Mp3Decoder>(path);
 }
 
 std::string tone_path(long rate, std::uint64_t begin, std::uint64_t end)
@@ -285,7 +286,7 @@ TEST_F(GaplessStreamTest, ADecoderSeeksToTheFrameAndGivesTheRest)
     const auto path = dir / "seek.mp3";
     write_file(path, mpeg_stream(params));
     const auto frames_after = [&](std::uint64_t seek_to) {
-        TrackDecoder decoder(path.string());
+        Mp3Decoder decoder(path.string());
         EXPECT_EQ(decoder.seek(seek_to), std::min(seek_to, total));
         std::vector<std::uint8_t> buffer(8192);
         std::uint64_t got = 0;
