@@ -4,6 +4,7 @@
 
 #include "base/console.hpp"
 #include "library/mp3_tags.hpp"
+#include "library/playlist.hpp"
 #include "library/tag_reader.hpp"
 
 #include <algorithm>
@@ -65,7 +66,11 @@ private:
     DIR* dir_;
 };
 
-Listing list_entries(const std::string& path, FormatSet formats, const ScanProgress* progress)
+// The names of the playlists a listing comes across (the paths from the music folder), when asked for.
+using PlaylistNames = std::vector<std::string>*;
+
+Listing list_entries(
+    const std::string& path, FormatSet formats, const ScanProgress* progress, PlaylistNames playlists)
 {
     const DirHandle dir(path);
     Listing listing;
@@ -81,8 +86,13 @@ Listing list_entries(const std::string& path, FormatSet formats, const ScanProgr
             break;
         }
         const std::string_view name(e->d_name);
-        if (!takes_name(formats, name))
+        if (!takes_name(formats, name)) {
+            // "._" files are a copy's resource forks, never a playlist.
+            if (playlists && has_playlist_suffix(name) && !name.starts_with("._")
+                && playlists->size() < MAX_PLAYLISTS)
+                playlists->emplace_back(name);
             continue;
+        }
         listing.entries.push_back(
             { listing.names.size(), static_cast<std::uint32_t>(name.size()), e->d_type });
         listing.names.append(name);
@@ -139,8 +149,8 @@ private:
 // first path; each folder is read once (known by its device and inode), down to MAX_SCAN_DEPTH. Hidden
 // folders and entries whose names begin with "._" are passed over. The root's failure is raised; a folder
 // below it that cannot be read (gone, not readable, a path too long) gets a line and is passed over.
-Listing list_tree(
-    const std::string& root, FormatSet formats, const ScanProgress* progress, std::vector<std::string>* notes)
+Listing list_tree(const std::string& root, FormatSet formats, const ScanProgress* progress,
+    std::vector<std::string>* notes, PlaylistNames playlists)
 {
     WalkNotes walk_notes(notes);
     const std::string base = join_path(root, "");
@@ -201,8 +211,11 @@ Listing list_tree(
                 subfolders.emplace_back(name);
                 continue;
             }
-            if (!takes_name(formats, name))
+            if (!takes_name(formats, name)) {
+                if (playlists && has_playlist_suffix(name) && playlists->size() < MAX_PLAYLISTS)
+                    playlists->push_back(folder.rel + std::string(name));
                 continue;
+            }
             if (listing.entries.size() >= MAX_SCAN_FILES) {
                 too_many_files = true;
                 continue;
@@ -415,19 +428,21 @@ Listing mp3_entries(const std::string& music_dir, ScanProgress* progress, const 
 {
     Listing listing;
     if (options.recursive) {
-        listing = list_tree(music_dir, options.formats, progress, notes);
+        listing = list_tree(music_dir, options.formats, progress, notes, options.playlists);
         std::sort(listing.entries.begin(), listing.entries.end(),
             [&](const Listing::Entry& a, const Listing::Entry& b) {
                 return path_less(listing.name(a), listing.name(b));
             });
     } else {
-        listing = list_entries(music_dir, options.formats, progress);
+        listing = list_entries(music_dir, options.formats, progress, options.playlists);
         // Texts compare as unsigned bytes: code point order for UTF-8 names.
         std::sort(listing.entries.begin(), listing.entries.end(),
             [&](const Listing::Entry& a, const Listing::Entry& b) {
                 return listing.name(a) < listing.name(b);
             });
     }
+    if (options.playlists)
+        std::sort(options.playlists->begin(), options.playlists->end(), path_less);
     if (progress) {
         progress->total.store(listing.entries.size(), std::memory_order_relaxed);
         progress->listed.store(true, std::memory_order_release);

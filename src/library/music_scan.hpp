@@ -40,6 +40,9 @@ struct ScanOptions {
     bool collection = false;
     // The formats whose files are listed (library.formats): MP3 alone unless told otherwise.
     FormatSet formats = FormatSet::mp3_only();
+    // When given, receives the paths (from the music folder, in the order of paths) of the playlist files
+    // (.m3u, .m3u8) that the listing comes across, at most MAX_PLAYLISTS of them.
+    std::vector<std::string>* playlists = nullptr;
 };
 
 // The bounds of a tree walk: how deep folders are read (the music folder is depth 0), how many folders and

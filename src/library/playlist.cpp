@@ -249,4 +249,26 @@ Playlist read_playlist(const std::string& file, const TrackPaths& library)
     return list;
 }
 
+std::vector<Playlist> read_playlists(
+    const std::string& music_dir, const std::vector<std::string>& files, const TrackList& tracks)
+{
+    std::vector<Playlist> lists;
+    if (files.empty())
+        return lists;
+    const TrackPaths library(tracks);
+    std::string folder(music_dir);
+    if (folder.empty() || folder.back() != '/')
+        folder += '/';
+    lists.reserve(std::min(files.size(), MAX_PLAYLISTS));
+    for (const std::string& file : files) {
+        if (lists.size() >= MAX_PLAYLISTS)
+            break;
+        lists.push_back(read_playlist(folder + file, library));
+    }
+    std::stable_sort(lists.begin(), lists.end(), [](const Playlist& a, const Playlist& b) {
+        return a.name != b.name ? a.name < b.name : a.file < b.file;
+    });
+    return lists;
+}
+
 } // namespace orro

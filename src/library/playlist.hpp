@@ -64,4 +64,9 @@ private:
 // are tracks of the library. Never throws: a file that cannot be read gives an empty playlist and a message.
 Playlist read_playlist(const std::string& file, const TrackPaths& library);
 
+// The playlists of the music folder, as the scan listed them (`files`: paths from the folder), read and
+// matched against the scan's tracks; sorted by name (as unsigned bytes: code point order), then by file.
+std::vector<Playlist> read_playlists(
+    const std::string& music_dir, const std::vector<std::string>& files, const TrackList& tracks);
+
 } // namespace orro

@@ -1,6 +1,8 @@
 // Playlists (library/playlist.hpp): the lines of a playlist turned into paths, and the paths matched against
 // the library, over real files.
+#include "library/music_scan.hpp"
 #include "library/playlist.hpp"
+#include "support/mp3_fixtures.hpp"
 #include "support/test_support.hpp"
 
 #include <fstream>
@@ -197,6 +199,62 @@ TEST_F(PlaylistRead, BadFilesAreBoundedAndNeverHang)
         const Playlist list = read_playlist((music / "binary.m3u").string(), library);
         EXPECT_EQ(list.tracks, TrackList { tracks[2] });
     }
+}
+
+TEST(PlaylistScan, TheScanListsThePlaylistsOfTheFolderAndItsTreeAndTheyPlayItsTracks)
+{
+    test::TempDir dir;
+    const fs::path music = dir.path() / "Music";
+    fs::create_directories(music / "Album");
+    fs::create_directories(music / ".hidden");
+    const fixtures::ByteVec mp3 = fixtures::mpeg_stream(fixtures::StreamParams {});
+    for (const char* name : { "Album/01 a.mp3", "Album/02 b.mp3", "top.mp3" })
+        fixtures::write_file(music / name, mp3);
+    write_file(music / "zz.m3u", "Album/02 b.mp3\ntop.mp3\n");
+    write_file(music / "Album/Album.M3U8", "02 b.mp3\n01 a.mp3\n../top.mp3\n");
+    write_file(music / ".hidden/secret.m3u", "top.mp3\n");
+    write_file(music / "._junk.m3u", "top.mp3\n");
+    write_file(music / "notes.txt", "");
+
+    struct Case {
+        bool recursive;
+        std::vector<std::string> files;
+    };
+    for (const Case& c : { Case { false, { "zz.m3u" } }, Case { true, { "Album/Album.M3U8", "zz.m3u" } } }) {
+        SCOPED_TRACE(c.recursive ? "a tree" : "a flat folder");
+        std::vector<std::string> found;
+        ScanOptions options;
+        options.recursive = c.recursive;
+        options.playlists = &found;
+        const std::vector<Track> records = scan_music_dir(music.string(), 2, nullptr, options);
+        EXPECT_EQ(found, c.files);
+        TrackList tracks;
+        for (const Track& t : records)
+            tracks.push_back(&t);
+        const std::vector<Playlist> lists = read_playlists(music.string(), found, tracks);
+        ASSERT_EQ(lists.size(), c.files.size());
+        const Playlist& zz = lists.back();
+        EXPECT_EQ(zz.name, "zz");
+        ASSERT_EQ(zz.tracks.size(), c.recursive ? 2u : 1u); // a flat scan has no Album/02 b.mp3
+        EXPECT_EQ(zz.tracks.back()->file(), (music / "top.mp3").string());
+        if (c.recursive) {
+            EXPECT_EQ(lists.front().name, "Album");
+            ASSERT_EQ(lists.front().tracks.size(), 3u);
+            EXPECT_EQ(lists.front().tracks[0]->file(), (music / "Album/02 b.mp3").string());
+        }
+    }
+}
+
+TEST(PlaylistScan, APlaylistIsNeverATrack)
+{
+    test::TempDir dir;
+    write_file(dir.path() / "a.m3u", "");
+    std::vector<std::string> found;
+    ScanOptions options;
+    options.playlists = &found;
+    EXPECT_TRUE(scan_music_dir(dir.path().string(), 1).empty());
+    EXPECT_TRUE(scan_music_dir(dir.path().string(), 1, nullptr, options).empty());
+    EXPECT_EQ(found, std::vector<std::string> { "a.m3u" });
 }
 
 } // namespace
