@@ -50,7 +50,7 @@ std::vector<FriBidiLevel> embedding_levels(const std::u32string& text, std::vect
 {
     const auto n = static_cast<FriBidiStrIndex>(text.size());
     const auto* chars = reinterpret_cast<const FriBidiChar*>(text.data());
-    types.resize(text.size());
+    types = std::vector<FriBidiCharType>(text.size());
     std::vector<FriBidiBracketType> brackets(text.size());
     std::vector<FriBidiLevel> levels(text.size(), 0);
     fribidi_get_bidi_types(chars, n, types.data());
