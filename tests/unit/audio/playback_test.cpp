@@ -29,11 +29,14 @@ protected:
     }
     void TearDown() override
     {
-        // Leave nothing playing for the next test.
+        // Leave nothing playing for the next test, and the engine as a test finds it: the mixer's own stream
+        // at full volume, also after a test that stopped at a failed assertion.
         try {
             engine.load("/nonexistent/none.mp3");
         } catch (const PlaybackError&) {
         }
+        engine.set_gapless(false);
+        engine.set_volume(100);
     }
 
     PlaybackEngine& engine = playback();
@@ -252,6 +255,7 @@ TEST_F(PlaybackTest, GaplessPlayingKeepsTheContractAndTheQueuedTrackTakesOver)
 // build checks the repeated loads).
 TEST_F(PlaybackTest, AFileWithoutMpegFramesFailsAsMp3)
 {
+    ASSERT_FALSE(engine.gapless()) << "the mixer's own stream, not our decoding, is what this test reaches";
     using namespace fixtures;
     ByteVec flac = bytes_of("fLaC");
     flac.insert(flac.end(), { 0x80, 0, 0, 0x22, 0x10, 0, 0x10, 0 });

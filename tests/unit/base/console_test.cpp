@@ -29,6 +29,7 @@ TEST(ConsoleTest, ControlCharactersAreEscaped)
         { "c1 \xc2\x9b"
           "31m csi",
             "c1 \\xC2\\x9B31m csi" }, // U+009B, the one-character CSI
+        { "c1 ends \xc2\x80 \xc2\x9f", "c1 ends \\xC2\\x80 \\xC2\\x9F" }, // the first and last C1 controls
         { "nbsp \xc2\xa0 kept", "nbsp \xc2\xa0 kept" },
         { "bad \xff\xc3 utf8 \xe6\x97", "bad \\xFF\\xC3 utf8 \\xE6\\x97" },
         { "overlong \xc0\x8a surrogate \xed\xa0\x80", "overlong \\xC0\\x8A surrogate \\xED\\xA0\\x80" },

@@ -121,6 +121,37 @@ TEST(TextCacheTest, AFontIsKnownByItsIdentityNotItsAddress)
     EXPECT_EQ(texts_rendered(), rendered);
 }
 
+// Every channel of the colour, and of the colour a text is composed on, is part of what a text is kept by:
+// colours one channel apart give each its own image, the one that rendering the text afresh gives.
+TEST(TextCacheTest, EachChannelOfTheColoursTellsTextsApart)
+{
+    test::ensure_platform();
+    const Font& font = test::default_fonts().item;
+    TextCache cache;
+    const Color base { 10, 20, 30, 255 };
+    const Color colours[] = { base, { 200, 20, 30, 255 }, { 10, 200, 30, 255 }, { 10, 20, 200, 255 },
+        { 10, 20, 30, 128 }, { 250, 240, 230, 255 } };
+    for (int round = 0; round < 2; ++round) {
+        for (const Color c : colours) {
+            SCOPED_TRACE(testing::Message() << "round " << round << ": " << c);
+            const DrawSurface fresh = font.render("Wolf", c);
+            const DrawSurface& kept = cache.get(font, "Wolf", c);
+            ASSERT_EQ(kept.size(), fresh.size());
+            test::expect_same_region(kept, fresh, fresh.bounds(), "kept_colour");
+        }
+    }
+    const Color text { 210, 210, 210, 255 };
+    const Color unders[]
+        = { { 28, 32, 40, 255 }, { 200, 32, 40, 255 }, { 28, 200, 40, 255 }, { 28, 32, 200, 255 } };
+    for (int round = 0; round < 2; ++round) {
+        for (const Color under : unders) {
+            SCOPED_TRACE(testing::Message() << "round " << round << ": under " << under);
+            const DrawSurface& composed = cache.get_on(font, "Wolf", text, under);
+            EXPECT_EQ(composed.get_pixel(0, 0), under) << "composed on its own colour";
+        }
+    }
+}
+
 class PlayerTextTest : public test::PlayerFixture { };
 
 TEST_F(PlayerTextTest, TitleArtistAndTimeAreRenderedOnlyWhenTheyChange)
