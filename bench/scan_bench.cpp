@@ -2,7 +2,8 @@
 // TagLib-based scan, over generated libraries of 1,000, 10,000 and 100,000 files. Prints milliseconds per
 // scan, per file, and the ratios to the floors (medians over the repetitions).
 //
-//   scan_bench [--libraries DIR] [--sizes 1000,10000,100000] [--repeats N] [--sweep] [benchmark options]
+//   scan_bench [--libraries DIR] [--sizes 1000,10000,100000] [--repeats N] [--sweep] [--mixed] [benchmark
+//   options]
 //                                         warm cache: each scan once untimed, then timed
 //   scan_bench --interleaved [--libraries DIR] [--sizes ...] [--repeats N]
 //                                         warm cache, in rounds that time each scan once in turn (drifts of
@@ -17,9 +18,13 @@
 //                                         benchmark's floor)
 //
 // The libraries (made on first use, each under DIR/short-N) are short files, about 25 KB on average, so that
-// the 100,000 files take under 3 GB.
+// the 100,000 files take under 3 GB. With --mixed, every mode works on mixed libraries instead (DIR/mixed-N):
+// MP3 files as above for 60 %, then FLAC 15 %, AAC in MP4 10 % (half with the movie atom after the media),
+// Opus 8 % and Ogg Vorbis 7 %, tagged as taggers write them (fields beyond the three, padding, one in ten
+// with a cover) with some 25 KB of stand-in audio; the scan takes every format.
 #include "library/mp3_tags.hpp"
 #include "library/music_scan.hpp"
+#include "support/format_fixtures.hpp"
 #include "support/mp3_fixtures.hpp"
 
 #include <algorithm>
@@ -30,6 +35,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <fileref.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -44,6 +50,7 @@
 #include <set>
 #include <string>
 #include <sys/stat.h>
+#include <tag.h>
 #include <textidentificationframe.h>
 #include <thread>
 #include <unistd.h>
@@ -156,10 +163,143 @@ ByteVec library_file(std::mt19937& rng, int index)
     return file;
 }
 
+ByteVec stand_in_audio(std::mt19937& rng, std::size_t n)
+{
+    ByteVec out(n);
+    for (std::size_t i = 0; i < n; i += 4)
+        out[i] = static_cast<std::uint8_t>(rng());
+    return out;
+}
+
+ByteVec cover_bytes(std::mt19937& rng)
+{
+    ByteVec p = stand_in_audio(rng, 20 * 1024 + rng() % (60 * 1024));
+    p[0] = 0xFF;
+    p[1] = 0xD8;
+    return p;
+}
+
+// An MP4 sound track: its header, handler, AAC sample entry, time-to-sample, sample-size and chunk tables,
+// and an edit list that drops the encoder's delay.
+ByteVec mp4_track(std::uint32_t samples)
+{
+    using namespace orro::test;
+    const std::uint32_t frames = samples / 1024 + 2;
+    ByteVec sizes = concat({ be32(0), be32(0), be32(frames) });
+    for (std::uint32_t i = 0; i < frames; ++i) {
+        const ByteVec s = be32(370 + i % 50);
+        sizes.insert(sizes.end(), s.begin(), s.end());
+    }
+    const ByteVec entry = concat({ ByteVec(6, 0), ByteVec { 0, 1 }, ByteVec(8, 0), ByteVec { 0, 2, 0, 16 },
+        be32(0), be32(44100u << 16), atom("esds", ByteVec(40, 3)) });
+    return atom("trak",
+        { atom("edts",
+              full_atom(
+                  "elst", 0, concat({ be32(1), be32(samples * 1000 / 44100), be32(1024), be32(0x10000) }))),
+            atom("mdia",
+                { full_atom(
+                      "mdhd", 0, concat({ be32(0), be32(0), be32(44100), be32(frames * 1024), be32(0) })),
+                    full_atom("hdlr", 0, concat({ be32(0), bytes_of("soun"), ByteVec(13, 0) })),
+                    atom("minf",
+                        atom("stbl",
+                            { full_atom("stsd", 0, concat({ be32(1), atom("mp4a", entry) })),
+                                full_atom("stts", 0, concat({ be32(1), be32(frames), be32(1024) })),
+                                full_atom("stsz", 0, sizes),
+                                full_atom("stco", 0, concat({ be32(1), be32(4096) })) })) }) });
+}
+
+// One file of a mixed library and its suffix: the format is chosen by the file's index.
+std::pair<ByteVec, std::string> mixed_file(std::mt19937& rng, int index)
+{
+    using namespace orro::test;
+    const int pick = index % 100;
+    if (pick < 60)
+        return { library_file(rng, index), ".mp3" };
+    const int artist_no = index % 97;
+    const int album_no = index % 331;
+    std::mt19937 names(static_cast<std::uint32_t>(artist_no * 7919 + album_no));
+    const std::string artist = "The " + words(names, 2);
+    const std::string album = words(names, 3);
+    const std::string title = words(rng, 1 + static_cast<int>(rng() % 4));
+    const bool cover = rng() % 100 < 10;
+    const auto samples = static_cast<std::uint32_t>(44100 + rng() % 441000);
+    const std::size_t audio_bytes = 15 * 1024 + rng() % (20 * 1024);
+    const std::string track = std::to_string(1 + index % 12);
+    const std::string comment = words(rng, 8);
+    const auto comments = [&] {
+        return vorbis_comments(
+            { "TITLE=" + title, "ARTIST=" + artist, "ALBUM=" + album, "TRACKNUMBER=" + track,
+                "DATE=" + std::to_string(1960 + index % 60), "GENRE=Rock", "COMMENT=" + comment });
+    };
+    if (pick < 75) {
+        ByteVec file = cover
+            ? flac_file({ flac_block(0, flac_streaminfo(44100, 2, samples), false),
+                flac_block(4, comments(), false), flac_block(6, flac_picture(cover_bytes(rng)), false),
+                flac_block(1, ByteVec(8192, 0), true) })
+            : flac_file({ flac_block(0, flac_streaminfo(44100, 2, samples), false),
+                flac_block(4, comments(), false), flac_block(1, ByteVec(8192, 0), true) });
+        const ByteVec audio = stand_in_audio(rng, audio_bytes);
+        file.insert(file.end(), audio.begin(), audio.end());
+        return { file, ".flac" };
+    }
+    if (pick < 85) {
+        ByteVec items = concat({ ilst_item("\xa9nam", 1, bytes_of(title)),
+            ilst_item("\xa9"
+                      "ART",
+                1, bytes_of(artist)),
+            ilst_item("\xa9"
+                      "alb",
+                1, bytes_of(album)),
+            ilst_item("\xa9too", 1, bytes_of("Lavf59.27.100")),
+            ilst_item(
+                "trkn", 0, ByteVec { 0, 0, 0, static_cast<std::uint8_t>(1 + index % 12), 0, 12, 0, 0 }) });
+        if (cover) {
+            const ByteVec c = ilst_item("covr", 13, cover_bytes(rng));
+            items.insert(items.end(), c.begin(), c.end());
+        }
+        const ByteVec moov = atom("moov",
+            { full_atom("mvhd", 0,
+                  concat({ be32(0), be32(0), be32(1000), be32(samples * 1000 / 44100), ByteVec(80, 0) })),
+                mp4_track(samples),
+                atom("udta",
+                    full_atom("meta", 0,
+                        concat(
+                            { full_atom("hdlr", 0, concat({ be32(0), bytes_of("mdirappl"), ByteVec(9, 0) })),
+                                atom("ilst", items), atom("free", ByteVec(1024, 0)) }))) });
+        const ByteVec ftyp = atom("ftyp", concat({ bytes_of("M4A "), be32(512), bytes_of("M4A isomiso2") }));
+        const ByteVec mdat = atom("mdat", stand_in_audio(rng, audio_bytes));
+        return { index % 2 ? concat({ ftyp, moov, mdat }) : concat({ ftyp, mdat, moov }), ".m4a" };
+    }
+    const bool opus = pick < 93;
+    const auto serial = static_cast<std::uint32_t>(rng());
+    const ByteVec head = opus ? opus_head(2, 312) : vorbis_id(44100, 2);
+    const ByteVec tags = opus
+        ? concat({ bytes_of("OpusTags"), comments() })
+        : concat({ ByteVec { 3, 'v', 'o', 'r', 'b', 'i', 's' }, comments(), ByteVec { 1 } });
+    std::vector<ByteVec> second { tags };
+    if (!opus) {
+        ByteVec setup = stand_in_audio(rng, 3000);
+        const ByteVec magic { 5, 'v', 'o', 'r', 'b', 'i', 's' };
+        std::copy(magic.begin(), magic.end(), setup.begin());
+        second.push_back(setup);
+    }
+    ByteVec file = concat({ ogg_page(serial, 0, 0, 2, { head }), ogg_page(serial, 1, 0, 0, second) });
+    const std::size_t pages = audio_bytes / 4000 + 1;
+    for (std::size_t i = 0; i < pages; ++i) {
+        const std::uint64_t granule = (opus ? 312 : 0) + samples * (i + 1) / pages;
+        const ByteVec page = ogg_page(serial, static_cast<std::uint32_t>(2 + i), granule,
+            i + 1 == pages ? 4 : 0, { stand_in_audio(rng, 4000) });
+        file.insert(file.end(), page.begin(), page.end());
+    }
+    return { file, opus ? ".opus" : ".ogg" };
+}
+
+bool g_mixed = false; // --mixed: the libraries mix the formats
+
 // The folder of `count` files under `root`, made once (a marker file tells that it is complete).
 fs::path library(const fs::path& root, int count)
 {
-    const fs::path dir = root / ("short-" + std::to_string(count));
+    const fs::path dir = root / ((g_mixed ? "mixed-" : "short-") + std::to_string(count));
     const fs::path done = dir / ".complete";
     if (fs::exists(done))
         return dir;
@@ -169,6 +309,12 @@ fs::path library(const fs::path& root, int count)
     std::mt19937 rng(static_cast<std::uint32_t>(count));
     for (int i = 0; i < count; ++i) {
         char name[64];
+        if (g_mixed) {
+            auto [bytes, suffix] = mixed_file(rng, i);
+            std::snprintf(name, sizeof name, "%05d %s%s", i, i % 3 ? "track" : "Song", suffix.c_str());
+            write_file(dir / name, bytes);
+            continue;
+        }
         std::snprintf(name, sizeof name, "%05d %s.mp3", i, i % 3 ? "track" : "Song");
         write_file(dir / name, library_file(rng, i));
     }
@@ -187,7 +333,7 @@ std::vector<std::string> sorted_mp3_names(const std::string& dir)
         throw std::runtime_error("cannot list " + dir);
     while (const dirent* e = ::readdir(d)) {
         const std::string_view n(e->d_name);
-        if (n.size() >= 4 && n.substr(n.size() - 4) == ".mp3")
+        if (orro::format_of_name(n))
             names.emplace_back(n);
     }
     ::closedir(d);
@@ -254,7 +400,22 @@ std::vector<orro::Track> taglib_scan(const std::string& dir)
         std::string album;
         std::string artist;
         double length = 0.0;
-        const std::string stem = name.substr(0, name.size() - 4);
+        const std::string stem = orro::file_stem(name);
+        if (!name.ends_with(".mp3")) {
+            // The other formats through TagLib's own choice of reader.
+            const TagLib::FileRef ref(path.c_str(), true, TagLib::AudioProperties::Average);
+            if (ref.isNull() || !ref.audioProperties()) {
+                tracks.push_back({ stem, path, 0.0, "Unknown", "Unknown" });
+                continue;
+            }
+            const auto text = [](const TagLib::String& s, const std::string& fallback) {
+                return s.isEmpty() ? fallback : s.to8Bit(true);
+            };
+            tracks.push_back({ text(ref.tag()->title(), stem), path,
+                ref.audioProperties()->lengthInMilliseconds() / 1000.0, text(ref.tag()->album(), "Unknown"),
+                text(ref.tag()->artist(), "Unknown") });
+            continue;
+        }
         TagLib::MPEG::File f(path.c_str(), true, TagLib::AudioProperties::Average);
         bool no_value = false;
         if (f.isValid() && f.firstFrameOffset() >= 0 && f.audioProperties()) {
@@ -289,7 +450,9 @@ struct Scan {
 
 std::size_t ours(const std::string& dir, unsigned threads)
 {
-    return orro::scan_music_dir(dir, threads).size();
+    orro::ScanOptions options;
+    options.formats = orro::FormatSet::all();
+    return orro::scan_music_dir(dir, threads, nullptr, options).size();
 }
 
 std::vector<Scan> scans_for(int files, bool sweep)
@@ -553,6 +716,8 @@ int main(int argc, char** argv)
             interleaved = true;
         else if (a == "--sweep")
             sweep = true;
+        else if (a == "--mixed")
+            g_mixed = true;
         else
             rest.push_back(argv[i]);
     }

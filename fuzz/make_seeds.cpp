@@ -19,7 +19,7 @@ int main(int argc, char** argv)
     }
     const fs::path source = argv[1];
     const fs::path out = argv[2];
-    for (const char* d : { "config", "mp3", "cover", "playback", "audio_tags" })
+    for (const char* d : { "config", "mp3", "cover", "playback", "audio_tags", "decoders" })
         fs::create_directories(out / d);
 
     fs::copy_file(source / "orro.yaml", out / "config" / "orro.yaml", fs::copy_options::overwrite_existing);
@@ -187,8 +187,12 @@ int main(int argc, char** argv)
     const t::Tone tone { 8000, 1, 800, 440, 16 };
     for (const t::Codec c :
         { t::Codec::Flac, t::Codec::Vorbis, t::Codec::Opus, t::Codec::Aac, t::Codec::Alac }) {
-        if (t::has_encoder(c))
-            (void)t::encode(tags_dir / (std::string(t::name_of(c)) + t::suffix_of(c)), c, tone, fields);
+        if (!t::has_encoder(c))
+            continue;
+        // The decoders' seeds are the same files; the fuzz target tries every input under every suffix.
+        const fs::path file = tags_dir / (std::string(t::name_of(c)) + t::suffix_of(c));
+        if (t::encode(file, c, tone, fields))
+            fs::copy_file(file, out / "decoders" / file.filename(), fs::copy_options::overwrite_existing);
     }
     const ByteVec info = t::flac_block(0, t::flac_streaminfo(44100, 2, 44100), false);
     write_file(tags_dir / "blocks.flac",

@@ -93,7 +93,7 @@ std::optional<Atom> Mp4Reader::atom_at(std::uint64_t pos, std::uint64_t end)
 {
     if (end - pos < 8 || ++atoms_ > MAX_MP4_ATOMS)
         return std::nullopt;
-    const mp3::Bytes h = window_.at(pos, 16, 512);
+    const mp3::Bytes h = window_.at(pos, 16);
     if (h.size() < 8)
         return std::nullopt;
     Atom a;

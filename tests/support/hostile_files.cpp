@@ -1,5 +1,7 @@
 #include "support/hostile_files.hpp"
 
+#include "support/format_fixtures.hpp"
+
 #include <cstdio>
 #include <random>
 
@@ -12,6 +14,76 @@ namespace {
 ByteVec cut(const ByteVec& bytes, std::size_t n)
 {
     return ByteVec(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(std::min(n, bytes.size())));
+}
+
+// The formats beside MP3, one file for each bound of their readers.
+std::vector<HostileFile> other_formats()
+{
+    using fixtures::bytes_of;
+    using fixtures::concat;
+    const ByteVec info = flac_block(0, flac_streaminfo(44100, 2, 88200), false);
+    ByteVec comments = vorbis_comments({ "TITLE=Liar", "ARTIST=A" });
+    // The declared count: a million entries in a block of two.
+    comments[10] = 0x40;
+    comments[11] = 0x42;
+    comments[12] = 0x0F;
+    const ByteVec picture = fixtures::png_solid(4, 4, { 1, 2, 3 });
+    const ByteVec flac_whole = flac_file({ info, flac_block(6, flac_picture(picture, 0xFFFFFFF0u), false),
+        flac_block(4, vorbis_comments({ "TITLE=Vast" }), true) });
+
+    const ByteVec opus_tags
+        = concat({ bytes_of("OpusTags"), vorbis_comments({ "TITLE=" + std::string(600, 'O') }) });
+    const ByteVec part1(opus_tags.begin(), opus_tags.begin() + 255);
+    const ByteVec part2(opus_tags.begin() + 255, opus_tags.end());
+    const ByteVec packet(200, 0x55);
+    const ByteVec opus_pages = concat({ ogg_page(5, 0, 0, 2, { opus_head(2, 312) }),
+        ogg_page(5, 1, 0, 0, { part1 }, true), ogg_page(5, 2, 0, 1, { part2 }),
+        ogg_page(5, 3, 48000 * 4, 0, { packet }), ogg_page(5, 4, 48000 * 2, 4, { packet }) });
+    const ByteVec vorbis_tags = concat({ ByteVec { 3, 'v', 'o', 'r', 'b', 'i', 's' },
+        vorbis_comments({ "TITLE=Backwards" }), ByteVec { 1 } });
+    const ByteVec backwards
+        = concat({ ogg_page(6, 0, 0, 2, { vorbis_id(44100, 2) }), ogg_page(6, 1, 0, 0, { vorbis_tags }),
+            ogg_page(6, 2, 44100 * 9, 0, { packet }), ogg_page(6, 3, 44100 * 3, 4, { packet }) });
+
+    const ByteVec ftyp = atom("ftyp", concat({ bytes_of("M4A "), be32(0) }));
+    const ByteVec mvhd
+        = full_atom("mvhd", 0, concat({ be32(0), be32(0), be32(1000), be32(2000), ByteVec(80, 0) }));
+    const auto track = [&](const ByteVec& stts) {
+        const ByteVec entry = concat({ ByteVec(6, 0), ByteVec { 0, 1 }, ByteVec(8, 0),
+            ByteVec { 0, 2, 0, 16 }, be32(0), be32(44100u << 16) });
+        return atom("trak",
+            atom("mdia",
+                { full_atom("mdhd", 0, concat({ be32(0), be32(0), be32(44100), be32(88200), be32(0) })),
+                    full_atom("hdlr", 0, concat({ be32(0), bytes_of("soun"), ByteVec(13, 0) })),
+                    atom("minf",
+                        atom("stbl",
+                            { full_atom("stsd", 0, concat({ be32(1), atom("mp4a", entry) })),
+                                full_atom("stts", 0, stts) })) }));
+    };
+    const ByteVec ilst
+        = atom("udta", full_atom("meta", 0, atom("ilst", ilst_item("\xa9nam", 1, bytes_of("Billion")))));
+    const ByteVec billion = concat(
+        { ftyp, atom("moov", { mvhd, track(concat({ be32(1'000'000'000), be32(1), be32(1024) })), ilst }),
+            atom("mdat", ByteVec(64, 0)) });
+    ByteVec many_atoms = ftyp;
+    for (int i = 0; i < 20000; ++i) {
+        const ByteVec free = atom("free", {});
+        many_atoms.insert(many_atoms.end(), free.begin(), free.end());
+    }
+    return {
+        { "flac picture claims 4 GiB.flac", flac_whole, Expect::Tagged },
+        { "flac comments claim a million.flac", flac_file({ info, flac_block(4, comments, true) }),
+            Expect::Tagged },
+        { "flac that is an mp3.flac", audio(20), Expect::Fallback },
+        { "flac cut in its blocks.flac", cut(flac_whole, 30), Expect::Fallback },
+        { "ogg granules going backwards.ogg", backwards, Expect::Tagged },
+        { "ogg noise.ogg", concat({ bytes_of("OggS"), ByteVec(3000, 0xA5) }), Expect::Fallback },
+        { "opus comment across pages.opus", opus_pages, Expect::Tagged },
+        { "mp4 time table of a billion.m4a", billion, Expect::Tagged },
+        { "mp4 movie past the end.m4a", concat({ ftyp, be32(0x7FFFFFF0), bytes_of("moov"), mvhd }),
+            Expect::Fallback },
+        { "mp4 twenty thousand atoms.m4a", many_atoms, Expect::Fallback },
+    };
 }
 
 } // namespace
@@ -91,7 +163,7 @@ std::vector<HostileFile> hostile_files()
     for (auto& b : noise)
         b = static_cast<std::uint8_t>(noise_rng());
 
-    return {
+    std::vector<HostileFile> files = {
         { "cut in the tag header.mp3", cut(whole, 5), Expect::Fallback },
         { "cut in the tag.mp3", cut(whole, 40), Expect::Fallback },
         { "cut in the audio.mp3", cut(whole, whole.size() - 700), Expect::Tagged },
@@ -118,6 +190,9 @@ std::vector<HostileFile> hostile_files()
         { ".mp3", {}, Expect::Fallback, true },
         { "x.mp3", {}, Expect::Fallback, true },
     };
+    for (HostileFile& f : other_formats())
+        files.push_back(std::move(f));
+    return files;
 }
 
 } // namespace orro::test

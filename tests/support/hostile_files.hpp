@@ -58,6 +58,13 @@ protected:
     }
 
     std::string folder() const { return dir.path().string(); }
+    // The hostile folder scanned with every format taken.
+    std::vector<ScannedTrack> scan_folder(unsigned threads = SCAN_THREADS) const
+    {
+        ScanOptions options;
+        options.formats = FormatSet::all();
+        return scan_music_dir_detailed(folder(), threads, options);
+    }
 };
 
 } // namespace orro::test

@@ -439,7 +439,7 @@ using test::tag_with;
 TEST_F(HostileFilesTest, EachGetsARecordAndTheScanFinishes)
 {
     const std::vector<HostileFile> files = write_folder();
-    const std::vector<ScannedTrack> scanned = scan_music_dir_detailed(folder());
+    const std::vector<ScannedTrack> scanned = scan_folder();
     ASSERT_EQ(scanned.size(), files.size());
     for (std::size_t i = 0; i < files.size(); ++i) {
         const HostileFile& f = files[i];
@@ -476,7 +476,7 @@ TEST_F(HostileFilesTest, TheFifosAreNeverOpened)
 {
     // Opened for reading, a FIFO waits for a writer for ever: the scan and the player must finish instead.
     write_folder();
-    const std::vector<ScannedTrack> scanned = scan_music_dir_detailed(folder());
+    const std::vector<ScannedTrack> scanned = scan_folder();
     ASSERT_EQ(scanned.size(), hostile_files().size());
     records.clear();
     add_track("x", (dir / "x.mp3").string(), 0.0);
@@ -507,12 +507,12 @@ TEST_F(HostileFilesTest, ThreadsReadTheFilesButTheRecordsAreThoseOfOneThread)
             dir / name, i % 13 == 0 ? audio(20 + i) : fixtures::concat({ tag_with(frames), audio(20 + i) }));
     }
 
-    const std::vector<ScannedTrack> one = scan_music_dir_detailed(folder(), 1);
+    const std::vector<ScannedTrack> one = scan_folder(1);
     ASSERT_EQ(one.size(), hostile_files().size() + 300);
     for (const unsigned threads : { 2u, 4u, 16u }) {
         for (int round = 0; round < 3; ++round) {
             SCOPED_TRACE(::testing::Message() << threads << " threads, round " << round);
-            const std::vector<ScannedTrack> many = scan_music_dir_detailed(folder(), threads);
+            const std::vector<ScannedTrack> many = scan_folder(threads);
             ASSERT_EQ(many.size(), one.size());
             for (std::size_t i = 0; i < one.size(); ++i) {
                 SCOPED_TRACE(one[i].track.file());

@@ -858,7 +858,7 @@ using test::HostileFilesTest;
 TEST_F(HostileFilesTest, ThePlayerStepsThroughThemAllAndKeepsDrawing)
 {
     write_folder();
-    for (const ScannedTrack& s : scan_music_dir_detailed(folder()))
+    for (const ScannedTrack& s : scan_folder())
         records.push_back(s.track);
     auto player = make_player(0);
     for (std::size_t step = 0; step < 2 * records.size(); ++step) {
@@ -887,7 +887,7 @@ TEST_F(HostileFilesTest, PlayingThroughLoadsQueuesAndDecodesThemAll)
         ~Off() { playback().set_gapless(false); }
     } off;
     write_folder();
-    for (const ScannedTrack& s : scan_music_dir_detailed(folder()))
+    for (const ScannedTrack& s : scan_folder())
         records.push_back(s.track);
     settings.continue_list = true;
     auto player = make_player(0);
