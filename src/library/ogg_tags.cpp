@@ -154,31 +154,59 @@ std::uint32_t crc_entry(std::uint32_t i)
     return r;
 }
 
-// The page checksum (polynomial 0x04C11DB7, no reflection, the checksum field counted as zeros).
+// The checksum's tables: t[0] for one byte, t[k] for a byte followed by k more (four bytes a step).
+struct CrcTables {
+    std::array<std::array<std::uint32_t, 256>, 4> t {};
+    CrcTables()
+    {
+        for (std::uint32_t i = 0; i < 256; ++i)
+            t[0][i] = crc_entry(i);
+        for (std::size_t k = 1; k < 4; ++k) {
+            for (std::uint32_t i = 0; i < 256; ++i)
+                t[k][i] = (t[k - 1][i] << 8) ^ t[0][t[k - 1][i] >> 24];
+        }
+    }
+};
+
+// The page checksum (polynomial 0x04C11DB7, no reflection, the checksum field counted as zeros), four bytes
+// a step: a page of 4 KiB costs about a microsecond.
 std::uint32_t page_crc(mp3::Bytes page)
 {
-    static const std::array<std::uint32_t, 256> table = [] {
-        std::array<std::uint32_t, 256> t {};
-        for (std::uint32_t i = 0; i < 256; ++i)
-            t[i] = crc_entry(i);
-        return t;
-    }();
+    static const CrcTables tables;
+    const auto& t = tables.t;
     std::uint32_t crc = 0;
-    for (std::size_t i = 0; i < page.size(); ++i) {
-        const std::uint8_t b = (i >= 22 && i < 26) ? 0 : page[i];
-        crc = (crc << 8) ^ table[((crc >> 24) ^ b) & 0xFF];
+    const auto one = [&](std::uint8_t b) { crc = (crc << 8) ^ t[0][((crc >> 24) ^ b) & 0xFF]; };
+    for (std::size_t i = 0; i < 22 && i < page.size(); ++i)
+        one(page[i]);
+    for (std::size_t i = 22; i < 26 && i < page.size(); ++i)
+        one(0);
+    std::size_t i = 26;
+    for (; i + 4 <= page.size(); i += 4) {
+        crc ^= bytes::be32(page.data() + i);
+        crc = t[3][crc >> 24] ^ t[2][(crc >> 16) & 0xFF] ^ t[1][(crc >> 8) & 0xFF] ^ t[0][crc & 0xFF];
     }
+    for (; i < page.size(); ++i)
+        one(page[i]);
     return crc;
 }
 
 // The granule position of the stream's last whole page in the bytes [from, end) of the file, checked by its
 // checksum; nullopt when none lies there. A granule of -1 (no packet ends on the page) does not count.
 std::optional<std::uint64_t> last_granule(
-    const mp3::File& file, std::uint64_t from, std::uint64_t end, std::uint32_t serial)
+    mp3::Window& window, std::uint64_t from, std::uint64_t end, std::uint32_t serial)
 {
-    const std::vector<std::uint8_t> tail = file.copy(from, static_cast<std::size_t>(end - from));
-    for (std::size_t i = tail.size() < PAGE_HEADER ? 0 : tail.size() - PAGE_HEADER + 1; i-- > 0;) {
-        if (tail[i] != 'O' || std::memcmp(&tail[i], "OggS", 4) != 0 || tail[i + 4] != 0)
+    const auto n = static_cast<std::size_t>(end - from);
+    const mp3::Bytes tail = window.at(from, n, n);
+    if (tail.size() < PAGE_HEADER)
+        return std::nullopt;
+    // Each "O" from the end backwards (memrchr finds them many bytes a step).
+    for (std::size_t len = tail.size() - PAGE_HEADER + 1; len > 0;) {
+        const void* found = ::memrchr(tail.data(), 'O', len);
+        if (!found)
+            break;
+        const std::size_t i = static_cast<std::size_t>(static_cast<const std::uint8_t*>(found) - tail.data());
+        len = i;
+        if (std::memcmp(&tail[i], "OggS", 4) != 0 || tail[i + 4] != 0)
             continue;
         const std::uint8_t* h = &tail[i];
         if (bytes::le32(h + 14) != serial)
@@ -289,7 +317,7 @@ OggTags read_ogg_tags(const std::string& path, const ReadRequest& want)
     std::optional<std::uint64_t> granule;
     for (const std::uint64_t back : { FIRST_TAIL, OGG_TAIL_SEARCH }) {
         const std::uint64_t from = size - std::min(size - audio_start, back);
-        granule = last_granule(file, from, size, serial);
+        granule = last_granule(window, from, size, serial);
         if (granule || from == audio_start)
             break;
     }
