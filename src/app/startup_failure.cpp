@@ -17,14 +17,17 @@ constexpr int PARAGRAPH_GAP = 10;
 constexpr const char* HEADING = "Orro cannot start";
 constexpr const char* ELLIPSIS = "\xE2\x80\xA6"; // U+2026
 
-// The longest start of `word` (at least one character) that fits `width`: found by doubling the number of
-// characters, then halving the step, so each try measures at most about twice what fits.
+// The longest start of `word` (at least one grapheme: a letter with its marks, an emoji sequence) that fits
+// `width`: found by doubling the number of graphemes, then halving the step, so each try measures at most
+// about twice what fits.
 std::size_t fitting_prefix(const MeasureText& measure, std::string_view word, int width)
 {
-    const auto fits = [&](std::size_t chars) {
-        return measure(std::string(word.substr(0, utf8::prefix_bytes(word, chars)))) <= width;
-    };
-    const std::size_t total = utf8::decode(word).size();
+    const std::vector<std::size_t> ends = utf8::grapheme_ends(word);
+    if (ends.empty())
+        return 0;
+    const auto fits
+        = [&](std::size_t n) { return measure(std::string(word.substr(0, ends[n - 1]))) <= width; };
+    const std::size_t total = ends.size();
     std::size_t good = 1, bad = total + 1;
     for (std::size_t n = 2; n <= total; n *= 2) {
         if (!fits(n)) {
@@ -43,7 +46,7 @@ std::size_t fitting_prefix(const MeasureText& measure, std::string_view word, in
         const std::size_t mid = good + (bad - good) / 2;
         (fits(mid) ? good : bad) = mid;
     }
-    return utf8::prefix_bytes(word, good);
+    return ends[good - 1];
 }
 
 // Every occurrence of `part` in `text` replaced by `by`.
@@ -149,12 +152,17 @@ std::vector<std::string> wrap_text(const Font& font, const std::string& text, in
 
 std::string shorten_middle(const std::string& text, std::size_t keep)
 {
-    const std::u32string chars = utf8::decode(text);
-    if (chars.size() <= keep)
+    const std::vector<std::size_t> ends = utf8::grapheme_ends(text);
+    if (ends.size() <= keep)
         return text;
     const std::size_t head = (keep + 1) / 2;
     const std::size_t tail = keep - head;
-    return utf8::encode(chars.substr(0, head)) + ELLIPSIS + utf8::encode(chars.substr(chars.size() - tail));
+    const std::size_t head_bytes = head == 0 ? 0 : ends[head - 1];
+    const std::size_t tail_bytes = ends[ends.size() - tail - 1];
+    std::string out = text.substr(0, head_bytes);
+    out += ELLIPSIS;
+    out += text.substr(tail_bytes);
+    return out;
 }
 
 std::vector<FailureLine> layout_failure(
@@ -163,7 +171,7 @@ std::vector<FailureLine> layout_failure(
     const int inner = std::max(1, width - 2 * MARGIN);
     std::size_t longest = 0;
     for (const std::string& part : failure.long_parts)
-        longest = std::max(longest, utf8::decode(part).size());
+        longest = std::max(longest, utf8::grapheme_ends(part).size());
     Laid whole = lay(measure, line_height, failure, longest, inner, height);
     if (whole.complete || longest == 0)
         return std::move(whole.lines);

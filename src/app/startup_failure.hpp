@@ -31,14 +31,14 @@ constexpr int FAILURE_SHOW_SECONDS = 10;
 using MeasureText = std::function<int(const std::string&)>;
 
 // The text broken into lines no wider than `width` pixels: at spaces, and inside a word (between two
-// characters) only where the word alone is wider than a line. Stops after `max_lines` lines (the rest is
-// then not measured); `complete` tells whether the whole text fitted in them. Each line costs a few
-// measurements of about its own length, however long the word it comes from.
+// graphemes, never between a letter and its marks) only where the word alone is wider than a line. Stops
+// after `max_lines` lines (the rest is then not measured); `complete` tells whether the whole text fitted in
+// them. Each line costs a few measurements of about its own length, however long the word it comes from.
 std::vector<std::string> wrap_text(const MeasureText& measure, const std::string& text, int width,
     std::size_t max_lines = std::numeric_limits<std::size_t>::max(), bool* complete = nullptr);
 std::vector<std::string> wrap_text(const Font& font, const std::string& text, int width);
 
-// The text with its middle replaced by an ellipsis so that `keep` characters of it stay (the first half and
+// The text with its middle replaced by an ellipsis so that `keep` graphemes of it stay (the first half and
 // the last); the text itself when it has no more than that.
 std::string shorten_middle(const std::string& text, std::size_t keep);
 
@@ -51,7 +51,7 @@ struct FailureLine {
 
 // The heading, what went wrong and the advice, wrapped to a surface of `width` by `height` pixels, top-left
 // with a margin. When they would not all fit, the long parts are shortened in the middle (each to the same
-// number of characters, as many as fit); should even that not do, the lines that do not fit below are left
+// number of graphemes, as many as fit); should even that not do, the lines that do not fit below are left
 // out.
 std::vector<FailureLine> layout_failure(
     const MeasureText& measure, int line_height, const StartupFailure& failure, int width, int height);

@@ -243,6 +243,25 @@ std::size_t first_grapheme_bytes(std::string_view text)
     return bytes;
 }
 
+std::vector<std::size_t> grapheme_ends(std::string_view text)
+{
+    // Each code point's end in bytes, then the graphemes' ends among them.
+    std::u32string cps;
+    std::vector<std::size_t> byte_end;
+    for (std::size_t pos = 0; pos < text.size();) {
+        const std::size_t n = char_length(text.substr(pos));
+        cps += decode(text.substr(pos, n));
+        pos += n;
+        byte_end.push_back(pos);
+    }
+    std::vector<std::size_t> ends;
+    for (std::size_t i = 0; i < cps.size();) {
+        i = grapheme_end(cps, i);
+        ends.push_back(byte_end[i - 1]);
+    }
+    return ends;
+}
+
 bool is_default_ignorable(char32_t c)
 {
     return c <= 0x10FFFF && utf8proc_get_property(static_cast<utf8proc_int32_t>(c))->ignorable;

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace orro::utf8 {
 
@@ -77,6 +78,8 @@ std::size_t grapheme_end(std::u32string_view text, std::size_t pos);
 std::size_t grapheme_start(std::u32string_view text, std::size_t pos);
 // The bytes of the text's first grapheme (0 for an empty text).
 std::size_t first_grapheme_bytes(std::string_view text);
+// Where each grapheme of a text ends, in bytes (the last is the text's size; none for an empty text).
+std::vector<std::size_t> grapheme_ends(std::string_view text);
 
 // Whether a code point is a Default_Ignorable_Code_Point (ZWJ, variation selectors, bidi controls, soft
 // hyphen...): drawn as nothing by a font that has it, and needing no glyph from one that lacks it.

@@ -591,6 +591,50 @@ Point Font::size(const std::string& text) const
     return { w, h };
 }
 
+int Font::caret_x(const std::string& text, std::size_t chars) const
+{
+    if (!impl_)
+        throw GfxError("no font");
+    const auto placed = shape(*impl_, text);
+    if (!placed) {
+        const std::size_t bytes = utf8::prefix_bytes(text, chars);
+        return bytes == 0 ? 0 : text_width(text.substr(0, bytes));
+    }
+    // The drawn character before the caret: the one furthest on in the text among those before it.
+    const Placed* before = nullptr;
+    std::size_t in_run = 0, furthest = 0;
+    for (const Placed& p : *placed) {
+        const auto& origin = p.run.origin;
+        const auto n = static_cast<std::size_t>(
+            std::lower_bound(origin.begin(), origin.end(), chars) - origin.begin());
+        if (n > 0 && (!before || origin[n - 1] >= furthest)) {
+            before = &p;
+            in_run = n;
+            furthest = origin[n - 1];
+        }
+    }
+    if (!before) {
+        // Nothing drawn before it: where the text's first run starts, on its side.
+        const Placed* first = nullptr;
+        for (const Placed& p : *placed)
+            if (!p.run.origin.empty() && (!first || p.run.origin.front() < first->run.origin.front()))
+                first = &p;
+        return !first ? 0 : first->run.right_to_left() ? first->x + first->width : first->x;
+    }
+    int width = before->width;
+    if (in_run < before->run.text.size() && !before->scaled) {
+        layout::Run part = before->run;
+        part.text.resize(in_run);
+        const std::string utf8 = utf8::encode(part.text);
+        int h = 0;
+        const ShapingFor shaping(before->ttf, part);
+        if (TTF_SizeUTF8(before->ttf, utf8.c_str(), &width, &h) != 0)
+            width = 0;
+        width = std::clamp(width, 0, before->width);
+    }
+    return before->run.right_to_left() ? before->x + before->width - width : before->x + width;
+}
+
 std::vector<TextRun> Font::layout(const std::string& text) const
 {
     if (!impl_)

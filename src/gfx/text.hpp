@@ -49,6 +49,11 @@ public:
     [[nodiscard]] DrawSurface render(const std::string& text, Color color) const;
     // The rendered size of a text: width and height (for a laid-out text the font's height).
     Point size(const std::string& text) const;
+    // Where a caret after the first `chars` code points of the text stands in its image, from the left: on
+    // the far edge of the character before it, in that character's direction (the right edge of a
+    // left-to-right one, the left edge of a right-to-left one); with none before it, where the text starts.
+    // For a text drawn the plain way, the width of those characters.
+    int caret_x(const std::string& text, std::size_t chars) const;
     // How the text is drawn: its runs from the left (one run in this font for a text drawn the plain way,
     // none for an empty one).
     std::vector<TextRun> layout(const std::string& text) const;

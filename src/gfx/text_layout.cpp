@@ -138,15 +138,18 @@ std::vector<Run> lay_out(std::u32string_view input, FontChoice& fonts)
     int previous_level = -1;
     bool neutral_run = false; // the last run holds only spaces, digits and punctuation
     std::u32string grapheme;
+    std::vector<std::size_t> origin;
     for (std::size_t pos = 0; pos < text.size();) {
         const std::size_t end = utf8::grapheme_end(text, pos);
         grapheme.clear();
+        origin.clear();
         std::size_t first = end; // the grapheme's first code point that is drawn
         std::size_t base = end; // its first one that needs a glyph
         for (std::size_t k = pos; k < end; ++k) {
             if (is_bidi_control(types[k], text[k]))
                 continue;
             grapheme.push_back(text[k]);
+            origin.push_back(k);
             first = std::min(first, k);
             if (base == end && !utf8::is_default_ignorable(text[k]))
                 base = k;
@@ -172,11 +175,12 @@ std::vector<Run> lay_out(std::u32string_view input, FontChoice& fonts)
         if (!emoji && !runs.empty() && !runs.back().emoji && runs.back().font == font
             && runs.back().level == level && (runs.back().script == script || neutral || neutral_run)) {
             runs.back().text += grapheme;
+            runs.back().origin.insert(runs.back().origin.end(), origin.begin(), origin.end());
             if (!neutral && neutral_run)
                 runs.back().script = script;
             neutral_run = neutral_run && neutral;
         } else {
-            runs.push_back({ grapheme, font, level, script, emoji });
+            runs.push_back({ grapheme, origin, font, level, script, emoji });
             neutral_run = neutral && !emoji;
         }
         if (!emoji) {

@@ -30,6 +30,7 @@ constexpr Script UNKNOWN_SCRIPT = 0x5A7A7A7A; // "Zzzz"
 // A stretch of text drawn by one font in one direction and one script.
 struct Run {
     std::u32string text; // in logical order
+    std::vector<std::size_t> origin; // where each code point of `text` stands in the text laid out
     int font = 0;
     int level = 0; // the bidi embedding level: odd runs go right to left
     Script script = UNKNOWN_SCRIPT;

@@ -32,12 +32,13 @@ long long dragged_offset(int offset, Point from, Point p)
 }
 
 // The first character of a row's text as it stands (the rows are sorted by code point, upper-case letters
-// before lower-case ones, so the case is where the user is); "?" for a text that does not start with one.
+// before lower-case ones, so the case is where the user is), whole: a letter with its marks, an emoji with
+// its modifiers, a flag; "?" for a text that does not start with a character.
 std::string first_letter(std::string_view text)
 {
     if (!utf8::decode_char(text))
         return "?";
-    return std::string(text.substr(0, utf8::prefix_bytes(text, 1)));
+    return std::string(text.substr(0, utf8::first_grapheme_bytes(text)));
 }
 
 } // namespace

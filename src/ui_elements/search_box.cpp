@@ -33,26 +33,30 @@ void SearchBox::handle_event(const InputEvent& event)
         active = rect.contains(event.pos);
     if (!active || event.kind != InputEvent::Kind::KeyPress)
         return;
+    // The cursor moves and deletes by graphemes (a letter with its marks, an emoji sequence, a flag), in the
+    // text's logical order whatever its direction.
+    cursor_pos = std::min(cursor_pos, text.size());
     switch (event.key) {
     case Key::Backspace:
         if (cursor_pos > 0) {
-            text.erase(cursor_pos - 1, 1);
-            --cursor_pos;
+            const std::size_t start = utf8::grapheme_start(text, cursor_pos);
+            text.erase(start, cursor_pos - start);
+            cursor_pos = start;
         }
         return;
     case Key::Delete:
         if (cursor_pos < text.size())
-            text.erase(cursor_pos, 1);
+            text.erase(cursor_pos, utf8::grapheme_end(text, cursor_pos) - cursor_pos);
         return;
     case Key::Enter:
         if (callback)
             callback(text_utf8());
         return;
     case Key::Left:
-        cursor_pos = cursor_pos > 0 ? cursor_pos - 1 : 0;
+        cursor_pos = cursor_pos > 0 ? utf8::grapheme_start(text, cursor_pos) : 0;
         return;
     case Key::Right:
-        cursor_pos = std::min(text.size(), cursor_pos + 1);
+        cursor_pos = cursor_pos < text.size() ? utf8::grapheme_end(text, cursor_pos) : text.size();
         return;
     default:
         break;
@@ -84,8 +88,7 @@ std::string SearchBox::text_utf8() const
 int SearchBox::cursor_x() const
 {
     const std::size_t n = std::min(cursor_pos, text.size());
-    const int width = n == 0 ? 0 : font.text_width(utf8::encode(std::u32string_view(text).substr(0, n)));
-    return rect.x + 8 + width;
+    return rect.x + 8 + font.caret_x(text_utf8(), n);
 }
 
 void SearchBox::draw(DrawSurface& surface) const

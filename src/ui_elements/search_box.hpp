@@ -45,7 +45,9 @@ public:
 
     // The text as UTF-8.
     [[nodiscard]] std::string text_utf8() const;
-    // Where the cursor is drawn: rect x + 8 + the width of the text before the cursor.
+    // Where the cursor is drawn: rect x + 8 + where the caret stands in the drawn text (Font::caret_x): the
+    // width of the text before the cursor, and for right-to-left text the far edge of the character before
+    // the cursor in its direction (at the text's logical end, its left edge).
     [[nodiscard]] int cursor_x() const;
 
     Rect rect;

@@ -1,6 +1,7 @@
 // A start-up failure shown in the window: its text wrapped to the window's width, drawn top-left, and shown
 // until a key, a press or a close, or for a fixed time.
 #include "app/startup_failure.hpp"
+#include "base/utf8.hpp"
 #include "gfx/surface.hpp"
 #include "support/test_support.hpp"
 
@@ -56,6 +57,30 @@ TEST(StartupFailureTest, LinesFitTheWidthAndKeepEveryCharacter)
     for (const std::string& line : words)
         EXPECT_NE(line.back(), ' ');
     EXPECT_EQ(words.front().substr(0, 4), "one ");
+}
+
+TEST(StartupFailureTest, AWordIsBrokenAndShortenedBetweenGraphemesOnly)
+{
+    // Ten pixels a code point: a letter with its mark is 20 pixels, so a line of 25 holds one grapheme, and a
+    // break between code points would leave a mark at a line's start.
+    const MeasureText per_code_point
+        = [](const std::string& t) { return 10 * static_cast<int>(utf8::decode(t).size()); };
+    std::string word;
+    for (int i = 0; i < 20; ++i)
+        word += "e\xCC\x81";
+    word += "\xF0\x9F\x87\xAF\xF0\x9F\x87\xB5"; // a flag
+    const std::vector<std::string> lines = wrap_text(per_code_point, word, 25);
+    ASSERT_EQ(lines.size(), 21u);
+    for (std::size_t i = 0; i < 20; ++i)
+        EXPECT_EQ(lines[i], "e\xCC\x81") << i;
+    EXPECT_EQ(lines[20], "\xF0\x9F\x87\xAF\xF0\x9F\x87\xB5");
+    EXPECT_EQ(shorten_middle("e\xCC\x81"
+                             "a"
+                             "b"
+                             "e\xCC\x81",
+                  2),
+        "e\xCC\x81\xE2\x80\xA6"
+        "e\xCC\x81");
 }
 
 TEST(StartupFailureTest, DrawsTheHeadingAndTheTextTopLeft)

@@ -670,6 +670,33 @@ TEST_F(TouchListTest, WhileTheStripIsDraggedItShowsWhereTheViewIs)
     EXPECT_EQ(target.get_pixel(thumb.x + thumb.w / 2, STRIP.y + 5), (Color { 80, 80, 80 }));
 }
 
+TEST_F(TouchListTest, TheStripsLetterIsAWholeGrapheme)
+{
+    struct Case {
+        std::string row;
+        std::string letter;
+    };
+    const Case cases[] = {
+        { "e\xCC\x81"
+          "cole",
+            "e\xCC\x81" }, // a letter with its mark
+        { "\xF0\x9F\x87\xAF\xF0\x9F\x87\xB5 Japan", "\xF0\x9F\x87\xAF\xF0\x9F\x87\xB5" }, // a flag
+        { "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD yes", "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD" }, // skin tone
+        { "\xE1\x84\x80\xE1\x85\xA1\xE1\x86\xA8"
+          "x",
+            "\xE1\x84\x80\xE1\x85\xA1\xE1\x86\xA8" }, // jamo
+        { "\xFF", "?" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        std::vector<std::string> items(30, c.row);
+        ScrollableList list(items, AREA, font, 40, TEXT, BG, SEL, [](const std::string&) {});
+        list.set_touch(STRIP, ScrollableList::StripLabel::Letter);
+        list.handle_event(press_at(460, STRIP.y));
+        EXPECT_EQ(list.strip_label(), c.letter);
+    }
+}
+
 TEST_F(TouchListTest, AListThatFitsHasNoStrip)
 {
     const auto list_owner = make(5);

@@ -108,6 +108,20 @@ TEST_F(SearchBoxTest, EditingKeys)
             U"axb", 2 },
         { "code points, not bytes", { type("\xC3\xA9"), type("\xF0\x9F\x98\x80"), test::key(Key::Backspace) },
             U"\u00E9", 1 },
+        // Graphemes: a letter and the mark typed after it, a flag, an emoji with its skin tone.
+        { "Backspace takes a letter with its mark",
+            { type("a"), type("e"), type("\xCC\x81"), test::key(Key::Backspace) }, U"a", 1 },
+        { "Left passes over a flag",
+            { type("\xF0\x9F\x87\xAF\xF0\x9F\x87\xB5"), test::key(Key::Left), type("x") },
+            U"x\U0001F1EF\U0001F1F5", 1 },
+        { "Right passes over a letter with its mark",
+            { type("e\xCC\x81"), type("b"), test::key(Key::Left), test::key(Key::Left), test::key(Key::Right),
+                type("x") },
+            U"e\u0301xb", 3 },
+        { "Delete takes an emoji with its skin tone",
+            { type("\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD"), type("z"), test::key(Key::Left), test::key(Key::Left),
+                test::key(Key::Delete) },
+            U"z", 0 },
         { "not printable", { type("\t"), type("\r"), type("\x1B"), type("\xC2\xA0"), type("") }, U"", 0 },
         { "keypad Enter types nothing", { test::key(Key::KeypadEnter, "\r") }, U"", 0 },
         { "invalid UTF-8 refused", { type("\xC3"), type("\xFF"), type("a") }, U"a", 1 },
@@ -121,6 +135,28 @@ TEST_F(SearchBoxTest, EditingKeys)
         EXPECT_TRUE(b.text == c.text) << b.text_utf8();
         EXPECT_EQ(b.cursor_pos, c.cursor);
     }
+}
+
+TEST_F(SearchBoxTest, TheCursorOfRightToLeftTextStandsAfterTheCharacterBeforeIt)
+{
+    // Two Arabic words: the first typed stands on the right. The cursor at the logical end is on the text's
+    // left edge, at the start on its right edge, and after the first word at the space's left.
+    const std::string first = "\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7"; // 5 letters
+    const std::string second = "\xD8\xA8\xD9\x83"; // 2 letters
+    SearchBox b = typed({ type(first), type(" "), type(second) });
+    ASSERT_EQ(b.cursor_pos, 8u);
+    const int left = b.rect.x + 8;
+    const int width = b.font.text_width(b.text_utf8());
+    EXPECT_EQ(b.cursor_x(), left);
+    b.cursor_pos = 0;
+    EXPECT_EQ(b.cursor_x(), left + width);
+    b.cursor_pos = 5;
+    EXPECT_EQ(b.cursor_x(), left + width - b.font.text_width(first));
+    b.cursor_pos = 6;
+    EXPECT_EQ(b.cursor_x(), left + width - b.font.text_width(first + " "));
+    // Latin is measured as before: the width of the text before the cursor.
+    SearchBox latin = typed({ type("ab"), test::key(Key::Left) });
+    EXPECT_EQ(latin.cursor_x(), latin.rect.x + 8 + latin.font.text_width("a"));
 }
 
 TEST_F(SearchBoxTest, TextAndCursorSurviveLosingTheFocus)
