@@ -5,8 +5,8 @@
 //   build/bench/cover_bench --benchmark_counters_tabular=true
 // "peak_extra_MB" is the resident memory that one decode adds at its peak (Linux: VmHWM after resetting it
 // through /proc/self/clear_refs, less VmRSS before); "refused" is 1 when a limit stopped the picture.
+#include "covers/cover.hpp"
 #include "gfx/picture_load.hpp"
-#include "screens/cover.hpp"
 #include "support/picture_fixtures.hpp"
 #include "support/test_support.hpp"
 

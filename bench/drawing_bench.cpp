@@ -1,9 +1,9 @@
 // The drawing layer's costs on a 480x320 frame: the whole-window fill every frame begins with, the player's
 // rounded cover (192x192, opaque with transparent corners), a rendered text (mostly transparent, with
 // antialiased edges), and blending onto a frame that is not opaque.
+#include "covers/cover.hpp"
 #include "gfx/surface.hpp"
 #include "gfx/text.hpp"
-#include "screens/cover.hpp"
 #include "support/test_support.hpp"
 
 #include <benchmark/benchmark.h>

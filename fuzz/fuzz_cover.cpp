@@ -1,7 +1,7 @@
 // Making the rounded cover from arbitrary picture bytes: the decoders as the player calls them (our own
 // reducing JPEG and PNG readers, SDL_image for the rest), then the stretch to the cover square and the
 // rounded mask. A picture refused by a limit is an ordinary outcome, as is a broken one.
-#include "screens/cover.hpp"
+#include "covers/cover.hpp"
 
 #include <cstddef>
 #include <cstdint>

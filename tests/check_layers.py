@@ -17,10 +17,11 @@ ALLOWED = {
     "library": {"base", "library"},
     "config": {"base", "config"},
     "gfx": {"base", "gfx"},
+    "covers": {"base", "library", "gfx", "covers"},
     "audio": {"base", "library", "audio"},
     "ui_elements": {"base", "config", "gfx", "ui_elements"},
-    "screens": {"base", "library", "config", "gfx", "audio", "ui_elements", "screens"},
-    "app": {"base", "library", "config", "gfx", "audio", "ui_elements", "screens", "app"},
+    "screens": {"base", "library", "config", "gfx", "covers", "audio", "ui_elements", "screens"},
+    "app": {"base", "library", "config", "gfx", "covers", "audio", "ui_elements", "screens", "app"},
 }
 
 

@@ -6,8 +6,8 @@
 #include "base/version.hpp"
 #include "config/config.hpp"
 #include "config/config_keys.hpp"
+#include "covers/cover.hpp"
 #include "library/music_scan.hpp"
-#include "screens/cover.hpp"
 
 #include <cerrno>
 #include <chrono>

@@ -6,7 +6,7 @@
 #include "base/fingerprint.hpp"
 #include "config/config.hpp"
 #include "config/config_keys.hpp"
-#include "screens/cover.hpp"
+#include "covers/cover.hpp"
 #include "ui_elements/icon.hpp"
 
 #include <algorithm>

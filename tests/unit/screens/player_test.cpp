@@ -3,7 +3,7 @@
 #include "app/app.hpp"
 #include "audio/playback.hpp"
 #include "config/config.hpp"
-#include "screens/cover.hpp"
+#include "covers/cover.hpp"
 #include "screens/menu.hpp"
 #include "screens/player.hpp"
 #include "support/audio_fixtures.hpp"

@@ -1,3 +1,7 @@
+// covers/: what joins the tag readers of library/ and the picture decoding of gfx/, between them and the
+// screens: orro-scan reports covers through it without linking any screen. Of ours it includes base/,
+// library/ and gfx/.
+//
 // A track's cover: its picture and artist read from the tag, the picture decoded small and rounded.
 // The player shows what this unit gives it, and orro-scan --covers reports the same.
 #pragma once

@@ -1,10 +1,10 @@
-// The cover (screens/cover.hpp): the picture and artist read at each load of the player, and pictures decoded
+// The cover (covers/cover.hpp): the picture and artist read at each load of the player, and pictures decoded
 // reduced to the cover's size, within the limits.
 #include "audio/playback.hpp"
+#include "covers/cover.hpp"
 #include "gfx/picture_load.hpp"
 #include "library/mp3_tags.hpp"
 #include "library/music_scan.hpp"
-#include "screens/cover.hpp"
 #include "screens/player.hpp"
 #include "screens/song_selector.hpp"
 #include "support/mp3_fixtures.hpp"

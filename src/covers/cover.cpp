@@ -1,4 +1,4 @@
-#include "screens/cover.hpp"
+#include "covers/cover.hpp"
 
 #include "gfx/picture_load.hpp"
 #include "library/tag_reader.hpp"
