@@ -63,6 +63,8 @@ std::vector<KeySpec> make_table()
             { { R::MusicScreens, D::of_bool(false) } } },
         { "player.continue", KeyForm::Boolean, "`true` or `false`", 0, 0,
             { { R::MusicScreens, D::of_bool(false) } } },
+        { "player.background_covers", KeyForm::Boolean, "`true` or `false`", 0, 0,
+            { { R::MusicScreens, D::of_bool(false) } } },
         { "input.touch", KeyForm::Boolean, "`true` or `false`", 0, 0,
             { { R::MusicScreens, D::of_bool(false) } } },
         integer_key("display.blank_after", 0, MAX_BLANK_SECONDS, { { R::MusicScreens, D::of(0) } },

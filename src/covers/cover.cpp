@@ -3,6 +3,8 @@
 #include "gfx/picture_load.hpp"
 #include "library/tag_reader.hpp"
 
+#include <chrono>
+#include <system_error>
 #include <utility>
 
 namespace orro {
@@ -32,6 +34,40 @@ TrackCover read_track_cover(const std::string& path)
     } catch (...) {
     }
     return cover;
+}
+
+ShownCover load_shown_cover(const std::string& path)
+{
+    ShownCover shown { read_track_cover(path), std::nullopt, {} };
+    if (shown.cover.picture) {
+        try {
+            shown.rounded = make_rounded_cover(*shown.cover.picture);
+        } catch (const std::exception& e) {
+            shown.failure = e.what();
+        }
+    }
+    return shown;
+}
+
+CoverJob::CoverJob(std::string path, const CoverReader& read)
+    : path_(std::move(path))
+{
+    CoverReader reader = read ? read : CoverReader(load_shown_cover);
+    try {
+        done_ = std::async(std::launch::async, reader, path_);
+    } catch (const std::system_error&) {
+        done_ = std::async(std::launch::deferred, reader, path_);
+    }
+}
+
+bool CoverJob::ready() const
+{
+    return done_.valid() && done_.wait_for(std::chrono::seconds(0)) != std::future_status::timeout;
+}
+
+ShownCover CoverJob::take()
+{
+    return done_.get();
 }
 
 DrawSurface decode_cover(std::span<const std::uint8_t> bytes)

@@ -9,6 +9,8 @@
 #include "gfx/surface.hpp"
 
 #include <cstdint>
+#include <functional>
+#include <future>
 #include <optional>
 #include <span>
 #include <string>
@@ -38,5 +40,34 @@ TrackCover read_track_cover(const std::string& path);
 // The cover as it is shown: the picture stretched (not cropped) to the COVER_SIZE square, its corners cut
 // round by a mask (minimum blend). Throws when the picture cannot be scaled (for example an empty one).
 [[nodiscard]] DrawSurface make_rounded_cover(const DrawSurface& picture);
+
+// What the player shows of a track's cover: the tag's picture and artist, and the picture rounded.
+struct ShownCover {
+    TrackCover cover;
+    std::optional<DrawSurface> rounded;
+    std::string failure; // why rounding failed, when it did
+};
+// Reads the cover (read_track_cover) and rounds its picture; never throws.
+ShownCover load_shown_cover(const std::string& path);
+
+using CoverReader = std::function<ShownCover(const std::string& path)>;
+
+// A track's cover loaded on a thread of its own (load_shown_cover, or the reader given), so that the frames
+// go on meanwhile. Where no thread can be made, it is loaded when taken. Dropping a job waits for its thread.
+class CoverJob {
+public:
+    explicit CoverJob(std::string path, const CoverReader& read = {});
+    CoverJob(const CoverJob&) = delete;
+    CoverJob& operator=(const CoverJob&) = delete;
+
+    const std::string& path() const { return path_; }
+    bool ready() const;
+    // The cover, waiting for it if need be; once.
+    ShownCover take();
+
+private:
+    std::string path_;
+    std::future<ShownCover> done_;
+};
 
 } // namespace orro

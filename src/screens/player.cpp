@@ -50,7 +50,8 @@ int to_column(double x)
 PlayerSettings player_settings(const ConfigDict& dict)
 {
     const Settings cfg(dict, Reader::MusicScreens);
-    return { cfg.integer("screen.height"), cfg.boolean("player.continue") };
+    return { cfg.integer("screen.height"), cfg.boolean("player.continue"),
+        cfg.boolean("player.background_covers"), {} };
 }
 
 PlayerScreen::PlayerScreen(TrackList tracks_, std::size_t current_idx, const FontSet& fonts,
@@ -68,6 +69,8 @@ PlayerScreen::PlayerScreen(TrackList tracks_, std::size_t current_idx, const Fon
     , playing(session.playing())
     , session_(session)
     , height_(settings.screen_height)
+    , background_covers_(settings.background_covers)
+    , read_cover_(settings.read_cover ? settings.read_cover : CoverReader(load_shown_cover))
 {
     assert(!tracks_.empty() && current_idx < tracks_.size());
     if (touch == Touch::On)
@@ -118,20 +121,54 @@ void PlayerScreen::_show_track()
     artist.reset();
     album_art_ready.reset();
 
-    TrackCover cover = read_track_cover(current_track().file().str());
-    art = std::move(cover.picture);
-    artist = std::move(cover.artist);
-    if (art)
-        _prepare_cover();
+    const std::string path = current_track().file().str();
+    if (!background_covers_) {
+        _apply_cover(read_cover_(path));
+        return;
+    }
+    _retire(std::move(cover_job_));
+    if (cover_ahead_ && cover_ahead_->path() == path)
+        cover_job_ = std::move(cover_ahead_);
+    else
+        cover_job_ = std::make_unique<CoverJob>(path, read_cover_);
 }
 
-void PlayerScreen::_prepare_cover()
+void PlayerScreen::_apply_cover(ShownCover shown)
 {
-    try {
-        album_art_ready = make_rounded_cover(*art);
-    } catch (const std::exception& e) {
-        print_line(std::string("Failed to render rounded album art: ") + e.what());
-        album_art_ready.reset();
+    art = std::move(shown.cover.picture);
+    artist = std::move(shown.cover.artist);
+    album_art_ready = std::move(shown.rounded);
+    if (art && !album_art_ready)
+        print_line("Failed to render rounded album art: " + shown.failure);
+}
+
+void PlayerScreen::_retire(std::unique_ptr<CoverJob> job)
+{
+    if (!job)
+        return;
+    // A few at most: past that the oldest is waited for, so that Next held down cannot pile up decodes.
+    constexpr std::size_t MAX_RETIRED = 4;
+    if (retired_.size() >= MAX_RETIRED)
+        retired_.erase(retired_.begin());
+    retired_.push_back(std::move(job));
+}
+
+void PlayerScreen::_tend_covers()
+{
+    if (!background_covers_)
+        return;
+    if (cover_job_ && cover_job_->ready()) {
+        _apply_cover(cover_job_->take());
+        cover_job_.reset();
+    }
+    std::erase_if(retired_, [](const std::unique_ptr<CoverJob>& job) { return job->ready(); });
+    const std::optional<std::size_t> queued = session_.queued();
+    if (session_.plays_through() && queued && *queued < tracks.size()) {
+        const std::string next = tracks[*queued]->file().str();
+        if (!cover_ahead_ || cover_ahead_->path() != next) {
+            _retire(std::move(cover_ahead_));
+            cover_ahead_ = std::make_unique<CoverJob>(next, read_cover_);
+        }
     }
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "audio/play_session.hpp"
+#include "screens/cover.hpp"
 #include "screens/screen.hpp"
 #include "ui_elements/back_control.hpp"
 #include "ui_elements/text_cache.hpp"
@@ -23,6 +24,11 @@ class ConfigDict;
 struct PlayerSettings {
     int screen_height = 320; // `screen.height`: the icon row stands at height - 130
     bool continue_list = false; // `player.continue`: a list plays through
+    // `player.background_covers`: a track's cover is read and decoded on a thread of its own while the
+    // frames go on (the grey square and no artist line meanwhile), and with `player.continue` the next
+    // track's ahead of its change.
+    bool background_covers = false;
+    CoverReader read_cover; // how a cover is read; empty: load_shown_cover
 };
 PlayerSettings player_settings(const ConfigDict& cfg);
 
@@ -46,7 +52,11 @@ public:
     // Space and Enter pause or resume, Left and Right step through the list, a left press on an icon acts
     // like its key; Escape (or a press on the back control, with touch on) answers "BACK".
     ScreenResult handle_event(const InputEvent& event) override;
-    void update() override { update_scroll(); }
+    void update() override
+    {
+        _tend_covers();
+        update_scroll();
+    }
     void draw() override;
     // The track, the play icon, the cover, the slides' columns, the bar's width and the time as drawn at
     // the engine's position.
@@ -123,7 +133,13 @@ private:
     void track_changed() override { _show_track(); }
     void _show_track();
     void _reset_scroll();
-    void _prepare_cover();
+    // The cover read, shown as it is; a failure to round it gets its line.
+    void _apply_cover(ShownCover shown);
+    // Takes a cover loaded in the background once it is ready, drops finished jobs, and with
+    // `player.continue` starts loading the next track's cover.
+    void _tend_covers();
+    // A job no longer wanted: kept until its thread is done, so that dropping it never waits.
+    void _retire(std::unique_ptr<CoverJob> job);
     // Moves one over-wide text by the shared direction; turns both at an end.
     void _slide(double& offset, int text_width, int available, double now, double dt);
     // The filled part of the bar and the time line at a position.
@@ -132,6 +148,11 @@ private:
 
     PlaySession& session_;
     int height_ = 320; // the configured screen.height: places the icon row
+    bool background_covers_ = false; // player.background_covers
+    CoverReader read_cover_;
+    std::unique_ptr<CoverJob> cover_job_; // the shown track's cover, while it loads
+    std::unique_ptr<CoverJob> cover_ahead_; // the next track's
+    std::vector<std::unique_ptr<CoverJob>> retired_;
     // The title, artist and time as last rendered, with their widths as the font measures them (which decide
     // the slide): rendered again only when a text changes. Three texts, however long: the screen shows no
     // more, and a byte bound would have a long title and its artist drop each other every frame.

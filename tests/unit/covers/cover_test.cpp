@@ -13,11 +13,14 @@
 #include "support/test_support.hpp"
 
 #include <cmath>
+#include <condition_variable>
 #include <functional>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace orro {
 namespace {
@@ -463,6 +466,108 @@ TEST(CoverDecodeTest, ChunksTheCoverDoesNotNeedCostNothing)
     const ByteVec keyed
         = fixtures::png_with_chunks(plain, { { "tRNS", { 0, 10, 0, 200, 0, 30 }, std::nullopt } });
     EXPECT_EQ(picture(keyed).get_pixel(5, 5).a, 0) << "the colour tRNS names is transparent";
+}
+
+// ---- Covers loaded in the background (player.background_covers) -------------------------------------------
+
+// Readers that hold each cover until the test lets it through, so that a decode still under way is a state
+// the test sees for certain, not a race it might lose.
+class HeldCovers {
+public:
+    CoverReader reader()
+    {
+        return [this](const std::string& path) {
+            std::unique_lock<std::mutex> lock(mutex_);
+            asked_.push_back(path);
+            changed_.notify_all();
+            changed_.wait(lock, [&] { return released_; });
+            return load_shown_cover(path);
+        };
+    }
+    void release()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        released_ = true;
+        changed_.notify_all();
+    }
+    std::vector<std::string> asked()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return asked_;
+    }
+    ~HeldCovers() { release(); }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<std::string> asked_;
+    bool released_ = false;
+};
+
+TEST_F(CoverTest, InTheBackgroundFramesGoOnWithTheGreySquareUntilTheCoverAndArtistAppear)
+{
+    add_file(
+        "cover.mp3", fixtures::tagged_mp3("Song", "Someone", "Album", solid_png({ 250, 0, 0 }, 600, 600)));
+    HeldCovers held;
+    settings.background_covers = true;
+    settings.read_cover = held.reader();
+    auto player = make_player(0);
+    ASSERT_TRUE(test::eventually([&] { return held.asked().size() == 1; }));
+
+    // The decode is held: frames are drawn all the same, with the grey square and no artist line.
+    for (int frame = 0; frame < 5; ++frame) {
+        player->update();
+        player->draw_at(0.0);
+        EXPECT_EQ(window.get_pixel(30 + 96, 40 + 96), GREY);
+        EXPECT_FALSE(player->artist.has_value());
+    }
+    const std::optional<std::uint64_t> before = player->look();
+
+    held.release();
+    ASSERT_TRUE(test::eventually([&] {
+        player->update();
+        return player->album_art_ready.has_value();
+    }));
+    player->draw_at(0.0);
+    EXPECT_EQ(window.get_pixel(30 + 96, 40 + 96), (Color { 250, 0, 0, 255 }));
+    EXPECT_EQ(player->artist, std::optional<std::string>("Someone"));
+    EXPECT_NE(player->look(), before) << "the cover's arrival draws a frame";
+}
+
+TEST_F(CoverTest, InTheBackgroundAChangeDropsTheLoadUnderWayAndPlayingThroughReadsTheNextCoverAhead)
+{
+    const std::string a
+        = add_file("a.mp3", fixtures::tagged_mp3("A", "Ann", "Album", solid_png({ 250, 0, 0 })));
+    const std::string b
+        = add_file("b.mp3", fixtures::tagged_mp3("B", "Bob", "Album", solid_png({ 0, 250, 0 })));
+    add_file("c.mp3", fixtures::tagged_mp3("C", "Cy", "Album", solid_png({ 0, 0, 250 })));
+    HeldCovers held;
+    HeldCovers ahead;
+    settings.background_covers = true;
+    settings.read_cover = held.reader();
+    auto player = make_player(0);
+    player->next_track(); // while a's cover is held
+    player->update();
+    EXPECT_FALSE(player->album_art_ready.has_value());
+    held.release();
+    ASSERT_TRUE(test::eventually([&] {
+        player->update();
+        return player->album_art_ready.has_value();
+    }));
+    EXPECT_EQ(player->artist, std::optional<std::string>("Bob"))
+        << "the shown track's, not the dropped one's";
+
+    if (!playback().is_initialised())
+        GTEST_SKIP() << "no audio output";
+    settings.continue_list = true;
+    settings.read_cover = ahead.reader();
+    ahead.release();
+    player = make_player(0);
+    ASSERT_TRUE(session.queued().has_value());
+    player->update();
+    EXPECT_TRUE(test::eventually([&] {
+        return ahead.asked() == std::vector<std::string> { a, b };
+    })) << "the queued track's cover is read while the first one plays";
 }
 
 } // namespace
