@@ -12,6 +12,7 @@
 #include "support/player_fixtures.hpp"
 #include "support/test_support.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <condition_variable>
 #include <functional>
@@ -564,9 +565,12 @@ TEST_F(CoverTest, InTheBackgroundAChangeDropsTheLoadUnderWayAndPlayingThroughRea
     ahead.release();
     player = make_player(0);
     ASSERT_TRUE(session.queued().has_value());
-    player->update();
+    // Each is read on a thread of its own: in either order.
     EXPECT_TRUE(test::eventually([&] {
-        return ahead.asked() == std::vector<std::string> { a, b };
+        player->update();
+        std::vector<std::string> asked = ahead.asked();
+        std::sort(asked.begin(), asked.end());
+        return asked == std::vector<std::string> { a, b };
     })) << "the queued track's cover is read while the first one plays";
 }
 
