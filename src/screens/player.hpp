@@ -4,7 +4,7 @@
 #pragma once
 
 #include "audio/play_session.hpp"
-#include "screens/cover.hpp"
+#include "covers/cover.hpp"
 #include "screens/screen.hpp"
 #include "ui_elements/back_control.hpp"
 #include "ui_elements/text_cache.hpp"
