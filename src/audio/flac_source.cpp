@@ -62,6 +62,13 @@ public:
         return done;
     }
 
+    std::optional<std::uint64_t> length_frames() const override
+    {
+        // STREAMINFO's count; 0 means the encoder did not know it.
+        const FLAC__uint64 total = FLAC__stream_decoder_get_total_samples(decoder_);
+        return total > 0 ? std::optional<std::uint64_t>(total) : std::nullopt;
+    }
+
     std::uint64_t seek(std::uint64_t frame) override
     {
         pending_.clear();

@@ -109,6 +109,11 @@ public:
         return done;
     }
 
+    std::optional<std::uint64_t> length_frames() const override
+    {
+        return limit_ > 0 ? std::optional<std::uint64_t>(limit_) : std::nullopt;
+    }
+
     std::uint64_t seek(std::uint64_t frame) override
     {
         pending_.clear();

@@ -63,6 +63,12 @@ public:
         return done;
     }
 
+    std::optional<std::uint64_t> length_frames() const override
+    {
+        const opus_int64 total = op_pcm_total(of_, -1);
+        return total >= 0 ? std::optional<std::uint64_t>(static_cast<std::uint64_t>(total)) : std::nullopt;
+    }
+
     std::uint64_t seek(std::uint64_t frame) override
     {
         const opus_int64 total = op_pcm_total(of_, -1);

@@ -43,6 +43,7 @@ public:
             throw PlaybackError(path + ": not an Ogg Vorbis stream");
         }
         rate_ = static_cast<long>(info->rate);
+        total_ = ov_pcm_total(&vf_, -1);
         channels_ = info->channels;
     }
     ~VorbisSource() override { ov_clear(&vf_); }
@@ -78,6 +79,11 @@ public:
         return done;
     }
 
+    std::optional<std::uint64_t> length_frames() const override
+    {
+        return total_ >= 0 ? std::optional<std::uint64_t>(static_cast<std::uint64_t>(total_)) : std::nullopt;
+    }
+
     std::uint64_t seek(std::uint64_t frame) override
     {
         const ogg_int64_t total = ov_pcm_total(&vf_, -1);
@@ -94,6 +100,7 @@ public:
 
 private:
     OggVorbis_File vf_ {};
+    ogg_int64_t total_ = -1; // frames of the whole file (all its links); -1 when the file does not say
     bool ended_ = false;
 };
 

@@ -88,7 +88,10 @@ TEST(PcmSourceTest, EveryFormatDecodesTheWholeToneAtItsPitchAndSeeks)
         const std::unique_ptr<PcmSource> source = open_decoder(path.string());
         ASSERT_TRUE(source);
         EXPECT_EQ(source->format().rate, c.rate);
+        const std::optional<std::uint64_t> declared = source->length_frames();
         const std::vector<double> s = decode_all(*source);
+        ASSERT_TRUE(declared);
+        EXPECT_EQ(*declared, s.size()) << "the length the decoder tells is what it gives";
         const double expected
             = static_cast<double>(c.tone.samples) * static_cast<double>(c.rate) / c.tone.rate;
         EXPECT_NEAR(static_cast<double>(s.size()), expected, c.tolerance_frames + 0.5);
