@@ -21,6 +21,8 @@ const char* to_string(AppState s)
         return "ARTISTS";
     case AppState::PLAYER:
         return "PLAYER";
+    case AppState::PLAYLISTS:
+        return "PLAYLISTS";
     }
     return "?";
 }
@@ -37,6 +39,7 @@ App::App(ScreenFactory& factory, std::unique_ptr<Screen> menu, TrackList all_tra
     songs_ = factory_.make_songs(song_tracks_);
     albums_ = factory_.make_albums(song_tracks_);
     artists_ = factory_.make_artists(song_tracks_);
+    playlists_ = factory_.make_playlists();
 }
 
 Screen* App::screen_of(const Visit& visit) const
@@ -54,6 +57,8 @@ Screen* App::screen_of(const Visit& visit) const
         return artists_.get();
     case AppState::PLAYER:
         return player_.get();
+    case AppState::PLAYLISTS:
+        return playlists_.get();
     }
     return nullptr;
 }
@@ -138,6 +143,10 @@ void App::act_on(const ScreenResult& answer)
                 if (player_)
                     open({ AppState::PLAYER, nullptr, {} });
                 break;
+            case MenuOptions::PLAYLISTS:
+                if (playlists_)
+                    open({ AppState::PLAYLISTS, nullptr, {} });
+                break;
             }
         }
         break;
@@ -159,6 +168,10 @@ void App::act_on(const ScreenResult& answer)
     case AppState::ARTISTS:
         if (const auto* artist = std::get_if<result::SelectArtist>(&answer))
             show_songs(artist->tracks);
+        break;
+    case AppState::PLAYLISTS:
+        if (const auto* playlist = std::get_if<result::SelectPlaylist>(&answer))
+            show_songs(playlist->tracks);
         break;
     case AppState::PLAYER:
         break;

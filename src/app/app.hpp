@@ -17,7 +17,7 @@
 
 namespace orro {
 
-enum class AppState { MENU, SONGS, ALBUMS, ARTISTS, PLAYER };
+enum class AppState { MENU, SONGS, ALBUMS, ARTISTS, PLAYER, PLAYLISTS };
 const char* to_string(AppState s);
 
 // How Escape and Back go back (`browse.history`).
@@ -89,6 +89,7 @@ private:
     std::unique_ptr<Screen> songs_;
     std::unique_ptr<Screen> albums_;
     std::unique_ptr<Screen> artists_;
+    std::unique_ptr<Screen> playlists_; // none without `library.playlists`
     std::unique_ptr<Screen> player_;
     PlaySession* session_ = nullptr;
     // What the last frame drew: the screen and its look; `changed_` once an event came after it.

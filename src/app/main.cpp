@@ -147,12 +147,26 @@ void show_in_window(WindowHost& host, const Palette& palette, const StartupFailu
 }
 
 // The scan on a thread of its own, reporting to `progress`; on the calling thread, when get() is called, if
-// no thread can be made.
-std::future<std::vector<Track>> start_scan(
-    const std::string& music_dir, const ScanOptions& options, ScanProgress& progress)
+// no thread can be made. With `playlists`, the playlists that the scan lists are read on the same thread,
+// after it, into that list (its tracks point into the records, whose block a move of the result keeps).
+std::future<std::vector<Track>> start_scan(const std::string& music_dir, const ScanOptions& options,
+    ScanProgress& progress, std::vector<Playlist>* playlists)
 {
-    const auto scan = [music_dir, options, &progress] {
-        return scan_music_dir(music_dir, SCAN_THREADS, &progress, options);
+    const auto scan = [music_dir, options, &progress, playlists] {
+        if (!playlists)
+            return scan_music_dir(music_dir, SCAN_THREADS, &progress, options);
+        std::vector<std::string> files;
+        ScanOptions with_lists = options;
+        with_lists.playlists = &files;
+        std::vector<Track> tracks = scan_music_dir(music_dir, SCAN_THREADS, &progress, with_lists);
+        if (progress.stop.load())
+            return tracks;
+        TrackList all;
+        all.reserve(tracks.size());
+        for (const Track& t : tracks)
+            all.push_back(&t);
+        *playlists = read_playlists(music_dir, files, all);
+        return tracks;
     };
     try {
         return std::async(std::launch::async, scan);
@@ -292,7 +306,11 @@ int run_player()
     // dropped).
     ScanProgress progress;
     const auto scan_started = std::chrono::steady_clock::now();
-    std::future<std::vector<Track>> scan = start_scan(music_dir, scan_options, progress);
+    // Read by the scan's thread, written before its result is ready and read only after it is taken.
+    std::vector<Playlist> playlists;
+    const bool with_playlists = cfg.boolean("library.playlists");
+    std::future<std::vector<Track>> scan
+        = start_scan(music_dir, scan_options, progress, with_playlists ? &playlists : nullptr);
     platform_start();
     set_arrow_key_repeat(key_repeat);
     set_touch_input(touch == Touch::On);
@@ -311,6 +329,7 @@ int run_player()
             const BrowseSettings browse = browse_settings(config());
             MusicScreens factory(
                 fonts, palette, window.surface(), session, player_settings(config()), touch, browse);
+            factory.show_playlists(with_playlists);
             auto menu = factory.make_menu();
             std::vector<InputEvent> held;
             bool scanned = false;
@@ -323,6 +342,12 @@ int run_player()
             if (scanned) {
                 stage = StartupStage::Scan;
                 std::vector<Track> all_tracks = scan.get();
+                if (with_playlists) {
+                    for (const Playlist& list : playlists)
+                        for (const std::string& line : list.messages)
+                            print_line(line);
+                    factory.set_playlists(&playlists);
+                }
                 stage = StartupStage::Running;
                 run_music_screens(window, factory, session, palette, std::move(menu), std::move(all_tracks),
                     std::move(held), blank_after_ms, browse.history ? History::On : History::Off);

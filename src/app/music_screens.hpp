@@ -8,6 +8,7 @@
 #include <future>
 #include <memory>
 #include <system_error>
+#include <vector>
 
 namespace orro {
 
@@ -29,7 +30,7 @@ public:
 
     std::unique_ptr<Screen> make_menu() override
     {
-        return std::make_unique<MainMenu>(fonts_, palette_, window_, touch_);
+        return std::make_unique<MainMenu>(fonts_, palette_, window_, touch_, with_playlists_);
     }
     std::unique_ptr<Screen> make_songs(const TrackList& tracks) override
     {
@@ -59,6 +60,19 @@ public:
         albums_ahead_ = ahead([this, tracks] { return make_album_screen(tracks); });
         artists_ahead_ = ahead([this, tracks] { return make_artist_screen(tracks); });
         ahead_tracks_ = tracks.size();
+    }
+    // Whether the menu has its "Playlists" entry (`library.playlists`): known before the scan.
+    void show_playlists(bool on) { with_playlists_ = on; }
+    // The playlists that the playlist screen shows (they outlive the factory's screens); none: no screen.
+    void set_playlists(const std::vector<Playlist>* playlists) { playlists_ = playlists; }
+    std::unique_ptr<Screen> make_playlists() override
+    {
+        if (!playlists_)
+            return nullptr;
+        auto lists = std::make_unique<PlaylistSelector>(*playlists_, fonts_, palette_, window_,
+            area(GroupSelector::DEFAULT_AREA), GroupSelector::DEFAULT_LINE_HEIGHT, touch_);
+        lists->list.jumps = browse_.jump;
+        return lists;
     }
     std::unique_ptr<Screen> make_player(const TrackList& tracks, std::size_t index) override
     {
@@ -111,6 +125,8 @@ private:
     PlayerSettings player_;
     Touch touch_;
     BrowseSettings browse_;
+    const std::vector<Playlist>* playlists_ = nullptr;
+    bool with_playlists_ = false;
     Ahead albums_ahead_;
     Ahead artists_ahead_;
     std::size_t ahead_tracks_ = 0;

@@ -43,6 +43,8 @@ std::vector<KeySpec> make_table()
         { "library.formats", KeyForm::Choices, "list of texts, formats", 0, 0,
             { { R::MusicScreens, D::of_choices("mp3") }, { R::Scan, D::of_choices("mp3") } },
             { "mp3", "flac", "ogg", "opus", "m4a" } },
+        { "library.playlists", KeyForm::Boolean, "`true` or `false`", 0, 0,
+            { { R::MusicScreens, D::of_bool(false) }, { R::Scan, D::of_bool(false) } } },
         integer_key("screen.width", 1, MAX_WINDOW_SIDE,
             { { R::MusicScreens, D::of(480) }, { R::Gallery, D::of(480) }, { R::MessageBox, D::of(480) },
                 { R::TabPages, D::of(480), FALLS_BACK }, { R::WarningBanner, D::required() } }),

@@ -10,6 +10,7 @@
 #include <numeric>
 #include <stdexcept>
 #include <string_view>
+#include <utility>
 
 namespace orro {
 
@@ -109,6 +110,13 @@ TrackGroups group_tracks(const TrackList& tracks, const Grouping& grouping)
 
 GroupSelector::GroupSelector(const Grouping& grouping, const TrackList& tracks, const FontSet& fonts,
     const Palette& colors, DrawSurface& screen_, Rect area, int line_height_, Touch touch)
+    : GroupSelector(
+        grouping, group_tracks(tracks, grouping), fonts, colors, screen_, area, line_height_, touch)
+{
+}
+
+GroupSelector::GroupSelector(const Grouping& grouping, TrackGroups groups_, const FontSet& fonts,
+    const Palette& colors, DrawSurface& screen_, Rect area, int line_height_, Touch touch)
     : screen(screen_)
     , font(fonts.item)
     , text_color(colors.text_dark)
@@ -116,7 +124,7 @@ GroupSelector::GroupSelector(const Grouping& grouping, const TrackList& tracks, 
     , bg_color(colors.list_background)
     , rect(area)
     , line_height(std::max(line_height_, 1))
-    , groups(group_tracks(tracks, grouping))
+    , groups(std::move(groups_))
     , names(groups.names())
     , list(ListItems(names.size(), [this](std::size_t i) -> std::string_view { return groups.name(i); }),
           rect, font, line_height, text_color, bg_color, sel_color,

@@ -104,6 +104,9 @@ public:
 
     GroupSelector(const Grouping& grouping, const TrackList& tracks, const FontSet& fonts,
         const Palette& colors, DrawSurface& screen, Rect area, int line_height, Touch touch = Touch::Off);
+    // Over groups made elsewhere (their names sorted), answered as `grouping` says.
+    GroupSelector(const Grouping& grouping, TrackGroups groups, const FontSet& fonts, const Palette& colors,
+        DrawSurface& screen, Rect area, int line_height, Touch touch = Touch::Off);
     GroupSelector(const GroupSelector&) = delete;
     GroupSelector& operator=(const GroupSelector&) = delete;
 

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 namespace orro {
 
@@ -13,10 +14,13 @@ class MainMenu final : public Screen, public MenuOptions {
 public:
     // The entries' labels, in the order of Option.
     static inline const std::array<std::string, 4> OPTIONS { "Songs", "Albums", "Artists", "Now Playing" };
+    // The entry after "Artists" when the menu is built with it (`library.playlists`).
+    static inline const std::string PLAYLISTS_LABEL = "Playlists";
     static constexpr int LINE_HEIGHT = 40;
     static constexpr Color BACKGROUND { 255, 255, 255 };
 
-    MainMenu(const FontSet& fonts, const Palette& colors, DrawSurface& screen, Touch touch = Touch::Off);
+    MainMenu(const FontSet& fonts, const Palette& colors, DrawSurface& screen, Touch touch = Touch::Off,
+        bool with_playlists = false);
     MainMenu(const MainMenu&) = delete;
     MainMenu& operator=(const MainMenu&) = delete;
 
@@ -33,6 +37,8 @@ public:
     Color C_TEXT; // the palette's text colour for white
     Color C_ACCENT;
     ScrollableList list;
+    // The option of each row, in the order shown.
+    std::vector<Option> entries;
 };
 
 } // namespace orro

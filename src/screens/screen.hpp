@@ -51,7 +51,7 @@ BrowseSettings browse_settings(const ConfigDict& cfg);
 // The main menu's entries in their order, here so that the menu's answer can name one; MainMenu takes them
 // over (MainMenu::SONGS) with their labels (MainMenu::OPTIONS).
 struct MenuOptions {
-    enum Option : std::size_t { SONGS, ALBUMS, ARTISTS, NOW_PLAYING };
+    enum Option : std::size_t { SONGS, ALBUMS, ARTISTS, NOW_PLAYING, PLAYLISTS };
 };
 
 // A screen's answer to one event.
@@ -75,10 +75,14 @@ struct SelectArtist {
     TrackList tracks;
     bool operator==(const SelectArtist&) const = default;
 };
+struct SelectPlaylist {
+    TrackList tracks;
+    bool operator==(const SelectPlaylist&) const = default;
+};
 } // namespace result
 
 using ScreenResult = std::variant<std::monostate, result::Back, result::MenuEntry, result::PlaySong,
-    result::SelectAlbum, result::SelectArtist>;
+    result::SelectAlbum, result::SelectArtist, result::SelectPlaylist>;
 
 // The screen protocol: every screen takes events, advances once a frame and draws the whole screen on the
 // window it was given. Screens never present the frame themselves.
@@ -108,6 +112,8 @@ public:
     virtual std::unique_ptr<Screen> make_albums(const TrackList& tracks) = 0;
     virtual std::unique_ptr<Screen> make_artists(const TrackList& tracks) = 0;
     virtual std::unique_ptr<Screen> make_player(const TrackList& tracks, std::size_t index) = 0;
+    // The playlist screen, when the library has its playlists listed (`library.playlists`); else none.
+    virtual std::unique_ptr<Screen> make_playlists() { return nullptr; }
 };
 
 } // namespace orro

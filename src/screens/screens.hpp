@@ -12,4 +12,5 @@
 #include "screens/artist_selector.hpp"
 #include "screens/menu.hpp"
 #include "screens/player.hpp"
+#include "screens/playlist_selector.hpp"
 #include "screens/song_selector.hpp"

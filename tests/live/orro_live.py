@@ -332,10 +332,13 @@ def write_config(folder, text):
 
 def default_config_text(**overrides):
     """The shipped orro.yaml with top-level keys replaced, each with its whole block (values as YAML text; None
-    leaves the block out). The `browse` block is left out unless a test gives one: the screens then behave as
-    without those keys, which is what most tests check."""
+    leaves the block out). The `browse` block is left out unless a test gives one, and so is the `library`
+    block's `playlists` line unless a test gives that block: the screens then behave as without those keys
+    (the menu has its four entries), which is what most tests check."""
     overrides.setdefault("browse", None)
     lines = (source_dir() / "orro.yaml").read_text().splitlines()
+    if "library" not in overrides:
+        lines = [line for line in lines if line.strip() != "playlists: true"]
     out = []
     skipping = False
     for line in lines:

@@ -29,6 +29,8 @@ void PrintTo(const ScreenResult& answer, std::ostream* os)
     else if (const auto* entry = std::get_if<result::MenuEntry>(&answer)) {
         if (entry->option < MainMenu::OPTIONS.size())
             *os << '"' << MainMenu::OPTIONS[entry->option] << '"';
+        else if (entry->option == MenuOptions::PLAYLISTS)
+            *os << '"' << MainMenu::PLAYLISTS_LABEL << '"';
         else
             *os << "MENU_ENTRY " << static_cast<std::size_t>(entry->option);
     } else if (const auto* play = std::get_if<result::PlaySong>(&answer))
@@ -39,6 +41,9 @@ void PrintTo(const ScreenResult& answer, std::ostream* os)
     } else if (const auto* artist = std::get_if<result::SelectArtist>(&answer)) {
         *os << "SELECT_ARTIST";
         print_tracks(artist->tracks, os);
+    } else if (const auto* playlist = std::get_if<result::SelectPlaylist>(&answer)) {
+        *os << "SELECT_PLAYLIST";
+        print_tracks(playlist->tracks, os);
     }
 }
 

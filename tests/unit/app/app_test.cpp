@@ -107,6 +107,7 @@ public:
     {
         return make("menu",
             { { Key::Enter, result::MenuEntry { MainMenu::SONGS } },
+                { Key::Home, result::MenuEntry { MainMenu::PLAYLISTS } },
                 { Key::Up, result::MenuEntry { MainMenu::ALBUMS } },
                 { Key::Down, result::MenuEntry { MainMenu::ARTISTS } },
                 { Key::Right, result::MenuEntry { MainMenu::NOW_PLAYING } }, { Key::Left, result::Back {} },
@@ -136,6 +137,16 @@ public:
         return make("player(" + names(tracks) + " " + std::to_string(index) + ")",
             { { Key::Space, result::Back {} }, { Key::Enter, result::PlaySong { 0 } } });
     }
+    // The playlist screen, when asked for: Enter answers its first playlist (the tracks 3 and 0).
+    std::unique_ptr<Screen> make_playlists() override
+    {
+        if (!playlists)
+            return nullptr;
+        return make("playlists",
+            { { Key::Enter, result::SelectPlaylist { { &lib_.tracks[3], &lib_.tracks[0] } } },
+                { Key::Space, result::Back {} } });
+    }
+    bool playlists = false;
 
 private:
     std::unique_ptr<Screen> make(const std::string& what, std::map<Key, ScreenResult> answers)
@@ -428,6 +439,41 @@ TEST_F(HistoryTest, ManyStepsKeepTheHistoryAndTheScreensBounded)
         ASSERT_LE(made - dropped, 4 + 6) << "at step " << step;
     }
     EXPECT_EQ(deepest, App::MAX_HISTORY) << "the walk went as deep as the screens go";
+}
+
+TEST(AppPlaylists, APlaylistOpensItsSongsInItsOrderAndBackLeadsToThePlaylists)
+{
+    for (const History history : { History::Off, History::On }) {
+        SCOPED_TRACE(history == History::On ? "with the history" : "without");
+        std::vector<std::string> log;
+        Library lib;
+        FakeScreens factory { log, lib };
+        factory.playlists = true;
+        App app { factory, factory.make_menu(), lib.all(), nullptr, history };
+        EXPECT_EQ(log.back(), "made playlists#5");
+        app.handle_event(key(Key::Home));
+        EXPECT_EQ(app.state(), AppState::PLAYLISTS);
+        app.handle_event(key(Key::Enter));
+        EXPECT_EQ(app.state(), AppState::SONGS);
+        EXPECT_EQ(names(app.song_list_tracks()), "da");
+        app.handle_event(key(Key::Enter)); // the song list's PLAY_SONG 1
+        EXPECT_EQ(log.back(), "made player(da 1)#7");
+        app.handle_event(key(Key::Escape));
+        EXPECT_EQ(app.state(), history == History::On ? AppState::SONGS : AppState::MENU);
+        app.handle_event(key(Key::Escape));
+        EXPECT_EQ(app.state(), history == History::On ? AppState::PLAYLISTS : AppState::MENU);
+    }
+}
+
+TEST(AppPlaylists, WithoutThemTheEntryLeadsNowhere)
+{
+    std::vector<std::string> log;
+    Library lib;
+    FakeScreens factory { log, lib };
+    App app { factory, factory.make_menu(), lib.all() };
+    app.handle_event(key(Key::Home));
+    EXPECT_EQ(app.state(), AppState::MENU);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "made playlists#5"), 0);
 }
 
 } // namespace

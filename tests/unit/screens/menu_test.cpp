@@ -81,6 +81,24 @@ TEST(MenuAnswers, KeysAndPressesAnswerOnlyOnEnter)
     }
 }
 
+TEST(MenuAnswers, WithPlaylistsTheirEntryStandsAfterArtists)
+{
+    DrawSurface window(480, 320);
+    MainMenu menu(test::default_fonts(), test::default_palette(), window, Touch::Off, true);
+    EXPECT_EQ(menu.list.items,
+        (std::vector<std::string> { "Songs", "Albums", "Artists", "Playlists", "Now Playing" }));
+    EXPECT_EQ(menu.list.rect, (Rect { 5, 5, 470, 200 }));
+    EXPECT_EQ(menu.list.max_offset, 0);
+    const std::vector<ScreenResult> answers { entry(MainMenu::SONGS), entry(MainMenu::ALBUMS),
+        entry(MainMenu::ARTISTS), entry(MainMenu::PLAYLISTS), entry(MainMenu::NOW_PLAYING),
+        entry(MainMenu::NOW_PLAYING) };
+    for (std::size_t i = 0; i < answers.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(menu.handle_event(key(Key::Enter)), answers[i]);
+        menu.handle_event(key(Key::Down));
+    }
+}
+
 TEST_F(MenuTest, UpdateSetsTheHoverFromThePointer)
 {
     {

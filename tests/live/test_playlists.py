@@ -1,0 +1,42 @@
+"""Playlists, live: the real `orro` under Xvfb with `library.playlists` on and SDL's disk audio driver. A
+playlist names the library's two tone tracks in the other order, beside entries that are no tracks of it: the
+menu's "Playlists" leads to it, and its first entry is the one heard."""
+
+import tempfile
+from pathlib import Path
+
+from orro_live import Program, Xvfb, build_dir, default_config_text, run_tests, write_config
+from test_player import TONES, Sound, expect_tone, make_tone_mp3
+
+
+def test_a_playlists_entries_play_in_its_order_and_outside_entries_are_passed_over():
+    workdir = Path(tempfile.mkdtemp(prefix="orro-live-playlists-"))
+    music = workdir / "music"
+    music.mkdir()
+    for i, freq in enumerate(TONES[:2]):
+        make_tone_mp3(music / f"{i + 1:02d} tone {int(freq)}.mp3", seconds=40.0, freq=freq,
+                      title=f"Tone {int(freq)}", album="Test Tones")
+    (workdir / "outside.mp3").write_bytes((music / "01 tone 440.mp3").read_bytes())
+    (music / "Mix.m3u").write_text("#EXTM3U\n#EXTINF:40,Tone 660\n02 tone 660.mp3\n../outside.mp3\n"
+                                   "/etc/passwd\n01 tone 440.mp3\n")
+    cfg = workdir / "config"
+    write_config(cfg, default_config_text(music_dir=str(music), library="{playlists: true}"))
+    raw = workdir / "out.raw"
+    env = {"XDG_CONFIG_HOME": cfg, "SDL_AUDIODRIVER": "disk", "SDL_DISKAUDIOFILE": raw}
+    with Xvfb() as x:
+        p = Program(x, [build_dir() / "orro"], env=env, workdir=workdir)
+        with p:
+            p.wait_window("Orro Music Player")
+            sound = Sound(raw)
+            # "Playlists" after "Artists", then the one playlist, then its first song.
+            p.key("Down", "Down", "Down", "Return", "Return", "Return", pause=0)
+            expect_tone(sound, TONES[1], "the playlist's first entry")
+            p.key("Right", pause=0)
+            expect_tone(sound, TONES[0], "its next track, past the entries that are no tracks")
+            out = p.stdout()
+            assert "Playlist Mix: passed over" in out and "outside.mp3" in out and "/etc/passwd" in out, out
+            assert p.proc.poll() is None
+
+
+if __name__ == "__main__":
+    run_tests(globals())
