@@ -10,6 +10,7 @@ A test file whose tools are missing exits with status 77 (SKIP), which ctest sho
 ORRO_REQUIRE_LIVE=1 in the environment (CI) it fails instead."""
 
 import argparse
+import atexit
 import os
 import shutil
 import signal
@@ -22,6 +23,30 @@ from pathlib import Path
 
 ARGS = None
 SKIP = 77
+
+
+KEEP_TEMP = False  # set by run_tests after a failure
+
+
+def _private_temp_root():
+    """Every temporary folder of one test file, its own and those of the programs it starts (TMPDIR), lies in one
+    folder that is removed when the file ends: the suite leaves nothing in /tmp. After a failed test the folder
+    stays, with the screenshots and outputs that the failure names."""
+    root = tempfile.mkdtemp(prefix="orro-live-run-")
+    tempfile.tempdir = root
+    os.environ["TMPDIR"] = root
+
+    def remove():
+        if KEEP_TEMP:
+            print(f"kept for the failures: {root}", flush=True)
+        else:
+            shutil.rmtree(root, ignore_errors=True)
+
+    atexit.register(remove)
+    return Path(root)
+
+
+TEMP_ROOT = _private_temp_root()
 DEADLINE = 60.0  # generous: on a loaded machine a window has taken over 20 s to appear
 
 
@@ -387,4 +412,6 @@ def run_tests(namespace):
             print(f"FAIL {name} ({time.time() - start:.1f} s)", flush=True)
             traceback.print_exc()
     print(f"{passed} passed, {failed} failed")
+    global KEEP_TEMP
+    KEEP_TEMP = failed > 0
     sys.exit(1 if failed or not tests else 0)
