@@ -14,6 +14,7 @@
 #include "config/config.hpp"
 #include "config/config_keys.hpp"
 #include "library/music_scan.hpp"
+#include "screens/collection_keys.hpp"
 #include "screens/scan_progress.hpp"
 #include "screens/screens.hpp"
 
@@ -297,8 +298,8 @@ int run_player()
     const auto blank_after_ms = static_cast<std::uint64_t>(cfg.integer("display.blank_after")) * 1000U;
 
     const std::string music_dir = cfg.text("music_dir");
-    ScanOptions scan_options;
-    scan_options.formats = formats_named(cfg.choices("library.formats"));
+    CollectionSettings collection = collection_settings(config(), Reader::MusicScreens);
+    collection.scan.formats = formats_named(cfg.choices("library.formats"));
 
     // The scan reads the music folder while the window opens and the fonts load. Its result, or its failure,
     // is taken where the scan stands in the start-up order, after the menu is built: a window or font failure
@@ -310,7 +311,7 @@ int run_player()
     std::vector<Playlist> playlists;
     const bool with_playlists = cfg.boolean("library.playlists");
     std::future<std::vector<Track>> scan
-        = start_scan(music_dir, scan_options, progress, with_playlists ? &playlists : nullptr);
+        = start_scan(music_dir, collection.scan, progress, with_playlists ? &playlists : nullptr);
     platform_start();
     set_arrow_key_repeat(key_repeat);
     set_touch_input(touch == Touch::On);
@@ -327,8 +328,8 @@ int run_player()
             // What plays, owned beside the loop's state table; the player screens are its views.
             PlaySession session(playback());
             const BrowseSettings browse = browse_settings(config());
-            MusicScreens factory(
-                fonts, palette, window.surface(), session, player_settings(config()), touch, browse);
+            MusicScreens factory(fonts, palette, window.surface(), session, player_settings(config()), touch,
+                browse, collection.rules);
             factory.show_playlists(with_playlists);
             auto menu = factory.make_menu();
             std::vector<InputEvent> held;

@@ -17,7 +17,8 @@ class MusicScreens final : public ScreenFactory {
 public:
     // The players it makes are views of `session`.
     MusicScreens(const FontSet& fonts, const Palette& palette, DrawSurface& window, PlaySession& session,
-        const PlayerSettings& player, Touch touch, const BrowseSettings& browse)
+        const PlayerSettings& player, Touch touch, const BrowseSettings& browse,
+        const CollectionRules& collection = {})
         : fonts_(fonts)
         , palette_(palette)
         , window_(window)
@@ -25,6 +26,7 @@ public:
         , player_(player)
         , touch_(touch)
         , browse_(browse)
+        , collection_(collection)
     {
     }
 
@@ -89,14 +91,14 @@ private:
     std::unique_ptr<Screen> make_album_screen(const TrackList& tracks) const
     {
         auto albums = std::make_unique<AlbumSelector>(tracks, fonts_, palette_, window_,
-            area(GroupSelector::DEFAULT_AREA), GroupSelector::DEFAULT_LINE_HEIGHT, touch_);
+            area(GroupSelector::DEFAULT_AREA), GroupSelector::DEFAULT_LINE_HEIGHT, touch_, collection_);
         albums->list.jumps = browse_.jump;
         return albums;
     }
     std::unique_ptr<Screen> make_artist_screen(const TrackList& tracks) const
     {
         auto artists = std::make_unique<ArtistSelector>(tracks, fonts_, palette_, window_,
-            area(GroupSelector::DEFAULT_AREA), GroupSelector::DEFAULT_LINE_HEIGHT, touch_);
+            area(GroupSelector::DEFAULT_AREA), GroupSelector::DEFAULT_LINE_HEIGHT, touch_, collection_);
         artists->list.jumps = browse_.jump;
         return artists;
     }
@@ -127,6 +129,7 @@ private:
     BrowseSettings browse_;
     const std::vector<Playlist>* playlists_ = nullptr;
     bool with_playlists_ = false;
+    CollectionRules collection_;
     Ahead albums_ahead_;
     Ahead artists_ahead_;
     std::size_t ahead_tracks_ = 0;

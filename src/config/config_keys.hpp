@@ -28,6 +28,7 @@ enum class KeyForm {
     Boolean,
     Section, // a mapping of further keys
     Choices, // a list of texts, each one of the key's choices (each at most once)
+    Choice, // one of the texts in `choices`
 };
 
 // The parts of the programs that read keys; each carries its own defaults.
@@ -91,7 +92,7 @@ struct KeySpec {
     std::int64_t min = 0; // integers only
     std::int64_t max = 0;
     std::vector<KeyRead> reads;
-    std::vector<std::string_view> choices = {}; // Choices only, in the README's order
+    std::vector<std::string_view> choices = {}; // Choices and Choice only, in the README's order
 };
 
 // Every key, in the README's order.

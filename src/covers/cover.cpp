@@ -1,6 +1,7 @@
 #include "covers/cover.hpp"
 
 #include "gfx/picture_load.hpp"
+#include "library/collection.hpp"
 #include "library/tag_reader.hpp"
 
 #include <chrono>
@@ -9,36 +10,60 @@
 
 namespace orro {
 
-TrackCover read_track_cover(const std::string& path)
+namespace {
+
+// Decodes the bytes into the cover's picture; a picture that a limit refuses leaves none.
+void decode_into(TrackCover& cover, std::span<const std::uint8_t> bytes)
+{
+    try {
+        DrawSurface picture = decode_cover(bytes);
+        const auto own = image_size(bytes);
+        cover.picture_size
+            = own ? Point { static_cast<int>(own->width), static_cast<int>(own->height) } : picture.size();
+        cover.picture = std::move(picture);
+    } catch (const ImageRefused&) {
+    }
+}
+
+} // namespace
+
+TrackCover read_track_cover(const std::string& path, bool folder_cover)
 {
     TrackCover cover;
     // Tags and pictures are outside data: whatever goes wrong, the track shows without what was not read.
+    bool embedded = false;
     try {
         CoverAndArtist tag = read_cover_and_artist(path);
-        if (!tag.has_tag)
+        if (!tag.has_tag && !folder_cover)
             return cover;
         if (tag.picture) {
-            const std::span<const std::uint8_t> bytes(*tag.picture);
-            try {
-                DrawSurface picture = decode_cover(bytes);
-                const auto own = image_size(bytes);
-                cover.picture_size = own
-                    ? Point { static_cast<int>(own->width), static_cast<int>(own->height) }
-                    : picture.size();
-                cover.picture = std::move(picture);
-            } catch (const ImageRefused&) {
-            }
+            embedded = true;
+            decode_into(cover, *tag.picture);
         }
         if (tag.artist)
             cover.artist = std::move(*tag.artist); // cut to MAX_TEXT_CHARS by the reader
     } catch (...) {
+        if (embedded || !folder_cover)
+            return cover;
+    }
+    if (embedded || !folder_cover)
+        return cover;
+    try {
+        const std::optional<std::string> file = find_folder_cover(path);
+        if (!file)
+            return cover;
+        cover.picture_file = file;
+        if (const auto bytes = read_folder_cover(*file))
+            decode_into(cover, *bytes);
+    } catch (...) {
+        // A broken cover file: no picture, the grey square.
     }
     return cover;
 }
 
-ShownCover load_shown_cover(const std::string& path)
+ShownCover load_shown_cover(const std::string& path, bool folder_cover)
 {
-    ShownCover shown { read_track_cover(path), std::nullopt, {} };
+    ShownCover shown { read_track_cover(path, folder_cover), std::nullopt, {} };
     if (shown.cover.picture) {
         try {
             shown.rounded = make_rounded_cover(*shown.cover.picture);
@@ -52,7 +77,7 @@ ShownCover load_shown_cover(const std::string& path)
 CoverJob::CoverJob(std::string path, const CoverReader& read)
     : path_(std::move(path))
 {
-    CoverReader reader = read ? read : CoverReader(load_shown_cover);
+    CoverReader reader = read ? read : CoverReader([](const std::string& p) { return load_shown_cover(p); });
     try {
         done_ = std::async(std::launch::async, reader, path_);
     } catch (const std::system_error&) {

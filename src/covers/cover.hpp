@@ -26,12 +26,15 @@ struct TrackCover {
     std::optional<DrawSurface> picture; // the first attached picture, decoded by decode_cover
     Point picture_size; // the picture's own size, as its header announces it (with a picture only)
     std::optional<std::string> artist; // the first value of the first lead-artist frame
+    std::optional<std::string> picture_file; // the cover file the picture came from, if it was one
 };
 
 // Reads the first attached picture, decodes it, then reads the first lead-artist value; never throws. Any
 // failure ends the reading where it happened, so a picture that cannot be decoded loses the artist too. A
 // picture that a limit refuses is not a broken one: there is no picture, and the artist is still read.
-TrackCover read_track_cover(const std::string& path);
+// With `folder_cover`, a track without a picture of its own takes the first cover file of its folder
+// (find_folder_cover), decoded the same way; one that cannot be decoded leaves no picture.
+TrackCover read_track_cover(const std::string& path, bool folder_cover = false);
 
 // Picture bytes decoded reduced to about the cover's size (at least COVER_SIZE on each side, at most about
 // twice; never enlarged). Raises ImageRefused when a limit stops it, GfxError for a broken picture.
@@ -47,8 +50,9 @@ struct ShownCover {
     std::optional<DrawSurface> rounded;
     std::string failure; // why rounding failed, when it did
 };
-// Reads the cover (read_track_cover) and rounds its picture; never throws.
-ShownCover load_shown_cover(const std::string& path);
+// Reads the cover (read_track_cover, with the folder's cover file when `folder_cover`) and rounds its
+// picture; never throws.
+ShownCover load_shown_cover(const std::string& path, bool folder_cover = false);
 
 using CoverReader = std::function<ShownCover(const std::string& path)>;
 

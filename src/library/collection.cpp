@@ -1,13 +1,16 @@
 #include "library/collection.hpp"
 
+#include "base/regular_file.hpp"
 #include "base/utf8.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <dirent.h>
 #include <memory>
 #include <numeric>
 #include <sys/stat.h>
 #include <tuple>
+#include <unistd.h>
 
 namespace orro {
 
@@ -131,6 +134,30 @@ std::optional<std::string> find_folder_cover(std::string_view track_path)
     if (best == NONE)
         return std::nullopt;
     return best_name;
+}
+
+std::optional<std::vector<std::uint8_t>> read_folder_cover(const std::string& path)
+{
+    try {
+        const OpenedFile file = open_regular_file(path);
+        if (file.failure != OpenedFile::Failure::None || file.size > MAX_FOLDER_COVER_BYTES)
+            return std::nullopt;
+        std::vector<std::uint8_t> bytes(static_cast<std::size_t>(file.size));
+        std::size_t done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n
+                = ::pread(file.fd.get(), bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            done += static_cast<std::size_t>(n);
+        }
+        bytes.resize(done); // a file that shrank meanwhile: what was there
+        return bytes;
+    } catch (const std::exception&) {
+        return std::nullopt; // no memory for it
+    }
 }
 
 } // namespace orro

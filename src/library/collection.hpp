@@ -6,6 +6,7 @@
 #include "library/track.hpp"
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,6 +14,15 @@
 #include <vector>
 
 namespace orro {
+
+// How the album and artist screens group and order a list, beyond the exact texts in list order.
+struct CollectionRules {
+    // An album's and an artist's songs in the order of their tags (see order_by_tags).
+    bool tag_order = false;
+    // An album is the pair (album artist, album) and the artist screen groups by album artist, names compared
+    // folded (fold_name) and sorted folded (sort_key).
+    bool by_album_artist = false;
+};
 
 // The album artist of a compilation without one of its own.
 inline constexpr std::string_view VARIOUS_ARTISTS = "Various Artists";
@@ -50,6 +60,13 @@ inline constexpr std::string_view FOLDER_COVER_NAMES[]
 // The most entries of a folder looked at for a cover file: a folder of a million entries is not read through
 // each time one of its tracks starts.
 inline constexpr std::size_t MAX_COVER_FOLDER_ENTRIES = 10'000;
+
+// The most bytes a cover file may hold: a larger one is passed over, as a picture over a limit is.
+inline constexpr std::uint64_t MAX_FOLDER_COVER_BYTES = 32ull << 20;
+
+// The bytes of a cover file; nullopt when it is not a regular file, cannot be read or holds more than
+// MAX_FOLDER_COVER_BYTES. Never throws for the file system; never waits on a FIFO.
+std::optional<std::vector<std::uint8_t>> read_folder_cover(const std::string& path);
 
 // The path of the first cover file (by FOLDER_COVER_NAMES) that is a regular file, or a link to one, in the
 // folder of the file at `track_path`; nullopt when there is none or the folder cannot be listed. Never

@@ -14,7 +14,8 @@ public:
     static const Grouping GROUPING;
 
     AlbumSelector(const TrackList& tracks, const FontSet& fonts, const Palette& colors, DrawSurface& screen,
-        Rect area = DEFAULT_AREA, int line_height = DEFAULT_LINE_HEIGHT, Touch touch = Touch::Off);
+        Rect area = DEFAULT_AREA, int line_height = DEFAULT_LINE_HEIGHT, Touch touch = Touch::Off,
+        const CollectionRules& rules = {});
 
     const TrackGroups& albums = groups;
     const std::vector<std::string_view>& album_names = names;

@@ -3,11 +3,12 @@
 namespace orro {
 
 const Grouping ArtistSelector::GROUPING { &Track::artist, "Unknown Artist",
-    [](TrackList tracks) -> ScreenResult { return result::SelectArtist { std::move(tracks) }; } };
+    [](TrackList tracks) -> ScreenResult { return result::SelectArtist { std::move(tracks) }; },
+    Grouping::Kind::Artist };
 
 ArtistSelector::ArtistSelector(const TrackList& tracks, const FontSet& fonts, const Palette& colors,
-    DrawSurface& window, Rect area, int row_height, Touch touch)
-    : GroupSelector(GROUPING, tracks, fonts, colors, window, area, row_height, touch)
+    DrawSurface& window, Rect area, int row_height, Touch touch, const CollectionRules& rules)
+    : GroupSelector(GROUPING, tracks, fonts, colors, window, area, row_height, touch, rules)
 {
 }
 

@@ -2,6 +2,7 @@
 // group with its number of tracks; choosing a row answers the group's tracks.
 #pragma once
 
+#include "library/collection.hpp"
 #include "library/track.hpp"
 #include "screens/screen.hpp"
 #include "ui_elements/back_control.hpp"
@@ -9,6 +10,7 @@
 #include "ui_elements/text_cache.hpp"
 
 #include <cstddef>
+#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,6 +35,18 @@ public:
         , starts_(std::move(starts))
     {
     }
+    // The same with names that the groups hold themselves (`names` may view the texts of `owned`, which keep
+    // their places when the groups are moved).
+    TrackGroups(std::vector<const Track*> members, std::vector<std::string_view> names,
+        std::vector<std::size_t> starts, std::deque<std::string> owned)
+        : members_(std::move(members))
+        , names_(std::move(names))
+        , starts_(std::move(starts))
+        , owned_(std::move(owned))
+    {
+    }
+    TrackGroups(TrackGroups&&) = default;
+    TrackGroups& operator=(TrackGroups&&) = default;
 
     std::size_t size() const { return names_.size(); }
     bool empty() const { return names_.empty(); }
@@ -42,8 +56,10 @@ public:
     std::size_t count(std::size_t group) const { return end_of(group) - starts_[group]; }
     // A list of the group's tracks, made when asked for.
     TrackList tracks(std::size_t group) const;
-    // The tracks of the group of that name; raises std::out_of_range when there is none.
+    // The tracks of the first group of that name; raises std::out_of_range when there is none.
     TrackList at(std::string_view name) const;
+    // Each group's tracks put in the order of their tags (order_by_tags).
+    void order_by_tags();
 
     // Walks the groups in name order as (name, tracks) pairs, each list made as it is reached.
     class const_iterator {
@@ -77,18 +93,33 @@ private:
     std::vector<const Track*> members_;
     std::vector<std::string_view> names_;
     std::vector<std::size_t> starts_;
+    std::deque<std::string> owned_; // names made for the rows (an album shown with its album artist)
 };
 
 // What one kind of group screen takes from a track, calls a group without a name, and answers.
 struct Grouping {
+    enum class Kind { Album, Artist };
     std::string_view (Track::*field)() const;
     std::string_view unknown_name; // a text that outlives every screen (a literal)
     ScreenResult (*answer)(TrackList tracks);
+    Kind kind;
 };
 
 // Each track, in list order, joins the group named by its field; an empty field gives the unknown name.
-// Names are compared as exact texts.
-TrackGroups group_tracks(const TrackList& tracks, const Grouping& grouping);
+// Names are compared as exact texts and sorted by code point. With the rules' grouping by album artist, an
+// album is the pair (album artist, album), an artist group is an album artist's, and names are compared and
+// sorted folded: see group_by_album_artist. With the rules' tag order, each group is then ordered by its
+// tags.
+TrackGroups group_tracks(
+    const TrackList& tracks, const Grouping& grouping, const CollectionRules& rules = {});
+
+// The grouping by album artist (grouping_album_artist gives a track's). Albums: one group per folded (album
+// artist, album) pair, named by its first track's album; where two groups would show one folded name, each
+// row shows "album (album artist)". Artists: one group per folded album artist, and a track whose own artist
+// folds to another name is also in that artist's group, so that a compilation's track artists find their
+// songs under their own names as well as under "Various Artists". Groups sorted by their folded names (then
+// by album artist), ties by code point; each group's tracks in list order.
+TrackGroups group_by_album_artist(const TrackList& tracks, const Grouping& grouping);
 
 class GroupSelector : public Screen {
 public:
@@ -103,7 +134,8 @@ public:
     static constexpr Color STRIP_LABEL { 255, 255, 255 };
 
     GroupSelector(const Grouping& grouping, const TrackList& tracks, const FontSet& fonts,
-        const Palette& colors, DrawSurface& screen, Rect area, int line_height, Touch touch = Touch::Off);
+        const Palette& colors, DrawSurface& screen, Rect area, int line_height, Touch touch = Touch::Off,
+        const CollectionRules& rules = {});
     // Over groups made elsewhere (their names sorted), answered as `grouping` says.
     GroupSelector(const Grouping& grouping, TrackGroups groups, const FontSet& fonts, const Palette& colors,
         DrawSurface& screen, Rect area, int line_height, Touch touch = Touch::Off);

@@ -51,7 +51,7 @@ PlayerSettings player_settings(const ConfigDict& dict)
 {
     const Settings cfg(dict, Reader::MusicScreens);
     return { cfg.integer("screen.height"), cfg.boolean("player.continue"),
-        cfg.boolean("player.background_covers"), {} };
+        cfg.boolean("player.background_covers"), {}, cfg.boolean("library.folder_cover") };
 }
 
 PlayerScreen::PlayerScreen(TrackList tracks_, std::size_t current_idx, const FontSet& fonts,
@@ -70,7 +70,10 @@ PlayerScreen::PlayerScreen(TrackList tracks_, std::size_t current_idx, const Fon
     , session_(session)
     , height_(settings.screen_height)
     , background_covers_(settings.background_covers)
-    , read_cover_(settings.read_cover ? settings.read_cover : CoverReader(load_shown_cover))
+    , read_cover_(settings.read_cover
+              ? settings.read_cover
+              : CoverReader([folder_cover = settings.folder_cover](
+                                const std::string& path) { return load_shown_cover(path, folder_cover); }))
 {
     assert(!tracks_.empty() && current_idx < tracks_.size());
     if (touch == Touch::On)

@@ -29,6 +29,7 @@ struct PlayerSettings {
     // track's ahead of its change.
     bool background_covers = false;
     CoverReader read_cover; // how a cover is read; empty: load_shown_cover
+    bool folder_cover = false; // `library.folder_cover`: a track without a picture takes its folder's
 };
 PlayerSettings player_settings(const ConfigDict& cfg);
 

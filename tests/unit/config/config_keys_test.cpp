@@ -117,6 +117,24 @@ TEST(KeyTable, ValuesOutOfRangeNameTheKeyAndTheRange)
     }
 }
 
+TEST(KeyTable, AChoiceTakesOneOfItsTexts)
+{
+    const ConfigDict empty;
+    EXPECT_EQ(Settings(empty, Reader::MusicScreens).text("library.order"), "files");
+    EXPECT_EQ(Settings(empty, Reader::Scan).text("library.grouping"), "album");
+    const ConfigDict tags = with_value({}, "library.order", "tags");
+    EXPECT_EQ(Settings(tags, Reader::MusicScreens).text("library.order"), "tags");
+    const ConfigDict wrong = with_value({}, "library.grouping", "Album_Artist");
+    EXPECT_EQ(error_of([&] { (void)Settings(wrong, Reader::Scan).text("library.grouping"); }),
+        "configuration key 'library.grouping' must be one of 'album' or 'album_artist', found "
+        "'Album_Artist'");
+    const ConfigDict number = with_value({}, "library.order", std::int64_t { 3 });
+    EXPECT_NE(error_of([&] {
+        (void)Settings(number, Reader::MusicScreens).text("library.order");
+    }).find("'library.order' must be a text"),
+        std::string::npos);
+}
+
 TEST(KeyTable, OutOfRangeValuesAreRaisedWhenTheKeyIsRead)
 {
     test::ensure_platform();
@@ -259,6 +277,15 @@ std::string range_cell(const KeySpec& key_spec)
         return "no NUL character";
     case KeyForm::Boolean:
         return "true or false";
+    case KeyForm::Choice: {
+        std::string cell;
+        for (std::size_t i = 0; i < key_spec.choices.size(); ++i)
+            cell += (i == 0                                    ? ""
+                            : i + 1 == key_spec.choices.size() ? " or "
+                                                               : ", ")
+                + ("`" + std::string(key_spec.choices[i]) + "`");
+        return cell;
+    }
     case KeyForm::Text:
     case KeyForm::Section:
         return "-";

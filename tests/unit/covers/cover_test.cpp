@@ -3,6 +3,7 @@
 #include "audio/playback.hpp"
 #include "covers/cover.hpp"
 #include "gfx/picture_load.hpp"
+#include "library/collection.hpp"
 #include "library/mp3_tags.hpp"
 #include "library/music_scan.hpp"
 #include "screens/player.hpp"
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <condition_variable>
+#include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
 #include <mutex>
@@ -159,6 +161,40 @@ TEST_F(CoverTest, OneReadGivesThePictureReducedItsOwnSizeAndTheArtist)
     EXPECT_EQ(player->art->size(), cover.picture->size());
     EXPECT_EQ(player->art->get_pixel(100, 100), (Color { 0, 90, 0, 255 }));
     EXPECT_EQ(player->artist, cover.artist);
+}
+
+// With library.folder_cover, a track without a picture takes its folder's cover file, decoded and rounded as
+// an embedded one; an embedded picture still wins, and a broken or oversized file leaves the grey square.
+TEST_F(CoverTest, AFolderCoverStandsInForAMissingPicture)
+{
+    const std::string bare = add_file("bare.mp3", fixtures::tagged_mp3("Song", "Someone", "Album"));
+    const std::string own
+        = add_file("own.mp3", fixtures::tagged_mp3("Song", "Someone", "Album", solid_png({ 0, 0, 200 })));
+    fixtures::write_file(dir / "Folder.PNG", solid_png({ 0, 200, 0 }, 300, 300));
+    fixtures::write_file(dir / "front.png", solid_png({ 200, 0, 0 }));
+
+    EXPECT_FALSE(read_track_cover(bare).picture) << "without the key, no folder cover";
+    const TrackCover taken = read_track_cover(bare, true);
+    ASSERT_TRUE(taken.picture);
+    EXPECT_EQ(taken.picture_file, (dir / "Folder.PNG").string()) << "folder.png comes before front.png";
+    EXPECT_EQ(taken.picture_size, (Point { 300, 300 }));
+    EXPECT_EQ(taken.artist, std::optional<std::string>("Someone"));
+    const DrawSurface rounded = make_rounded_cover(*taken.picture);
+    EXPECT_EQ(rounded.get_pixel(96, 96), (Color { 0, 200, 0, 255 }));
+    EXPECT_EQ(rounded.get_pixel(0, 0), CLEAR);
+    const TrackCover embedded = read_track_cover(own, true);
+    ASSERT_TRUE(embedded.picture);
+    EXPECT_EQ(embedded.picture->get_pixel(5, 5), (Color { 0, 0, 200, 255 }));
+    EXPECT_FALSE(embedded.picture_file);
+
+    // A broken cover.jpg comes first and is taken: no picture, the grey square.
+    fixtures::write_file(dir / "cover.jpg", fixtures::bytes_of("\xff\xd8 not a JPEG at all"));
+    const TrackCover broken = read_track_cover(bare, true);
+    EXPECT_EQ(broken.picture_file, (dir / "cover.jpg").string());
+    EXPECT_FALSE(broken.picture);
+    // One over the size bound is not read.
+    std::filesystem::resize_file(dir / "cover.jpg", MAX_FOLDER_COVER_BYTES + 1);
+    EXPECT_FALSE(read_track_cover(bare, true).picture);
 }
 
 // One length limit for the texts: the scan's records and the player's artist agree, cut on a character.

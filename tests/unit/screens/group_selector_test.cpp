@@ -157,6 +157,104 @@ TEST(GroupingTest, ManyGroupsAgreeWithAMapOfTexts)
     EXPECT_THROW(groups.at("Album 5000"), std::out_of_range);
 }
 
+// ---- Grouping by album artist, and the tag order ----------------------------------------------------------
+
+Track collection_track(std::string file, std::string album, std::string artist, std::string album_artist,
+    bool compilation = false, unsigned disc = 0, unsigned number = 0)
+{
+    return { "Title of " + file, std::move(file), 100.0, std::move(album), std::move(artist),
+        std::move(album_artist),
+        { static_cast<std::uint16_t>(number), static_cast<std::uint16_t>(disc), compilation } };
+}
+
+// Three artists' "Greatest Hits" (one of them spelled with other case and spaces), a compilation, albums
+// whose names sort with their accents folded.
+std::vector<Track> collection()
+{
+    return {
+        collection_track("01.mp3", "Greatest Hits", "Clara Vance", ""),
+        collection_track("02.mp3", "Greatest Hits", "Dvořák", ""),
+        collection_track("03.mp3", "greatest hits ", "clara vance ", ""),
+        collection_track("04.mp3", "Summer Mix", "Clara Vance", "", true),
+        collection_track("05.mp3", "Summer Mix", "Émile", "", true),
+        collection_track("06.mp3", "Greatest Hits", "Guest", "The Band"),
+        collection_track("07.mp3", "Électric", "Émile", ""),
+        collection_track("08.mp3", "Dvořák Live", "Dvořák", ""),
+        collection_track("09.mp3", "Electric", "Electric", ""),
+        collection_track("10.mp3", "", "", ""),
+    };
+}
+
+TEST_F(GroupTest, GroupingByAlbumArtistFoldsNamesAndTellsEqualAlbumsApart)
+{
+    const test::TrackStore tracks(collection());
+    const CollectionRules rules { false, true };
+    AlbumSelector albums(tracks.list(), fonts, palette, window, AREA, 40, Touch::Off, rules);
+    // Sorted folded (Dvořák, Electric, Électric, ...), ties by code point; the Greatest Hits by three album
+    // artists shown with them, "Clara Vance" and "clara vance " being one.
+    EXPECT_EQ(std::vector<std::string>(albums.album_names.begin(), albums.album_names.end()),
+        (std::vector<std::string> { "Dvořák Live", "Electric", "Électric", "Greatest Hits (Clara Vance)",
+            "Greatest Hits (Dvořák)", "Greatest Hits (The Band)", "Summer Mix", "Unknown Album" }));
+    EXPECT_EQ(files(albums.groups.tracks(3)), (std::vector<std::string> { "01.mp3", "03.mp3" }));
+    EXPECT_EQ(files(albums.groups.tracks(6)), (std::vector<std::string> { "04.mp3", "05.mp3" }))
+        << "a compilation is one album, under Various Artists";
+
+    // The artist screen: album artists, and every track artist whose songs lie under another album artist
+    // finds them under their own name too.
+    ArtistSelector artists(tracks.list(), fonts, palette, window, AREA, 40, Touch::Off, rules);
+    EXPECT_EQ(std::vector<std::string>(artists.artist_names.begin(), artists.artist_names.end()),
+        (std::vector<std::string> { "Clara Vance", "Dvořák", "Electric", "Émile", "Guest", "The Band",
+            "Unknown Artist", "Various Artists" }));
+    EXPECT_EQ(files(artists.artists.at("Clara Vance")),
+        (std::vector<std::string> { "01.mp3", "03.mp3", "04.mp3" }));
+    EXPECT_EQ(files(artists.artists.at("Émile")), (std::vector<std::string> { "05.mp3", "07.mp3" }));
+    EXPECT_EQ(
+        files(artists.artists.at("Various Artists")), (std::vector<std::string> { "04.mp3", "05.mp3" }));
+    EXPECT_EQ(files(artists.artists.at("Guest")), (std::vector<std::string> { "06.mp3" }));
+    EXPECT_EQ(files(artists.artists.at("The Band")), (std::vector<std::string> { "06.mp3" }));
+
+    // Without the rules, the Part's exact texts: one "Greatest Hits" of three artists, "greatest hits "
+    // apart.
+    AlbumSelector plain(tracks.list(), fonts, palette, window);
+    EXPECT_EQ(
+        files(plain.albums.at("Greatest Hits")), (std::vector<std::string> { "01.mp3", "02.mp3", "06.mp3" }));
+    EXPECT_EQ(files(plain.albums.at("greatest hits ")), (std::vector<std::string> { "03.mp3" }));
+    EXPECT_EQ(plain.album_names.back(), "Électric") << "by code point, after every ASCII name";
+}
+
+TEST_F(GroupTest, TwoRowsOfOneNameAnswerTheRowChosen)
+{
+    // "Hits" by X and by Z show their album artists; "Hits (X)" by Y then shows the same text as X's row.
+    const test::TrackStore tracks({ collection_track("1.mp3", "Hits", "X", ""),
+        collection_track("2.mp3", "Hits", "Z", ""), collection_track("3.mp3", "Hits (X)", "Y", "") });
+    AlbumSelector albums(tracks.list(), fonts, palette, window, AREA, 40, Touch::Off, { false, true });
+    ASSERT_EQ(std::vector<std::string>(albums.album_names.begin(), albums.album_names.end()),
+        (std::vector<std::string> { "Hits (X)", "Hits (Z)", "Hits (X)" }));
+    albums.handle_event(press_at(100, 16 + 2 * 40 + 3));
+    EXPECT_EQ(albums.selected_index, 2u);
+    EXPECT_EQ(albums.handle_event(key(Key::Enter)), ScreenResult { result::SelectAlbum { { &tracks[2] } } });
+    albums.handle_event(key(Key::Up));
+    albums.handle_event(key(Key::Up));
+    EXPECT_EQ(albums.handle_event(key(Key::Enter)), ScreenResult { result::SelectAlbum { { &tracks[0] } } });
+}
+
+TEST_F(GroupTest, TagOrderPlaysAnAlbumByDiscAndTrack)
+{
+    // A two-disc album whose files sort 1, 10, 2 and Disc 2 before Disc 1 by name, and one more album.
+    const test::TrackStore tracks({ collection_track("a/d2-01.mp3", "Double", "A", "", false, 2, 1),
+        collection_track("a/d1-10.mp3", "Double", "A", "", false, 1, 10),
+        collection_track("a/d1-02.mp3", "Double", "A", "", false, 1, 2),
+        collection_track("a/bonus.mp3", "Double", "A", ""),
+        collection_track("b/01.mp3", "Single", "A", "", false, 0, 1) });
+    AlbumSelector albums(tracks.list(), fonts, palette, window, AREA, 40, Touch::Off, { true, false });
+    EXPECT_EQ(files(albums.albums.at("Double")),
+        (std::vector<std::string> { "a/d1-02.mp3", "a/d1-10.mp3", "a/d2-01.mp3", "a/bonus.mp3" }));
+    ArtistSelector artists(tracks.list(), fonts, palette, window, AREA, 40, Touch::Off, { true, false });
+    EXPECT_EQ(files(artists.artists.at("A")),
+        (std::vector<std::string> { "a/d1-02.mp3", "a/d1-10.mp3", "a/d2-01.mp3", "a/bonus.mp3", "b/01.mp3" }))
+        << "an artist's albums one after the other, each in its order";
+}
+
 TEST_F(GroupTest, AnswersAndSelections)
 {
     const auto beta = files(AlbumSelector(store.list(), fonts, palette, window).albums.at("Beta"));
