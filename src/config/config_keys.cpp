@@ -224,6 +224,7 @@ std::string range_text(const KeySpec& key_spec)
         for (const std::string_view c : key_spec.choices)
             names += (names.empty() ? "" : ", ") + std::string(c);
         return "a list of texts from " + names;
+    }
     case KeyForm::Choice: {
         std::string text = "one of";
         for (std::size_t i = 0; i < key_spec.choices.size(); ++i)
@@ -234,157 +235,154 @@ std::string range_text(const KeySpec& key_spec)
         return text;
     }
     }
-        return "?";
-    }
+    return "?";
+}
 
-    const KeyRead& Settings::read_of(std::string_view path, KeyForm form, const KeySpec*& key_spec) const
-    {
-        key_spec = find_key(path);
-        const auto is_text = [](KeyForm f) {
-            return f == KeyForm::Text || f == KeyForm::Path || f == KeyForm::FontFamily
-                || f == KeyForm::Choice;
-        };
-        const bool form_fits
-            = key_spec != nullptr && (key_spec->form == form || (is_text(form) && is_text(key_spec->form)));
-        if (form_fits)
-            for (const KeyRead& read : key_spec->reads)
-                if (read.reader == reader_)
-                    return read;
-        throw std::logic_error("the key table lists no read of '" + std::string(path)
-            + "' in this form by the " + std::string(reader_label(reader_)));
-    }
+const KeyRead& Settings::read_of(std::string_view path, KeyForm form, const KeySpec*& key_spec) const
+{
+    key_spec = find_key(path);
+    const auto is_text = [](KeyForm f) {
+        return f == KeyForm::Text || f == KeyForm::Path || f == KeyForm::FontFamily || f == KeyForm::Choice;
+    };
+    const bool form_fits
+        = key_spec != nullptr && (key_spec->form == form || (is_text(form) && is_text(key_spec->form)));
+    if (form_fits)
+        for (const KeyRead& read : key_spec->reads)
+            if (read.reader == reader_)
+                return read;
+    throw std::logic_error("the key table lists no read of '" + std::string(path) + "' in this form by the "
+        + std::string(reader_label(reader_)));
+}
 
-    int Settings::integer(std::string_view path) const
-    {
-        const KeySpec* key_spec = nullptr;
-        const KeyRead& read = read_of(path, KeyForm::Integer, key_spec);
-        const std::int64_t v = read.def.kind == KeyDefault::Kind::Required
-            ? cfg_.require_int(path)
-            : cfg_.get_int(path, read.def.integer, read.empty);
-        if (v < key_spec->min || v > key_spec->max)
-            out_of_range(*key_spec, "the integer " + std::to_string(v));
-        return static_cast<int>(v);
-    }
+int Settings::integer(std::string_view path) const
+{
+    const KeySpec* key_spec = nullptr;
+    const KeyRead& read = read_of(path, KeyForm::Integer, key_spec);
+    const std::int64_t v = read.def.kind == KeyDefault::Kind::Required
+        ? cfg_.require_int(path)
+        : cfg_.get_int(path, read.def.integer, read.empty);
+    if (v < key_spec->min || v > key_spec->max)
+        out_of_range(*key_spec, "the integer " + std::to_string(v));
+    return static_cast<int>(v);
+}
 
-    Color Settings::colour(std::string_view path) const
-    {
-        const KeySpec* key_spec = nullptr;
-        const KeyRead& read = read_of(path, KeyForm::Colour, key_spec);
-        if (read.def.kind == KeyDefault::Kind::Given)
-            throw std::logic_error("the default of '" + std::string(path) + "' is given by its reader");
-        return read.def.kind == KeyDefault::Kind::Required
-            ? cfg_.require_color(path)
-            : cfg_.get_color(path, read.def.colour, read.empty);
-    }
+Color Settings::colour(std::string_view path) const
+{
+    const KeySpec* key_spec = nullptr;
+    const KeyRead& read = read_of(path, KeyForm::Colour, key_spec);
+    if (read.def.kind == KeyDefault::Kind::Given)
+        throw std::logic_error("the default of '" + std::string(path) + "' is given by its reader");
+    return read.def.kind == KeyDefault::Kind::Required ? cfg_.require_color(path)
+                                                       : cfg_.get_color(path, read.def.colour, read.empty);
+}
 
-    Color Settings::colour(std::string_view path, Color given) const
-    {
-        const KeySpec* key_spec = nullptr;
-        const KeyRead& read = read_of(path, KeyForm::Colour, key_spec);
-        if (read.def.kind != KeyDefault::Kind::Given)
-            throw std::logic_error("the default of '" + std::string(path) + "' comes from the key table");
-        return cfg_.get_color(path, given, read.empty);
-    }
+Color Settings::colour(std::string_view path, Color given) const
+{
+    const KeySpec* key_spec = nullptr;
+    const KeyRead& read = read_of(path, KeyForm::Colour, key_spec);
+    if (read.def.kind != KeyDefault::Kind::Given)
+        throw std::logic_error("the default of '" + std::string(path) + "' comes from the key table");
+    return cfg_.get_color(path, given, read.empty);
+}
 
-    std::string Settings::text(std::string_view path) const
-    {
-        const KeySpec* key_spec = nullptr;
-        const KeyRead& read = read_of(path, KeyForm::Text, key_spec);
-        std::string v = read.def.kind == KeyDefault::Kind::Required
-            ? cfg_.require_text(path)
-            : cfg_.get_text(path, std::string(read.def.text), read.empty);
-        // A path or family name goes to the system as a C string, which would end at a NUL: another file or
-        // folder than the one written would be used.
-        if ((key_spec->form == KeyForm::Path || key_spec->form == KeyForm::FontFamily)
-            && v.find('\0') != std::string::npos)
-            out_of_range(
-                *key_spec, "a text with a NUL character at byte " + std::to_string(v.find('\0') + 1));
-        if (key_spec->form == KeyForm::Choice
-            && std::find(key_spec->choices.begin(), key_spec->choices.end(), v) == key_spec->choices.end())
-            out_of_range(*key_spec, "'" + v.substr(0, 64) + "'");
-        return v;
-    }
+std::string Settings::text(std::string_view path) const
+{
+    const KeySpec* key_spec = nullptr;
+    const KeyRead& read = read_of(path, KeyForm::Text, key_spec);
+    std::string v = read.def.kind == KeyDefault::Kind::Required
+        ? cfg_.require_text(path)
+        : cfg_.get_text(path, std::string(read.def.text), read.empty);
+    // A path or family name goes to the system as a C string, which would end at a NUL: another file or
+    // folder than the one written would be used.
+    if ((key_spec->form == KeyForm::Path || key_spec->form == KeyForm::FontFamily)
+        && v.find('\0') != std::string::npos)
+        out_of_range(*key_spec, "a text with a NUL character at byte " + std::to_string(v.find('\0') + 1));
+    if (key_spec->form == KeyForm::Choice
+        && std::find(key_spec->choices.begin(), key_spec->choices.end(), v) == key_spec->choices.end())
+        out_of_range(*key_spec, "'" + v.substr(0, 64) + "'");
+    return v;
+}
 
-    bool Settings::boolean(std::string_view path) const
-    {
-        const KeySpec* key_spec = nullptr;
-        const KeyRead& read = read_of(path, KeyForm::Boolean, key_spec);
-        return read.def.kind == KeyDefault::Kind::Required
-            ? cfg_.require_bool(path)
-            : cfg_.get_bool(path, read.def.integer != 0, read.empty);
-    }
+bool Settings::boolean(std::string_view path) const
+{
+    const KeySpec* key_spec = nullptr;
+    const KeyRead& read = read_of(path, KeyForm::Boolean, key_spec);
+    return read.def.kind == KeyDefault::Kind::Required
+        ? cfg_.require_bool(path)
+        : cfg_.get_bool(path, read.def.integer != 0, read.empty);
+}
 
-    std::vector<std::string> Settings::choices(std::string_view path) const
-    {
-        const KeySpec* key_spec = nullptr;
-        const KeyRead& read = read_of(path, KeyForm::Choices, key_spec);
-        std::vector<std::string> out;
-        const ConfigValue v = cfg_.lookup(path);
-        if (v.is_null()) {
-            for (std::string_view rest = read.def.text; !rest.empty();) {
-                const std::size_t comma = rest.find(", ");
-                out.emplace_back(rest.substr(0, comma));
-                rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 2);
-            }
-            return out;
-        }
-        if (!v.is_sequence())
-            out_of_range(*key_spec, config_detail::describe(v));
-        const ConfigSequence& items = v.as_sequence();
-        for (std::size_t k = 0; k < items.size(); ++k) {
-            const ConfigValue& item = items[k];
-            const auto known = [&](std::string_view t) {
-                return std::find(key_spec->choices.begin(), key_spec->choices.end(), t)
-                    != key_spec->choices.end();
-            };
-            if (!item.is_text() || !known(item.as_text()))
-                out_of_range(*key_spec, config_detail::describe(item) + " as item " + std::to_string(k + 1));
-            if (std::find(out.begin(), out.end(), item.as_text()) == out.end())
-                out.push_back(item.as_text());
+std::vector<std::string> Settings::choices(std::string_view path) const
+{
+    const KeySpec* key_spec = nullptr;
+    const KeyRead& read = read_of(path, KeyForm::Choices, key_spec);
+    std::vector<std::string> out;
+    const ConfigValue v = cfg_.lookup(path);
+    if (v.is_null()) {
+        for (std::string_view rest = read.def.text; !rest.empty();) {
+            const std::size_t comma = rest.find(", ");
+            out.emplace_back(rest.substr(0, comma));
+            rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 2);
         }
         return out;
     }
+    if (!v.is_sequence())
+        out_of_range(*key_spec, config_detail::describe(v));
+    const ConfigSequence& items = v.as_sequence();
+    for (std::size_t k = 0; k < items.size(); ++k) {
+        const ConfigValue& item = items[k];
+        const auto known = [&](std::string_view t) {
+            return std::find(key_spec->choices.begin(), key_spec->choices.end(), t)
+                != key_spec->choices.end();
+        };
+        if (!item.is_text() || !known(item.as_text()))
+            out_of_range(*key_spec, config_detail::describe(item) + " as item " + std::to_string(k + 1));
+        if (std::find(out.begin(), out.end(), item.as_text()) == out.end())
+            out.push_back(item.as_text());
+    }
+    return out;
+}
 
-    void Settings::check(const KeySpec& key_spec) const
-    {
-        const KeySpec* found = nullptr;
-        const KeyRead& read = read_of(key_spec.path, key_spec.form, found);
-        switch (key_spec.form) {
-        case KeyForm::Integer:
-            (void)integer(key_spec.path);
-            break;
-        case KeyForm::Colour:
-            if (read.def.kind == KeyDefault::Kind::Given)
-                (void)colour(key_spec.path, Color {});
-            else
-                (void)colour(key_spec.path);
-            break;
-        case KeyForm::Text:
-        case KeyForm::Path:
-        case KeyForm::FontFamily:
-        case KeyForm::Choice:
-            (void)text(key_spec.path);
-            break;
-        case KeyForm::Boolean:
-            (void)boolean(key_spec.path);
-            break;
-        case KeyForm::Section:
-            // A section that is not a mapping gives each key under it its default: nothing to judge.
-            break;
-        case KeyForm::Choices:
-            (void)choices(key_spec.path);
-            break;
+void Settings::check(const KeySpec& key_spec) const
+{
+    const KeySpec* found = nullptr;
+    const KeyRead& read = read_of(key_spec.path, key_spec.form, found);
+    switch (key_spec.form) {
+    case KeyForm::Integer:
+        (void)integer(key_spec.path);
+        break;
+    case KeyForm::Colour:
+        if (read.def.kind == KeyDefault::Kind::Given)
+            (void)colour(key_spec.path, Color {});
+        else
+            (void)colour(key_spec.path);
+        break;
+    case KeyForm::Text:
+    case KeyForm::Path:
+    case KeyForm::FontFamily:
+    case KeyForm::Choice:
+        (void)text(key_spec.path);
+        break;
+    case KeyForm::Boolean:
+        (void)boolean(key_spec.path);
+        break;
+    case KeyForm::Section:
+        // A section that is not a mapping gives each key under it its default: nothing to judge.
+        break;
+    case KeyForm::Choices:
+        (void)choices(key_spec.path);
+        break;
+    }
+}
+
+void Settings::check_all() const
+{
+    for (const KeySpec& key_spec : config_keys()) {
+        for (const KeyRead& read : key_spec.reads) {
+            if (read.reader == reader_)
+                check(key_spec);
         }
     }
-
-    void Settings::check_all() const
-    {
-        for (const KeySpec& key_spec : config_keys()) {
-            for (const KeyRead& read : key_spec.reads) {
-                if (read.reader == reader_)
-                    check(key_spec);
-            }
-        }
-    }
+}
 
 } // namespace orro

@@ -372,9 +372,14 @@ ScannedTrack scan_entry(TextStore& store, std::string_view name, const std::stri
                 const char* album_artist = meta.album_artist && !meta.album_artist->empty()
                     ? names.intern(meta.album_artist->front())
                     : nullptr;
+                // A number beyond the record's range is no number, as parse_position has it.
+                const auto number = [](int n) {
+                    return static_cast<std::uint16_t>(
+                        n > 0 && n <= static_cast<int>(TrackNumbers::MAX_NUMBER) ? n : 0);
+                };
                 TrackNumbers numbers;
-                numbers.track = static_cast<std::uint16_t>(meta.track_number);
-                numbers.disc = static_cast<std::uint16_t>(meta.disc_number);
+                numbers.track = number(meta.track_number);
+                numbers.disc = number(meta.disc_number);
                 numbers.compilation = meta.compilation;
                 out.track = Track(
                     store, store.add({ name, title }), meta.length, album, artist, album_artist, numbers);

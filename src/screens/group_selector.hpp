@@ -98,7 +98,8 @@ private:
 
 // What one kind of group screen takes from a track, calls a group without a name, and answers.
 struct Grouping {
-    enum class Kind { Album, Artist };
+    // Albums and artists are regrouped by the collection's rules; other groups (playlists) never are.
+    enum class Kind { Album, Artist, Other };
     std::string_view (Track::*field)() const;
     std::string_view unknown_name; // a text that outlives every screen (a literal)
     ScreenResult (*answer)(TrackList tracks);

@@ -6,7 +6,8 @@
 namespace orro {
 
 const Grouping PlaylistSelector::GROUPING { &Track::title, "",
-    [](TrackList tracks) -> ScreenResult { return result::SelectPlaylist { std::move(tracks) }; } };
+    [](TrackList tracks) -> ScreenResult { return result::SelectPlaylist { std::move(tracks) }; },
+    Grouping::Kind::Other };
 
 TrackGroups playlist_groups(const std::vector<Playlist>& playlists)
 {
