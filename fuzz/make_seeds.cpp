@@ -19,15 +19,29 @@ int main(int argc, char** argv)
     }
     const fs::path source = argv[1];
     const fs::path out = argv[2];
-    for (const char* d : { "config", "mp3", "cover", "playback", "audio_tags", "decoders" })
+    int n = 0;
+    for (const char* d : { "config", "mp3", "cover", "playback", "audio_tags", "decoders", "text" })
         fs::create_directories(out / d);
+
+    // Titles for the text layout: each script, emoji, bidi controls, marks and joiners.
+    const char* titles[]
+        = { "Bohemian Rhapsody", "\u5343\u3068\u5343\u5C0B\u306E\u795E\u96A0\u3057", "\uBD04\uB0A0",
+              "\u0623\u063A\u0646\u064A\u0629 Song 2 (\u0661\u0662)", "\u05E9\u05DC\u05D5\u05DD [x]",
+              "\u0E40\u0E1E\u0E25\u0E07\u0E44\u0E17\u0E22", "\u0928\u092E\u0938\u094D\u0924\u0947",
+              "Party \U0001F389\U0001F468\u200D\U0001F469\u200D\U0001F467 \U0001F1EF\U0001F1F5 "
+              "\U0001F44D\U0001F3FD 1\uFE0F\u20E3",
+              "a\u202Eb\u2067c\u202Bd\u2069\u202C", "\u0301e\u0301\u200D\u200D\uFE0F",
+              "bad \xED\xA0\x80 \xFF bytes" };
+    n = 0;
+    for (const char* t : titles)
+        std::ofstream(out / "text" / ("title" + std::to_string(n++))) << t;
 
     fs::copy_file(source / "orro.yaml", out / "config" / "orro.yaml", fs::copy_options::overwrite_existing);
     const char* snippets[] = { "music_dir: ~/Music\n", "screen: {width: 480, height: 320}\n",
         "a: &x [1, 2, 3]\nb: *x\ncolors: {text: [1, 2, 3]}\n",
         "font:\n  paths:\n    semibold: ${HOME}/f.ttf\n",
         "\"quoted\": \"123\"\nplain: 0x1F\nreal: .inf\nnull_value: ~\n" };
-    int n = 0;
+    n = 0;
     for (const char* s : snippets)
         std::ofstream(out / "config" / ("snippet" + std::to_string(n++) + ".yaml")) << s;
 

@@ -21,11 +21,14 @@
             player writes through the disk audio driver), and 200 failed loads of a FLAC file named .mp3 (VmRSS);
   long-titles  idle CPU and memory of the song list showing a page of 1,024-character CJK titles, beside a page
             of short titles, in RUNS rounds of SECONDS;
+  mixed-titles  idle CPU and memory of the song list showing a page of titles in mixed scripts (laid out with
+            fallback fonts), beside a page of Latin titles and a page of hostile titles (1,024 ZWJs, lone marks,
+            bidi controls without their ends, 1,024 distinct CJK characters, 1,024 emoji), in RUNS rounds;
   blank     CPU while the player plays with its screen drawn and with it blank (display.blank_after), beside
             the bare SDL loop (not in the default set).
 
 Usage: scripts/bench_process.py [--build-dir build] [--libraries DIR] [--seconds 20] [--runs 5]
-                                [--orro PROGRAM] [startup|cpu|memory|long-texts|boundary|long-titles|blank ...]
+                                [--orro PROGRAM] [startup|cpu|memory|long-texts|boundary|long-titles|mixed-titles|blank ...]
 The libraries are the scan benchmark's (made by bench/scan_bench on first use under the folder that
 ORRO_BENCH_LIBRARIES names, default /tmp/orro-bench-libraries; about 3.3 GB). --orro times another build of the
 program (an older one, for a before-and-after). Xvfb's own CPU is not counted; other load on the machine shows
@@ -543,6 +546,77 @@ def measure_long_titles(build, seconds, runs, orro):
     return rows
 
 
+MIXED_TITLES = [
+    "\u5343\u3068\u5343\u5c0b\u306e\u795e\u96a0\u3057 (Spirited Away)",
+    "\ubd04\ub0a0 \u2014 BTS",
+    "\u0623\u063a\u0646\u064a\u0629 \u0627\u0644\u062d\u0628 2",
+    "\u05e9\u05d9\u05e8 \u05dc\u05e9\u05dc\u05d5\u05dd (Live)",
+    "\u0e40\u0e1e\u0e25\u0e07\u0e23\u0e31\u0e01 \u0e2a\u0e27\u0e31\u0e2a\u0e14\u0e35",
+    "\u0924\u0941\u092e \u0939\u0940 \u0939\u094b \u2013 Aashiqui 2",
+    "Happy \U0001f389\U0001f600 Party \U0001f1ef\U0001f1f5",
+    "\u4e2d\u6587\u6b4c\u66f2 \u7b2c\u4e00\u9996",
+]
+
+
+def hostile_titles():
+    """The worst titles of each kind, 1,024 characters each (the tag reader's limit)."""
+    controls = "\u202a\u202b\u202d\u202e\u2066\u2067\u2068"
+    return [
+        "\u200d" * 1022,
+        "a" + "\u200d" * 1021,
+        "\u0301" * 1022,
+        "".join(controls[k % len(controls)] + "x" for k in range(511)),
+        "".join(chr(0x4E00 + k) for k in range(1022)),
+        "".join(chr(0x1F600 + k % 80) for k in range(1022)),
+        "\u0645\u0631\u062d\u0628\u0627 " * 170,
+    ]
+
+
+def titles_library(titles):
+    """One file per title (a two-digit number before it, so the rows keep their order), and an album and artist."""
+    from make_tone_mp3 import id3v2_tag, make_tone_mp3, tag_frames
+
+    music = Path(tempfile.mkdtemp(prefix="orro-bench-titles-"))
+    make_tone_mp3(music / "00.mp3", seconds=1.0)  # no tag
+    audio = (music / "00.mp3").read_bytes()
+    for i, title in enumerate(titles):
+        tag = id3v2_tag(tag_frames(title=f"{i:02d} " + title, artist="Artist", album="Album"))
+        (music / f"{i:02d}.mp3").write_bytes(tag + audio)
+    return music
+
+
+def measure_mixed_titles(build, seconds, runs, orro):
+    """Idle CPU and memory of the song list showing a page of mixed-script titles, of Latin titles and of the
+    hostile titles, in interleaved rounds."""
+    latin = ["Bohemian Rhapsody", "Stairway to Heaven", "Hotel California - Live", "Smells Like Teen Spirit",
+             "Caf\u00e9 del Mar", "Sigur R\u00f3s: \u00c1g\u00e6tis byrjun", "Mot\u00f6rhead", "Like a Rolling Stone"]
+    pages = {"latin": ("Latin titles", latin + latin[:4]),
+             "mixed": ("mixed-script titles (CJK, Hangul, Arabic, Hebrew, Thai, Devanagari, emoji)",
+                       MIXED_TITLES + MIXED_TITLES[:4]),
+             "hostile": ("hostile titles (1,024 ZWJs, marks, bidi controls, CJK, emoji)", hostile_titles())}
+    cfgs = {key: config_for(tempfile.mkdtemp(prefix="orro-bench-"), titles_library(titles))
+            for key, (_, titles) in pages.items()}
+    samples = {key: [] for key in pages}
+    rss = {}
+    with Xvfb() as x:
+        for _ in range(runs):
+            for key in pages:
+                with Program(x, [orro], env={"XDG_CONFIG_HOME": cfgs[key]}) as p:
+                    p.wait_window(CAPTION)
+                    p.key("Return", pause=0.5)  # the song list
+                    p.move(470, 312)
+                    time.sleep(1.5)
+                    samples[key].append(sample_cpu(p.proc.pid, seconds))
+                    rss[key] = (status_kib(p.proc.pid, "VmRSS"), status_kib(p.proc.pid, "VmHWM"))
+    rows = []
+    for key, (label, _) in pages.items():
+        sched = [s for _, s in samples[key]]
+        rows.append((f"CPU over {seconds:g} s, song list idle, a page of {label}",
+                     f"{statistics.median(sched):.2f} % ({min(sched):.2f} to {max(sched):.2f}, {runs} rounds); "
+                     f"VmRSS {rss[key][0] / 1024:.1f} MB, peak {rss[key][1] / 1024:.1f} MB"))
+    return rows
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("--build-dir", default="build")
@@ -585,6 +659,8 @@ def main():
         rows += measure_boundary(build)
     if "long-titles" in args.what:
         rows += measure_long_titles(build, args.seconds, args.runs, orro)
+    if "mixed-titles" in args.what:
+        rows += measure_mixed_titles(build, args.seconds, args.runs, orro)
     width = max(len(r[0]) for r in rows)
     for name, value in rows:
         print(f"{name:<{width}}  {value}")

@@ -323,13 +323,17 @@ public:
                 needed.push_back(c);
         if (needed.empty())
             return 0;
+        // A grapheme of a thousand marks asks about each distinct one once.
+        const char32_t base = needed.front();
+        std::sort(needed.begin(), needed.end());
+        needed.erase(std::unique(needed.begin(), needed.end()), needed.end());
         // A lone character (most of them) is looked up once.
         const bool single = needed.size() == 1;
-        const char32_t key = needed.front() | (emoji ? 0x80000000u : 0u);
+        const char32_t key = base | (emoji ? 0x80000000u : 0u);
         if (single)
             if (auto it = impl_.found.find(key); it != impl_.found.end())
                 return it->second;
-        const int font = search(needed, emoji);
+        const int font = search(needed, base, emoji);
         if (single) {
             if (impl_.found.size() >= MAX_FOUND)
                 impl_.found.clear();
@@ -346,7 +350,7 @@ private:
 
     // The first font that has every character: for an emoji the colour fonts first, else the main font
     // first; then, where none has them all, the first that has the base character; else the main font.
-    int search(std::u32string_view needed, bool emoji)
+    int search(std::u32string_view needed, char32_t base, bool emoji)
     {
         if (!emoji && has_all(0, needed))
             return 0;
@@ -360,7 +364,7 @@ private:
         if (emoji && has_all(0, needed))
             return 0;
         for (int k = 1; k <= n; ++k)
-            if (has(k, needed.front()) && ttf(k) != impl_.font)
+            if (has(k, base) && ttf(k) != impl_.font)
                 return k;
         return 0;
     }
