@@ -25,6 +25,8 @@ namespace orro {
 
 namespace {
 std::atomic<std::uint64_t> g_last_font_id { 0 };
+// Counts the closings of the fallback fonts: a Font's chain found before the last one is looked up again.
+std::uint64_t g_fallback_generation = 1;
 
 // A font that fontconfig offers for the characters the main font lacks.
 struct Fallback {
@@ -53,6 +55,7 @@ struct Font::Impl {
     // found for each code point drawn so far (a bounded cache).
     FallbackList* fallbacks = nullptr;
     std::unordered_map<char32_t, int> found;
+    std::uint64_t generation = 0; // of the fallback fonts the two above refer to
     ~Impl()
     {
         // Fonts can outlive the font library only by a programming mistake; never close into a dead library.
@@ -283,6 +286,11 @@ public:
     explicit Chain(Font::Impl& impl)
         : impl_(impl)
     {
+        if (impl_.generation != g_fallback_generation) {
+            impl_.fallbacks = nullptr;
+            impl_.found.clear();
+            impl_.generation = g_fallback_generation;
+        }
     }
 
     FallbackList& list()
@@ -561,6 +569,7 @@ void close_fallback_fonts()
         if (list.set)
             FcFontSetDestroy(list.set);
     g_fallback_lists.clear();
+    ++g_fallback_generation;
 }
 
 DrawSurface Font::render(const std::string& text, Color color) const

@@ -394,9 +394,12 @@ TEST_F(TextTest, AFallbackFontThatCannotBeOpenedIsPassedOver)
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(runs[0].font_file, REGULAR) << "the main font's boxes";
     EXPECT_GT(img.width(), 0);
-    // With the system's fonts back, Thai is Thai again.
+    // With the system's fonts back, Thai is Thai again, also in a font that had drawn it before they closed.
     const Font font = Font::from_file(REGULAR, 20);
     EXPECT_NE(font.layout(thai).at(0).font_file, REGULAR);
+    close_fallback_fonts();
+    EXPECT_NE(font.layout(thai).at(0).font_file, REGULAR);
+    EXPECT_GT(font.render(thai, { 255, 255, 255 }).width(), 0);
 }
 
 TEST_F(TextTest, HostileTextsGiveATitleOrBoxesInBoundedSize)
