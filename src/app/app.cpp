@@ -151,6 +151,19 @@ void App::act_on(const ScreenResult& answer)
         }
         break;
     case AppState::SONGS:
+        if (const auto* queued = std::get_if<result::Enqueue>(&answer)) {
+            const TrackList& tracks = visits_.back().own ? visits_.back().tracks : song_tracks_;
+            if (!session_ || queued->index >= tracks.size() || !tracks[queued->index])
+                break;
+            if (player_) {
+                session_->enqueue(*tracks[queued->index]);
+            } else {
+                // Nothing has played yet: the queue starts with this song, playing while the list stays shown
+                // ("Now Playing" leads to it).
+                player_ = factory_.make_player({ tracks[queued->index] }, 0);
+            }
+            break;
+        }
         if (const auto* chosen = std::get_if<result::PlaySong>(&answer)) {
             if (visits_.back().own) {
                 // A copy: the visit that holds the list may leave the history when the player's goes on.

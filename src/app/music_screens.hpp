@@ -39,6 +39,7 @@ public:
         auto songs = std::make_unique<SongSelector>(tracks, fonts_, palette_, window_,
             area(SongSelector::DEFAULT_AREA), SongSelector::DEFAULT_LINE_HEIGHT, touch_);
         songs->list.jumps = browse_.jump;
+        songs->queueing = player_.queue;
         return songs;
     }
     std::unique_ptr<Screen> make_albums(const TrackList& tracks) override

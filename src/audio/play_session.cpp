@@ -36,6 +36,7 @@ void PlaySession::play(TrackList tracks, std::size_t index)
     assert(!tracks.empty() && index < tracks.size());
     tracks_ = std::move(tracks);
     through_list_.reset();
+    queue_end_ = 0;
     load(index);
 }
 
@@ -82,9 +83,11 @@ void PlaySession::toggle_pause()
     if (tracks_.empty())
         return;
     if (list_ended_) {
-        // The list again from its first track; one that fails is passed over, up to one pass.
+        // A track queued after the end plays first; else the list again from its first track. One that fails
+        // is passed over, up to one pass.
+        const std::size_t first = queued_count() > 0 ? current_ + 1 : 0;
         for (std::size_t i = 0; i < tracks_.size(); ++i) {
-            load(i);
+            load((first + i) % tracks_.size());
             if (playing_)
                 return;
         }
@@ -142,6 +145,29 @@ void PlaySession::follow()
         list_ended_ = true;
         ++generation_;
     }
+}
+
+bool PlaySession::enqueue(const Track& track)
+{
+    if (tracks_.empty()) {
+        play({ &track }, 0);
+        queue_end_ = 0;
+        return true;
+    }
+    // A change the engine made by itself first, so that the list is changed where it now stands.
+    follow();
+    const std::size_t waiting = queued_count();
+    if (waiting >= MAX_QUEUED)
+        return false;
+    const std::size_t at = current_ + 1 + waiting;
+    tracks_.insert(tracks_.begin() + static_cast<std::ptrdiff_t>(at), &track);
+    queue_end_ = at + 1;
+    through_list_.reset();
+    // After the list's end nothing plays: the next play starts with the queued track.
+    if (plays_through_ && playing_ && !list_ended_)
+        queue_next();
+    ++generation_;
+    return true;
 }
 
 double PlaySession::position_ms()

@@ -56,6 +56,15 @@ public:
     void previous();
     void toggle_pause();
     void follow();
+    // Puts a track on the queue: it plays after the current track and the ones queued before it, in the order
+    // queued, and then the list goes on after the track that was playing. A queued track joins the list being
+    // played at its place (so Next, Previous and playing through take it as any other); without a list it
+    // starts one of its own. At most MAX_QUEUED tracks wait at a time: further ones are refused (false).
+    bool enqueue(const Track& track);
+    static constexpr std::size_t MAX_QUEUED = 1000;
+    // How many tracks play before a track queued now would: the queued ones still ahead of the current track
+    // (and, after a Previous, the tracks stepped back over).
+    std::size_t queued_count() const { return queue_end_ > current_ + 1 ? queue_end_ - current_ - 1 : 0; }
 
     void add_listener(PlaySessionListener& listener);
     void remove_listener(PlaySessionListener& listener);
@@ -96,6 +105,8 @@ private:
     std::uint64_t seen_changes_ = 0; // the engine's track changes that the session has followed
     bool list_ended_ = false;
     std::uint64_t generation_ = 0;
+    // One past the last queued track in `tracks_`; the queue is empty when it is not past the current one.
+    std::size_t queue_end_ = 0;
 };
 
 } // namespace orro

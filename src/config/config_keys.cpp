@@ -65,6 +65,8 @@ std::vector<KeySpec> make_table()
             { { R::MusicScreens, D::of_bool(false) } } },
         { "player.continue", KeyForm::Boolean, "`true` or `false`", 0, 0,
             { { R::MusicScreens, D::of_bool(false) } } },
+        { "player.queue", KeyForm::Boolean, "`true` or `false`", 0, 0,
+            { { R::MusicScreens, D::of_bool(false) } } },
         { "player.background_covers", KeyForm::Boolean, "`true` or `false`", 0, 0,
             { { R::MusicScreens, D::of_bool(false) } } },
         { "input.touch", KeyForm::Boolean, "`true` or `false`", 0, 0,

@@ -27,6 +27,7 @@ constexpr Rect BAR { 48, 250, 384, 8 };
 constexpr Point TIME_TEXT { 48, 262 };
 constexpr int TEXT_X = 222 + 20; // the text column starts 20 pixels right of the cover
 constexpr int TEXT_MARGIN = 20; // and ends 20 pixels before the window's right edge
+constexpr int NEXT_Y = 120; // the "Next: <title>" line (`player.queue`), between the artist and the icons
 
 // The width of the text column; a text wider than this slides.
 int available_width(const DrawSurface& screen)
@@ -51,7 +52,8 @@ PlayerSettings player_settings(const ConfigDict& dict)
 {
     const Settings cfg(dict, Reader::MusicScreens);
     return { cfg.integer("screen.height"), cfg.boolean("player.continue"),
-        cfg.boolean("player.background_covers"), {}, cfg.boolean("library.folder_cover") };
+        cfg.boolean("player.background_covers"), {}, cfg.boolean("library.folder_cover"),
+        cfg.boolean("player.queue") };
 }
 
 PlayerScreen::PlayerScreen(TrackList tracks_, std::size_t current_idx, const FontSet& fonts,
@@ -70,6 +72,7 @@ PlayerScreen::PlayerScreen(TrackList tracks_, std::size_t current_idx, const Fon
     , session_(session)
     , height_(settings.screen_height)
     , background_covers_(settings.background_covers)
+    , shows_next_(settings.queue)
     , read_cover_(settings.read_cover
               ? settings.read_cover
               : CoverReader([folder_cover = settings.folder_cover](
@@ -273,6 +276,12 @@ void PlayerScreen::draw_at(double position_seconds)
         screen.set_clip(std::nullopt);
     }
 
+    if (const std::string line = _next_line(); !line.empty()) {
+        screen.set_clip(Rect { TEXT_X, NEXT_Y, clip_width, font_small.height() });
+        blit(screen, texts_.get(font_small, line, C_TEXT), { TEXT_X, NEXT_Y });
+        screen.set_clip(std::nullopt);
+    }
+
     const Rect prev = prev_rect(height_), mid = play_rect(height_), next = next_rect(height_);
     blit(screen, ic_prev, { prev.x, prev.y });
     blit(screen, playing ? ic_pause : ic_play, { mid.x, mid.y });
@@ -309,7 +318,19 @@ std::optional<std::uint64_t> PlayerScreen::look() const
     f.add(album_art_ready ? album_art_ready->id() : 0U).add(artist ? std::string_view(*artist) : "\n");
     f.add_signed(to_column(title_offset)).add_signed(to_column(artist_offset));
     f.add_signed(_bar_fill(p)).add(_time_line(p));
+    if (shows_next_)
+        f.add(_next_line());
     return f.value();
+}
+
+std::string PlayerScreen::_next_line() const
+{
+    // The track after the current one in the list (queued ones stand there), if there is one.
+    if (!shows_next_ || current + 1 >= tracks.size() || !tracks[current + 1])
+        return {};
+    std::string line = "Next: ";
+    line += tracks[current + 1]->title();
+    return line;
 }
 
 Rect PlayerScreen::cover_area() const

@@ -30,6 +30,8 @@ struct PlayerSettings {
     bool background_covers = false;
     CoverReader read_cover; // how a cover is read; empty: load_shown_cover
     bool folder_cover = false; // `library.folder_cover`: a track without a picture takes its folder's
+    // `player.queue`: Q on a song row queues it, and the player shows the title of the track that comes next.
+    bool queue = false;
 };
 PlayerSettings player_settings(const ConfigDict& cfg);
 
@@ -146,10 +148,12 @@ private:
     // The filled part of the bar and the time line at a position.
     int _bar_fill(double position_seconds) const;
     std::string _time_line(double position_seconds) const;
+    std::string _next_line() const;
 
     PlaySession& session_;
     int height_ = 320; // the configured screen.height: places the icon row
     bool background_covers_ = false; // player.background_covers
+    bool shows_next_ = false; // `player.queue`: the "Next: <title>" line under the artist
     CoverReader read_cover_;
     std::unique_ptr<CoverJob> cover_job_; // the shown track's cover, while it loads
     std::unique_ptr<CoverJob> cover_ahead_; // the next track's

@@ -75,6 +75,11 @@ struct SelectArtist {
     TrackList tracks;
     bool operator==(const SelectArtist&) const = default;
 };
+// A song of the answering list to put on the play queue (`player.queue`).
+struct Enqueue {
+    std::size_t index = 0;
+    bool operator==(const Enqueue&) const = default;
+};
 struct SelectPlaylist {
     TrackList tracks;
     bool operator==(const SelectPlaylist&) const = default;
@@ -82,7 +87,7 @@ struct SelectPlaylist {
 } // namespace result
 
 using ScreenResult = std::variant<std::monostate, result::Back, result::MenuEntry, result::PlaySong,
-    result::SelectAlbum, result::SelectArtist, result::SelectPlaylist>;
+    result::SelectAlbum, result::SelectArtist, result::SelectPlaylist, result::Enqueue>;
 
 // The screen protocol: every screen takes events, advances once a frame and draws the whole screen on the
 // window it was given. Screens never present the frame themselves.

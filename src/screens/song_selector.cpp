@@ -73,6 +73,15 @@ ScreenResult SongSelector::handle_event(const InputEvent& event)
 {
     if (back && back->pressed(event))
         return result::Back {};
+    if (queueing && event.kind == InputEvent::Kind::KeyPress && (event.text == "q" || event.text == "Q")) {
+        const std::size_t row = list.selected_index;
+        if (row >= tracks.size() || !tracks[row])
+            return {};
+        confirmation_ = "Queued: ";
+        confirmation_ += tracks[row]->title();
+        confirm_until_ = clock().ticks() + CONFIRM_MS;
+        return result::Enqueue { row };
+    }
     return answer_list_event(
         list, selected_index, event, tracks.size(), [](std::size_t i) { return result::PlaySong { i }; });
 }
@@ -87,6 +96,8 @@ std::optional<std::uint64_t> SongSelector::look() const
 {
     Fingerprint f;
     f.add(list.look()).add(selected_index);
+    if (!confirmation_.empty())
+        f.add(clock().ticks() < confirm_until_).add(confirm_until_);
     // The crawl moves a pixel a step; what is shown otherwise stays, and so does whether a title crawls.
     if (crawling_)
         f.add(clock().ticks() / CRAWL_STEP_MS);
@@ -106,6 +117,14 @@ void SongSelector::draw()
         draw_row(i, y, ticks);
         screen.set_clip(rect);
     });
+    if (!confirmation_.empty() && ticks < confirm_until_) {
+        // The queued song's strip at the foot of the list, over its rows.
+        const Rect strip { rect.x, rect.bottom() - CONFIRM_HEIGHT, rect.w, CONFIRM_HEIGHT };
+        draw_rect(screen, sel_color, strip);
+        screen.set_clip(strip.inflated(-TEXT_INSET, 0));
+        const DrawSurface& text = texts_.get(font, confirmation_, STRIP_LABEL);
+        blit(screen, text, { strip.x + TEXT_INSET, strip.y + floor_div(CONFIRM_HEIGHT - text.height(), 2) });
+    }
     screen.set_clip(saved_clip);
     if (back) {
         list.draw_touch(screen, STRIP_TRACK, sel_color, STRIP_LABEL);

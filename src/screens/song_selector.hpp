@@ -61,6 +61,12 @@ public:
     ScrollableList list;
     std::optional<std::size_t> selected_index;
     std::optional<BackControl> back; // with touch on
+    // With the play queue on (`player.queue`): Q (in either case) on a row answers ENQUEUE with its index,
+    // before the list sees the key, and a strip at the foot of the list says "Queued: <title>" for
+    // CONFIRM_MS milliseconds.
+    bool queueing = false;
+    static constexpr std::uint64_t CONFIRM_MS = 1500;
+    static constexpr int CONFIRM_HEIGHT = 32;
 
 private:
     void draw_row(std::size_t i, int y, std::uint64_t ticks);
@@ -71,6 +77,8 @@ private:
 
     TextCache texts_;
     bool crawling_ = false; // a title drawn in the last frame crawls
+    std::string confirmation_; // the queued song's strip, shown until `confirm_until_`
+    std::uint64_t confirm_until_ = 0;
 };
 
 } // namespace orro

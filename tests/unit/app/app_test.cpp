@@ -1,6 +1,7 @@
 // The frame loop's state table, driven with fake screens that record what reaches them and answer what the
 // test tells them to.
 #include "app/app.hpp"
+#include "audio/playback.hpp"
 #include "screens/menu.hpp"
 #include "support/test_support.hpp"
 
@@ -117,7 +118,7 @@ public:
     {
         return make("songs(" + names(tracks) + ")",
             { { Key::Enter, result::PlaySong { 1 } }, { Key::Space, result::Back {} },
-                { Key::Up, result::SelectAlbum { lib_.album() } },
+                { Key::Home, result::Enqueue { 2 } }, { Key::Up, result::SelectAlbum { lib_.album() } },
                 { Key::Right, result::MenuEntry { MainMenu::ALBUMS } } });
     }
     std::unique_ptr<Screen> make_albums(const TrackList& tracks) override
@@ -474,6 +475,28 @@ TEST(AppPlaylists, WithoutThemTheEntryLeadsNowhere)
     app.handle_event(key(Key::Home));
     EXPECT_EQ(app.state(), AppState::MENU);
     EXPECT_EQ(std::count(log.begin(), log.end(), "made playlists#5"), 0);
+}
+
+TEST(AppQueue, AQueuedSongGoesToTheSessionOrStartsAPlayerWhenNoneIs)
+{
+    test::ensure_platform();
+    std::vector<std::string> log;
+    Library lib;
+    FakeScreens factory { log, lib };
+    PlaySession session { playback() };
+    App app { factory, factory.make_menu(), lib.all(), &session };
+    app.handle_event(key(Key::Enter)); // "Songs"
+    app.handle_event(key(Key::Home)); // Q on the third song
+    EXPECT_EQ(app.state(), AppState::SONGS) << "the list stays shown";
+    EXPECT_TRUE(app.has_player());
+    EXPECT_EQ(log.back(), "made player(c 0)#5");
+    // A player now plays (the fake one leaves the session empty): the next song goes on the session's queue.
+    testing::internal::CaptureStdout();
+    app.handle_event(key(Key::Home));
+    (void)testing::internal::GetCapturedStdout(); // the made-up file cannot load
+    ASSERT_EQ(session.tracks().size(), 1u);
+    EXPECT_EQ(session.tracks()[0], &lib.tracks[2]);
+    EXPECT_EQ(app.state(), AppState::SONGS);
 }
 
 } // namespace

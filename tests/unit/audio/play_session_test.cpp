@@ -7,6 +7,7 @@
 #include "support/test_support.hpp"
 
 #include <deque>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -149,6 +150,76 @@ TEST_F(PlaySessionTest, PlayingThroughIsFollowedWithoutAnyScreen)
     for (int frame = 0; frame < 5; ++frame)
         session.follow();
     EXPECT_EQ(session.current(), 0u) << "one track at a time: nothing follows";
+    EXPECT_TRUE(session.playing());
+}
+
+std::vector<std::string> files_of(const TrackList& tracks)
+{
+    std::vector<std::string> out;
+    for (const Track* t : tracks)
+        out.push_back(std::filesystem::path(t->file().str()).filename().string());
+    return out;
+}
+
+TEST_F(PlaySessionTest, QueuedTracksPlayNextInTheirOrderThenTheListGoesOn)
+{
+    session.ready(false);
+    const TrackList list = tracks(5, 2.0); // 0..2 the list, 3 and 4 queued from elsewhere
+    session.play({ list[0], list[1], list[2] }, 0);
+    EXPECT_TRUE(session.enqueue(*list[3]));
+    EXPECT_TRUE(session.enqueue(*list[4]));
+    EXPECT_EQ(session.queued_count(), 2u);
+    EXPECT_EQ(files_of(session.tracks()),
+        (std::vector<std::string> { "0.mp3", "3.mp3", "4.mp3", "1.mp3", "2.mp3" }));
+    session.next();
+    EXPECT_EQ(session.current_track().file(), list[3]->file());
+    // Queued while the queue plays: after the ones still waiting.
+    EXPECT_TRUE(session.enqueue(*list[0]));
+    EXPECT_EQ(files_of(session.tracks()),
+        (std::vector<std::string> { "0.mp3", "3.mp3", "4.mp3", "0.mp3", "1.mp3", "2.mp3" }));
+    session.next();
+    session.next();
+    session.next();
+    EXPECT_EQ(session.current_track().file(), list[1]->file())
+        << "the list goes on after the track that played";
+    EXPECT_EQ(session.queued_count(), 0u);
+    EXPECT_TRUE(session.enqueue(*list[4]));
+    EXPECT_EQ(files_of(session.tracks())[5], "4.mp3")
+        << "right after the current track once the queue is done";
+}
+
+TEST_F(PlaySessionTest, AQueueWithoutAListStartsOneAndIsBounded)
+{
+    session.ready(false);
+    const TrackList list = tracks(1, 2.0);
+    EXPECT_TRUE(session.enqueue(*list[0]));
+    EXPECT_EQ(session.tracks().size(), 1u);
+    EXPECT_TRUE(session.playing());
+    for (std::size_t i = 0; i < PlaySession::MAX_QUEUED; ++i)
+        ASSERT_TRUE(session.enqueue(*list[0]));
+    EXPECT_FALSE(session.enqueue(*list[0])) << "a full queue refuses";
+    EXPECT_EQ(session.tracks().size(), PlaySession::MAX_QUEUED + 1);
+}
+
+TEST_F(PlaySessionTest, PlayingThroughTakesTheQueueWithoutAGapAndAfterTheEndPlaysWhatWasQueued)
+{
+    session.ready(true);
+    session.add_listener(recorder);
+    const TrackList list = tracks(4, 0.3);
+    session.play({ list[0], list[1] }, 0);
+    ASSERT_TRUE(session.enqueue(*list[2]));
+    EXPECT_EQ(session.queued(), 1u) << "the engine has the queued track ready";
+    ASSERT_TRUE(eventually([&] {
+        session.follow();
+        return session.list_ended();
+    }));
+    EXPECT_EQ(recorder.shown, (std::vector<std::size_t> { 0, 1, 2 }));
+    EXPECT_EQ(files_of(session.tracks()), (std::vector<std::string> { "0.mp3", "2.mp3", "1.mp3" }));
+
+    ASSERT_TRUE(session.enqueue(*list[3]));
+    EXPECT_FALSE(session.playing());
+    session.toggle_pause();
+    EXPECT_EQ(session.current_track().file(), list[3]->file()) << "after the end, the track queued then";
     EXPECT_TRUE(session.playing());
 }
 

@@ -117,6 +117,33 @@ TEST_F(SongTest, JumpsMoveTheScreensSelectionAndEnterAnswersIt)
     EXPECT_EQ(empty.handle_event(key(Key::Enter)), ScreenResult {});
 }
 
+TEST_F(SongTest, WithTheQueueQAnswersTheRowAndAStripConfirmsItForATime)
+{
+    const test::TrackStore store(numbered(12));
+    SongSelector songs(store.list(), fonts, palette, window);
+    songs.list.jumps = true;
+    EXPECT_EQ(songs.handle_event(key(Key::None, "q")), ScreenResult {})
+        << "off: Q is a letter like any other";
+
+    songs.queueing = true;
+    test::ManualClock manual(10'000);
+    songs.handle_event(key(Key::Down));
+    songs.handle_event(key(Key::Down));
+    EXPECT_EQ(songs.handle_event(key(Key::None, "Q")), ScreenResult { result::Enqueue { 2 } });
+    EXPECT_EQ(songs.list.selected_index, 2u) << "the key never reached the list's letter jump";
+    const Rect strip { AREA.x, AREA.bottom() - SongSelector::CONFIRM_HEIGHT, AREA.w,
+        SongSelector::CONFIRM_HEIGHT };
+    const auto look = songs.look();
+    songs.draw();
+    test::expect_pixels(window,
+        { { strip.x + 2, strip.y + 2, SEL }, { strip.right() - 2, strip.bottom() - 2, SEL } }, "queue-strip");
+    EXPECT_TRUE(test::has_marks(window, strip.inflated(-8, -4), SEL)) << "its text";
+    clock().set_ticks(10'000 + SongSelector::CONFIRM_MS);
+    EXPECT_NE(songs.look(), look) << "the strip's end is a change to draw";
+    songs.draw();
+    EXPECT_NE(window.get_pixel(strip.x + 2, strip.y + 2), SEL) << "gone after its time";
+}
+
 TEST_F(SongTest, EqualTitlesAnswerTheRowChosen)
 {
     // Two tracks titled "Same": the list hands over the text, and the screen answers the row that was chosen,
