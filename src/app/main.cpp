@@ -1,5 +1,6 @@
 #include "app/main.hpp"
 
+#include "app/allocator.hpp"
 #include "app/app.hpp"
 #include "app/app_frames.hpp"
 #include "app/frame_loop.hpp"
@@ -26,9 +27,6 @@
 #include <filesystem>
 #include <future>
 #include <iostream>
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 #include <string_view>
 #include <system_error>
 #include <utility>
@@ -249,16 +247,6 @@ long frames_before_exit()
     return (*end == '\0' && n > 0) ? n : 0;
 }
 
-// The scan's threads leave freed memory in their allocation arenas (each file's tag values, read buffers, the
-// name pool's tables): about 15 bytes a track, which the system gets back here, before the first frame,
-// instead of keeping it resident for the whole run.
-void give_back_free_memory()
-{
-#if defined(__GLIBC__)
-    ::malloc_trim(0);
-#endif
-}
-
 // Builds the lists over the scan's tracks and runs the frame loop until the program is to end.
 void run_music_screens(Window& window, MusicScreens& factory, PlaySession& session, const Palette& palette,
     std::unique_ptr<Screen> menu, const std::vector<Track> all_tracks, std::vector<InputEvent> held,
@@ -411,12 +399,7 @@ int run_main(int argc, char** argv)
         std::fputs(answer, stdout);
         return std::fflush(stdout) == 0 ? 0 : 1;
     }
-#if defined(__GLIBC__)
-    // Large blocks (the scan's listing of the folder, the grouping's working lists) come from the system and
-    // go back to it when freed. Left to itself the allocator raises this threshold after the first such block
-    // is freed, and the later ones then stay resident in the heap for the whole run.
-    ::mallopt(M_MMAP_THRESHOLD, 128 * 1024);
-#endif
+    prepare_allocator();
     // The per-user configuration folder comes first, before anything can fail.
     ignore_sigpipe();
     print_line(user_config_dir().string());

@@ -1,0 +1,26 @@
+#include "app/allocator.hpp"
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+namespace orro {
+
+void prepare_allocator()
+{
+#if defined(__GLIBC__)
+    // Large blocks (the scan's listing of the folder, the grouping's working lists) come from the system and
+    // go back to it when freed. Left to itself the allocator raises this threshold after the first such block
+    // is freed, and the later ones then stay resident in the heap for the whole run.
+    ::mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
+}
+
+void give_back_free_memory()
+{
+#if defined(__GLIBC__)
+    ::malloc_trim(0);
+#endif
+}
+
+} // namespace orro
