@@ -179,7 +179,7 @@ int run_gallery()
     const Settings cfg(config(), Reader::Gallery);
     const int width = cfg.integer("screen.width");
     const int height = cfg.integer("screen.height");
-    platform_start();
+    const PlatformGuard platform;
     {
         Window window(width, height, "Orro Widgets");
         WindowHost host(window);
@@ -188,7 +188,6 @@ int run_gallery()
             [&gallery] { gallery.update(); }, [&gallery](DrawSurface& surface) { gallery.draw(surface); } };
         run_frame_loop(host, steps, FRAMES_PER_SECOND);
     }
-    platform_shutdown();
     return 0;
 }
 
@@ -241,6 +240,5 @@ int main(int argc, char** argv)
     } catch (const std::exception& e) {
         orro::print_error_line(std::string("orro-widgets: ") + e.what());
     }
-    orro::platform_shutdown();
     return 1;
 }

@@ -36,13 +36,6 @@ namespace orro {
 
 namespace {
 
-// The engine closes the audio device before the platform ends SDL.
-void shutdown_all()
-{
-    playback().shutdown();
-    platform_shutdown();
-}
-
 // The line on standard error for a failure that ends the program.
 std::string startup_error_line(const std::exception& e)
 {
@@ -300,7 +293,10 @@ int run_player()
     const bool with_playlists = cfg.boolean("library.playlists");
     std::future<std::vector<Track>> scan
         = start_scan(music_dir, collection.scan, progress, with_playlists ? &playlists : nullptr);
-    platform_start();
+    // One way out: the window, then the engine (its audio device), then the platform (SDL) go, in that order,
+    // however the scope is left.
+    PlatformGuard platform;
+    PlaybackEngine engine;
     set_arrow_key_repeat(key_repeat);
     set_touch_input(touch == Touch::On);
     {
@@ -314,7 +310,7 @@ int run_player()
 
             stage = StartupStage::Screens;
             // What plays, owned beside the loop's state table; the player screens are its views.
-            PlaySession session(playback());
+            PlaySession session(engine);
             const BrowseSettings browse = browse_settings(config());
             MusicScreens factory(fonts, palette, window.surface(), session, player_settings(config()), touch,
                 browse, collection.rules);
@@ -351,11 +347,9 @@ int run_player()
             progress.stop = true;
             if (scan.valid())
                 scan.wait();
-            shutdown_all();
             return 1;
         }
     }
-    shutdown_all();
     return 0;
 }
 
@@ -414,7 +408,6 @@ int run_main(int argc, char** argv)
     } catch (const std::exception& e) {
         print_error_line(startup_error_line(e));
     }
-    shutdown_all();
     return 1;
 }
 

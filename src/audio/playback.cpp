@@ -136,7 +136,12 @@ SDL_RWops* open_audio_window(const std::string& path, std::uint64_t begin, std::
 }
 
 PlaybackEngine::PlaybackEngine() = default;
-PlaybackEngine::~PlaybackEngine() = default;
+PlaybackEngine::~PlaybackEngine()
+{
+    // Only an engine that opened the output closes it: the mixer is one per process.
+    if (audio_started_)
+        shutdown();
+}
 
 namespace {
 

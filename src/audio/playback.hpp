@@ -58,6 +58,8 @@ struct ThroughState {
 class PlaybackEngine {
 public:
     PlaybackEngine();
+    // Shuts the engine down (shutdown) when it opened the output: an engine owned by a scope goes before the
+    // platform that its owner made first.
     ~PlaybackEngine();
     PlaybackEngine(const PlaybackEngine&) = delete;
     PlaybackEngine& operator=(const PlaybackEngine&) = delete;
@@ -158,7 +160,8 @@ private:
     std::size_t through_from_ = 0;
 };
 
-// The engine of the process.
+// An engine that lives as long as the process, for the tests and fuzz targets that share one; the programs
+// own theirs (app/main.cpp).
 PlaybackEngine& playback();
 
 // A stream over the bytes [begin, end) of the file for the mixer: positions count from `begin`, seeks are

@@ -82,6 +82,17 @@ bool display_is_visible();
 // Closes the window and the fonts' library. The playback engine is shut down before, by its owner.
 void platform_shutdown();
 
+// The platform for as long as the guard lives: made, it starts the platform (platform_start, raising as that
+// does); gone, it shuts it down, on every way out of its scope. A program's SDL users that outlive a frame
+// (the window, the playback engine) are made after it, so that they go before SDL ends.
+class PlatformGuard {
+public:
+    PlatformGuard() { platform_start(); }
+    ~PlatformGuard() { platform_shutdown(); }
+    PlatformGuard(const PlatformGuard&) = delete;
+    PlatformGuard& operator=(const PlatformGuard&) = delete;
+};
+
 // All queued input events, in arrival order. A key press is paired with the text it typed. A key held down
 // gives one press; with arrow key repeat on, a held arrow key (Up, Down, Left, Right) also gives a press at
 // each of the system's repeats. Every other key never repeats.
