@@ -40,6 +40,8 @@ public:
             area(SongSelector::DEFAULT_AREA), SongSelector::DEFAULT_LINE_HEIGHT, touch_);
         songs->list.jumps = browse_.jump;
         songs->queueing = player_.queue;
+        if (player_.queue)
+            songs->list.long_press_ms = SongSelector::LONG_PRESS_MS;
         return songs;
     }
     std::unique_ptr<Screen> make_albums(const TrackList& tracks) override

@@ -73,17 +73,23 @@ ScreenResult SongSelector::handle_event(const InputEvent& event)
 {
     if (back && back->pressed(event))
         return result::Back {};
-    if (queueing && event.kind == InputEvent::Kind::KeyPress && (event.text == "q" || event.text == "Q")) {
-        const std::size_t row = list.selected_index;
+    const auto enqueue = [&](std::size_t row) -> ScreenResult {
         if (row >= tracks.size() || !tracks[row])
             return {};
         confirmation_ = "Queued: ";
         confirmation_ += tracks[row]->title();
         confirm_until_ = clock().ticks() + CONFIRM_MS;
         return result::Enqueue { row };
-    }
-    return answer_list_event(
+    };
+    if (queueing && event.kind == InputEvent::Kind::KeyPress && (event.text == "q" || event.text == "Q"))
+        return enqueue(list.selected_index);
+    ScreenResult answer = answer_list_event(
         list, selected_index, event, tracks.size(), [](std::size_t i) { return result::PlaySong { i }; });
+    if (const std::optional<std::size_t> held = list.take_long_press()) {
+        selected_index = *held;
+        return enqueue(*held);
+    }
+    return answer;
 }
 
 void SongSelector::update()

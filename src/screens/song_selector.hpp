@@ -61,12 +61,15 @@ public:
     ScrollableList list;
     std::optional<std::size_t> selected_index;
     std::optional<BackControl> back; // with touch on
-    // With the play queue on (`player.queue`): Q (in either case) on a row answers ENQUEUE with its index,
+    // With the play queue on (`player.queue`): Q (in either case) on a row, or in touch mode a long press,
+    // answers ENQUEUE with its index,
     // before the list sees the key, and a strip at the foot of the list says "Queued: <title>" for
     // CONFIRM_MS milliseconds.
     bool queueing = false;
     static constexpr std::uint64_t CONFIRM_MS = 1500;
     static constexpr int CONFIRM_HEIGHT = 32;
+    // In touch mode, a finger held this long on a row (without a drag) queues it instead of playing it.
+    static constexpr std::uint64_t LONG_PRESS_MS = 600;
 
 private:
     void draw_row(std::size_t i, int y, std::uint64_t ticks);

@@ -243,6 +243,11 @@ std::optional<std::size_t> ScrollableList::take_tap()
     return std::exchange(tap_, std::nullopt);
 }
 
+std::optional<std::size_t> ScrollableList::take_long_press()
+{
+    return std::exchange(long_press_, std::nullopt);
+}
+
 bool ScrollableList::strip_shown() const
 {
     return touch && strip && max_offset > 0 && strip->h > 0;
@@ -302,6 +307,7 @@ void ScrollableList::touch_event(const InputEvent& event)
         g.button = event.button;
         g.start = event.pos;
         g.start_offset = offset_y;
+        g.pressed_at = now;
         g.stopped_glide = gliding();
         fling_speed_ = 0.0;
         if (strip_shown() && strip->contains(event.pos)) {
@@ -354,7 +360,11 @@ void ScrollableList::touch_event(const InputEvent& event)
             break;
         }
         if (!g.dragging && !strayed(g.start, event.pos, TAP_SLOP)) {
-            if (g.row && !g.stopped_glide) {
+            if (g.row && !g.stopped_glide && long_press_ms > 0 && now - g.pressed_at >= long_press_ms) {
+                selected_index = *g.row;
+                _ensure_visible();
+                long_press_ = *g.row;
+            } else if (g.row && !g.stopped_glide) {
                 selected_index = *g.row;
                 _ensure_visible();
                 tap_ = *g.row;

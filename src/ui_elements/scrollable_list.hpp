@@ -178,6 +178,10 @@ public:
     void set_touch(std::optional<Rect> strip, StripLabel label);
     // The row that a tap chose in the last event, once; the callback was called with its text.
     std::optional<std::size_t> take_tap();
+    // With `long_press_ms` set (0: off), a finger held that long on a row without a drag and then lifted is a
+    // long press, not a tap: it selects the row (no callback) and is given here, once.
+    std::optional<std::size_t> take_long_press();
+    std::uint64_t long_press_ms = 0;
     // Whether the strip is there: touch on, a strip given and the rows longer than the area.
     bool strip_shown() const;
     // The strip's thumb: where the view stands in the rows and how much of them it shows.
@@ -228,6 +232,7 @@ private:
         Point start;
         int start_offset = 0;
         std::optional<std::size_t> row;
+        std::uint64_t pressed_at = 0;
     };
     struct Sample {
         std::uint64_t at;
@@ -236,6 +241,7 @@ private:
     std::optional<Gesture> gesture_;
     std::vector<Sample> samples_; // the finger's recent places, for the glide's speed
     std::optional<std::size_t> tap_;
+    std::optional<std::size_t> long_press_;
     bool jumped_ = false;
     double fling_speed_ = 0.0;
     double fling_offset_ = 0.0;

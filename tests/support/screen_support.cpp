@@ -41,6 +41,8 @@ void PrintTo(const ScreenResult& answer, std::ostream* os)
     } else if (const auto* artist = std::get_if<result::SelectArtist>(&answer)) {
         *os << "SELECT_ARTIST";
         print_tracks(artist->tracks, os);
+    } else if (const auto* queued = std::get_if<result::Enqueue>(&answer)) {
+        *os << "ENQUEUE " << queued->index;
     } else if (const auto* playlist = std::get_if<result::SelectPlaylist>(&answer)) {
         *os << "SELECT_PLAYLIST";
         print_tracks(playlist->tracks, os);

@@ -413,6 +413,45 @@ TEST_F(TouchScreenTest, SongListAnswersATapOnReleaseAndNeverADrag)
     }
 }
 
+TEST_F(TouchScreenTest, WithTheQueueALongPressQueuesTheRowAndATapStillPlays)
+{
+    struct Case {
+        const char* what;
+        std::uint64_t held_ms;
+        bool drag;
+        std::string answer; // at the release
+    };
+    const std::vector<Case> cases = {
+        { "a tap", 100, false, "PLAY_SONG 3" },
+        { "a press held just short of the long press", SongSelector::LONG_PRESS_MS - 1, false,
+            "PLAY_SONG 3" },
+        { "a long press", SongSelector::LONG_PRESS_MS, false, "ENQUEUE 3" },
+        { "a long drag", 2000, true, "nothing" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto screen = songs();
+        screen.queueing = true;
+        screen.list.long_press_ms = SongSelector::LONG_PRESS_MS;
+        EXPECT_EQ(describe(screen.handle_event(press_at(100, touch_row_y(3)))), "nothing");
+        clock().advance(c.held_ms);
+        screen.update();
+        if (c.drag) {
+            EXPECT_EQ(describe(screen.handle_event(motion(100, touch_row_y(1)))), "nothing");
+        }
+        EXPECT_EQ(describe(screen.handle_event(release_at(100, c.drag ? touch_row_y(1) : touch_row_y(3)))),
+            c.answer);
+        if (c.answer == "ENQUEUE 3") {
+            EXPECT_EQ(screen.selected_index, 3u);
+        }
+    }
+    // Without the queue a long press is a tap.
+    auto plain = songs();
+    plain.handle_event(press_at(100, touch_row_y(2)));
+    clock().advance(2000);
+    EXPECT_EQ(describe(plain.handle_event(release_at(100, touch_row_y(2)))), "PLAY_SONG 2");
+}
+
 TEST_F(TouchScreenTest, ADragScrollsAwayFromTheSelectionAndStaysThere)
 {
     auto screen = songs();
