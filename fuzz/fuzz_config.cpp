@@ -12,6 +12,7 @@
 #include "screens/artist_selector.hpp"
 #include "screens/menu.hpp"
 #include "screens/player.hpp"
+#include "screens/search_screen.hpp"
 #include "screens/song_selector.hpp"
 #include "ui_elements/ui_elements.hpp"
 #include "ui_elements/widget_styles.hpp"
@@ -77,6 +78,13 @@ void music_screens(DrawSurface& window)
     PlaySession session(playback());
     PlayerScreen player(list, 1, fonts, palette, window, session, player_settings(config()));
     frame(player);
+    if (browse_settings(config()).search) {
+        MainMenu with_search(fonts, palette, window, Touch::Off, true);
+        frame(with_search);
+        SearchScreen search(list, fonts, palette, window, search_box_style(config()));
+        search.handle_event(InputEvent::key_press(Key::None, "title"));
+        frame(search);
+    }
 }
 
 void widgets(DrawSurface& s)

@@ -40,7 +40,9 @@ def main():
     subprocess.run([sys.executable, str(ROOT / "scripts" / "make_demo_library.py"), str(music)], check=True,
                    stdout=subprocess.DEVNULL)
     config = work / "config"
-    write_config(config, default_config_text(music_dir=f'"{music}"'))
+    # As shipped, the browse keys included (the live tests leave them out unless they test them).
+    browse = "{history: true, jump: true, search: true}"
+    write_config(config, default_config_text(music_dir=f'"{music}"', browse=browse))
     commands = work / "bin"
     commands.mkdir()
     for name in ("htop", "mixer", "radio", "terminal"):
@@ -75,12 +77,17 @@ def main():
         p.key("Escape", "Up", "Up", "Return", "Up", "Up", "Return", pause=0.3)  # the first song
         time.sleep(1.5)
         shot(x, "player")
+        p.key("Escape", "Escape", "Down", "Down", "Down", "Down", "Return")  # back to the menu, "Search"
+        x.run("xdotool", "type", "--delay", "100", "night")
+        p.key("Down", "Down", pause=0.3)  # into the matches: two songs, then the album
+        shot(x, "search")
         p.key("Escape", "Escape")
         p.wait_exit()
 
     # Touch mode: a finger held on the song list's strip (the row number shows), then the player.
     touch_config = work / "config-touch"
-    write_config(touch_config, default_config_text(music_dir=f'"{music}"', input="{key_repeat: false, touch: true}"))
+    write_config(touch_config, default_config_text(music_dir=f'"{music}"', input="{key_repeat: false, touch: true}",
+                                                   browse=browse))
     touch_env = dict(env, XDG_CONFIG_HOME=touch_config)
     with Xvfb() as x, Program(x, [build / "orro"], cwd=ROOT, env=touch_env, workdir=mk(work / "touch")) as p:
         p.wait_window("Orro Music Player")
@@ -100,7 +107,13 @@ def main():
         tap(150, 52 + 20)  # the row at the top
         time.sleep(1.5)
         shot(x, "touch-player")
-        tap(10, 10)  # back to the menu
+        tap(10, 10)  # back to the songs, then the menu
+        tap(10, 10)
+        tap(100, 5 + 4 * 40 + 20)  # "Search", typed on its keyboard
+        for column, row in ((1, 1), (7, 0), (6, 2), (2, 0)):  # s i n e
+            tap(column * 48 + 24, 200 + row * 40 + 20)
+        shot(x, "touch-search")
+        tap(10, 10)
         p.key("Escape")
         p.wait_exit()
 

@@ -23,6 +23,8 @@ const char* to_string(AppState s)
         return "PLAYER";
     case AppState::PLAYLISTS:
         return "PLAYLISTS";
+    case AppState::SEARCH:
+        return "SEARCH";
     }
     return "?";
 }
@@ -59,6 +61,8 @@ Screen* App::screen_of(const Visit& visit) const
         return player_.get();
     case AppState::PLAYLISTS:
         return playlists_.get();
+    case AppState::SEARCH:
+        return search_.get();
     }
     return nullptr;
 }
@@ -147,6 +151,12 @@ void App::act_on(const ScreenResult& answer)
                 if (playlists_)
                     open({ AppState::PLAYLISTS, nullptr, {} });
                 break;
+            case MenuOptions::SEARCH:
+                if (!search_)
+                    search_ = factory_.make_search(songs_replaced_ ? all_tracks_ : song_tracks_);
+                if (search_)
+                    open({ AppState::SEARCH, nullptr, {} });
+                break;
             }
         }
         break;
@@ -186,6 +196,16 @@ void App::act_on(const ScreenResult& answer)
         if (const auto* playlist = std::get_if<result::SelectPlaylist>(&answer))
             show_songs(playlist->tracks);
         break;
+    case AppState::SEARCH:
+        if (const auto* chosen = std::get_if<result::PlayList>(&answer)) {
+            const TrackList tracks = chosen->tracks;
+            play(tracks, chosen->index);
+        } else if (const auto* album = std::get_if<result::SelectAlbum>(&answer)) {
+            show_songs(album->tracks);
+        } else if (const auto* artist = std::get_if<result::SelectArtist>(&answer)) {
+            show_songs(artist->tracks);
+        }
+        break;
     case AppState::PLAYER:
         break;
     }
@@ -211,6 +231,10 @@ void App::show_songs(const TrackList& tracks)
         open({ AppState::SONGS, std::move(screen), std::move(group) });
         return;
     }
+    // The search, which may open later, is over every track: they are kept only for it.
+    if (!songs_replaced_ && factory_.makes_search())
+        all_tracks_ = std::move(song_tracks_);
+    songs_replaced_ = true;
     song_tracks_ = std::move(group);
     songs_ = factory_.make_songs(song_tracks_);
     open({ AppState::SONGS, nullptr, {} });

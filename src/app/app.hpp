@@ -17,7 +17,7 @@
 
 namespace orro {
 
-enum class AppState { MENU, SONGS, ALBUMS, ARTISTS, PLAYER, PLAYLISTS };
+enum class AppState { MENU, SONGS, ALBUMS, ARTISTS, PLAYER, PLAYLISTS, SEARCH };
 const char* to_string(AppState s);
 
 // How Escape and Back go back (`browse.history`).
@@ -38,7 +38,8 @@ enum class History {
 class App {
 public:
     // The most screens the history holds, the menu included: the screens open one another in one direction
-    // only (the menu, a list, a group's songs, the player), so no walk goes deeper, however long.
+    // only (the menu, a list, the playlists or the search, a group's songs, the player), so no walk goes
+    // deeper, however long.
     static constexpr std::size_t MAX_HISTORY = 4;
 
     // `session`, when given, is what the player screens show; the loop follows it each frame.
@@ -91,6 +92,11 @@ private:
     std::unique_ptr<Screen> artists_;
     std::unique_ptr<Screen> playlists_; // none without `library.playlists`
     std::unique_ptr<Screen> player_;
+    std::unique_ptr<Screen> search_; // made when first opened, and kept
+    // Every track, for the search, once a chosen group has taken the song list's place (without the
+    // history); before that, the song list's tracks are every track.
+    TrackList all_tracks_;
+    bool songs_replaced_ = false;
     PlaySession* session_ = nullptr;
     // What the last frame drew: the screen and its look; `changed_` once an event came after it.
     bool changed_ = true;

@@ -18,6 +18,7 @@
 #include "screens/collection_keys.hpp"
 #include "screens/scan_progress.hpp"
 #include "screens/screens.hpp"
+#include "ui_elements/widget_styles.hpp"
 
 #include <cassert>
 #include <chrono>
@@ -312,8 +313,10 @@ int run_player()
             // What plays, owned beside the loop's state table; the player screens are its views.
             PlaySession session(engine);
             const BrowseSettings browse = browse_settings(config());
+            // The search's entry box takes the toolkit's look, judged now with everything else.
+            const SearchBoxStyle search_box = browse.search ? search_box_style(config()) : SearchBoxStyle {};
             MusicScreens factory(fonts, palette, window.surface(), session, player_settings(config()), touch,
-                browse, collection.rules);
+                browse, collection.rules, search_box);
             factory.show_playlists(with_playlists);
             auto menu = factory.make_menu();
             std::vector<InputEvent> held;

@@ -15,10 +15,10 @@ namespace orro {
 // Builds the music screens over the shared fonts, palette and window.
 class MusicScreens final : public ScreenFactory {
 public:
-    // The players it makes are views of `session`.
+    // The players it makes are views of `session`; the search screen's box has the look `search_box`.
     MusicScreens(const FontSet& fonts, const Palette& palette, DrawSurface& window, PlaySession& session,
         const PlayerSettings& player, Touch touch, const BrowseSettings& browse,
-        const CollectionRules& collection = {})
+        const CollectionRules& collection = {}, const SearchBoxStyle& search_box = {})
         : fonts_(fonts)
         , palette_(palette)
         , window_(window)
@@ -27,12 +27,13 @@ public:
         , touch_(touch)
         , browse_(browse)
         , collection_(collection)
+        , search_box_(search_box)
     {
     }
 
     std::unique_ptr<Screen> make_menu() override
     {
-        return std::make_unique<MainMenu>(fonts_, palette_, window_, touch_, with_playlists_);
+        return std::make_unique<MainMenu>(fonts_, palette_, window_, touch_, with_playlists_, browse_.search);
     }
     std::unique_ptr<Screen> make_songs(const TrackList& tracks) override
     {
@@ -84,6 +85,13 @@ public:
         return std::make_unique<PlayerScreen>(
             tracks, index, fonts_, palette_, window_, session_, player_, touch_);
     }
+    bool makes_search() const override { return browse_.search; }
+    std::unique_ptr<Screen> make_search(const TrackList& tracks) override
+    {
+        if (!browse_.search)
+            return nullptr;
+        return std::make_unique<SearchScreen>(tracks, fonts_, palette_, window_, search_box_, touch_);
+    }
 
 private:
     using Ahead = std::future<std::unique_ptr<Screen>>;
@@ -133,6 +141,7 @@ private:
     const std::vector<Playlist>* playlists_ = nullptr;
     bool with_playlists_ = false;
     CollectionRules collection_;
+    SearchBoxStyle search_box_; // the search screen's entry box
     Ahead albums_ahead_;
     Ahead artists_ahead_;
     std::size_t ahead_tracks_ = 0;

@@ -77,6 +77,8 @@ std::vector<KeySpec> make_table()
             { { R::MusicScreens, D::of_bool(false) } } },
         { "browse.jump", KeyForm::Boolean, "`true` or `false`", 0, 0,
             { { R::MusicScreens, D::of_bool(false) } } },
+        { "browse.search", KeyForm::Boolean, "`true` or `false`", 0, 0,
+            { { R::MusicScreens, D::of_bool(false) } } },
         { "library.recursive", KeyForm::Boolean, "`true` or `false`", 0, 0,
             { { R::MusicScreens, D::of_bool(false) }, { R::Scan, D::of_bool(false) } } },
         { "library.id3v1", KeyForm::Boolean, "`true` or `false`", 0, 0,

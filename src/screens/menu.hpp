@@ -16,11 +16,13 @@ public:
     static inline const std::array<std::string, 4> OPTIONS { "Songs", "Albums", "Artists", "Now Playing" };
     // The entry after "Artists" when the menu is built with it (`library.playlists`).
     static inline const std::string PLAYLISTS_LABEL = "Playlists";
+    // The entry after "Now Playing" when the menu is built with it (`browse.search`).
+    static inline const std::string SEARCH_LABEL = "Search";
     static constexpr int LINE_HEIGHT = 40;
     static constexpr Color BACKGROUND { 255, 255, 255 };
 
     MainMenu(const FontSet& fonts, const Palette& colors, DrawSurface& screen, Touch touch = Touch::Off,
-        bool with_playlists = false);
+        bool with_playlists = false, bool with_search = false);
     MainMenu(const MainMenu&) = delete;
     MainMenu& operator=(const MainMenu&) = delete;
 

@@ -20,6 +20,7 @@ BrowseSettings browse_settings(const ConfigDict& dict)
     BrowseSettings browse;
     browse.history = cfg.boolean("browse.history");
     browse.jump = cfg.boolean("browse.jump");
+    browse.search = cfg.boolean("browse.search");
     return browse;
 }
 

@@ -45,13 +45,14 @@ enum class Touch { Off, On };
 struct BrowseSettings {
     bool history = false; // `browse.history`: Escape and Back go back one screen
     bool jump = false; // `browse.jump`: page, end and letter keys in the song, album and artist lists
+    bool search = false; // `browse.search`: the menu's "Search", a screen that finds songs as they are typed
 };
 BrowseSettings browse_settings(const ConfigDict& cfg);
 
 // The main menu's entries in their order, here so that the menu's answer can name one; MainMenu takes them
 // over (MainMenu::SONGS) with their labels (MainMenu::OPTIONS).
 struct MenuOptions {
-    enum Option : std::size_t { SONGS, ALBUMS, ARTISTS, NOW_PLAYING, PLAYLISTS };
+    enum Option : std::size_t { SONGS, ALBUMS, ARTISTS, NOW_PLAYING, PLAYLISTS, SEARCH };
 };
 
 // A screen's answer to one event.
@@ -66,6 +67,12 @@ struct MenuEntry {
 struct PlaySong {
     std::size_t index = 0;
     bool operator==(const PlaySong&) const = default;
+};
+// A track of a list that the answering screen gives (a search's matches): the player plays that list.
+struct PlayList {
+    TrackList tracks;
+    std::size_t index = 0;
+    bool operator==(const PlayList&) const = default;
 };
 struct SelectAlbum {
     TrackList tracks;
@@ -87,7 +94,7 @@ struct SelectPlaylist {
 } // namespace result
 
 using ScreenResult = std::variant<std::monostate, result::Back, result::MenuEntry, result::PlaySong,
-    result::SelectAlbum, result::SelectArtist, result::SelectPlaylist, result::Enqueue>;
+    result::SelectAlbum, result::SelectArtist, result::SelectPlaylist, result::Enqueue, result::PlayList>;
 
 // The screen protocol: every screen takes events, advances once a frame and draws the whole screen on the
 // window it was given. Screens never present the frame themselves.
@@ -119,6 +126,13 @@ public:
     virtual std::unique_ptr<Screen> make_player(const TrackList& tracks, std::size_t index) = 0;
     // The playlist screen, when the library has its playlists listed (`library.playlists`); else none.
     virtual std::unique_ptr<Screen> make_playlists() { return nullptr; }
+    // Whether there is a search screen (`browse.search`), and the search screen over every track.
+    virtual bool makes_search() const { return false; }
+    virtual std::unique_ptr<Screen> make_search(const TrackList& tracks)
+    {
+        (void)tracks;
+        return nullptr;
+    }
 };
 
 } // namespace orro

@@ -64,9 +64,11 @@ void SearchBox::handle_event(const InputEvent& event)
     // Any other key: what it typed. Normally one character; a text of several (an input method's) goes in
     // whole when every character of it is printable, and invalid UTF-8 is refused.
     bool valid = false;
-    const std::u32string typed = utf8::decode(event.text, &valid);
+    std::u32string typed = utf8::decode(event.text, &valid);
     if (typed.empty() || !valid || !std::all_of(typed.begin(), typed.end(), utf8::is_printable))
         return;
+    if (max_length > 0)
+        typed.resize(std::min(typed.size(), max_length - std::min(max_length, text.size())));
     text.insert(cursor_pos, typed);
     cursor_pos += typed.size();
 }

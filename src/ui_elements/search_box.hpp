@@ -59,6 +59,9 @@ public:
     bool cursor_visible = true;
     double last_toggle = 0.0;
     std::size_t cursor_pos = 0;
+    // The most characters the text holds (0: no limit, as the toolkit's box has by default). Typing at the
+    // limit, or a paste past it, keeps what fits.
+    std::size_t max_length = 0;
 
 private:
     SearchBoxStyle style_;

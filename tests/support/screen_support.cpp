@@ -46,6 +46,9 @@ void PrintTo(const ScreenResult& answer, std::ostream* os)
     } else if (const auto* playlist = std::get_if<result::SelectPlaylist>(&answer)) {
         *os << "SELECT_PLAYLIST";
         print_tracks(playlist->tracks, os);
+    } else if (const auto* list = std::get_if<result::PlayList>(&answer)) {
+        *os << "PLAY_LIST " << list->index;
+        print_tracks(list->tracks, os);
     }
 }
 

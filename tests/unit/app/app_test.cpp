@@ -58,6 +58,10 @@ public:
                 return "Left";
             case Key::Right:
                 return "Right";
+            case Key::Home:
+                return "Home";
+            case Key::End:
+                return "End";
             default:
                 return "key";
             }
@@ -112,6 +116,7 @@ public:
                 { Key::Up, result::MenuEntry { MainMenu::ALBUMS } },
                 { Key::Down, result::MenuEntry { MainMenu::ARTISTS } },
                 { Key::Right, result::MenuEntry { MainMenu::NOW_PLAYING } }, { Key::Left, result::Back {} },
+                { Key::End, result::MenuEntry { MainMenu::SEARCH } },
                 { Key::Space, result::PlaySong { 0 } } });
     }
     std::unique_ptr<Screen> make_songs(const TrackList& tracks) override
@@ -132,6 +137,16 @@ public:
         return make("artists(" + names(tracks) + ")",
             { { Key::Enter, result::SelectArtist { lib_.artist() } }, { Key::Space, result::Back {} },
                 { Key::Up, result::SelectAlbum { lib_.album() } } });
+    }
+    // The search answers the album's second song on Enter, the album on Up, the artist on Down.
+    bool makes_search() const override { return true; }
+    std::unique_ptr<Screen> make_search(const TrackList& tracks) override
+    {
+        return make("search(" + names(tracks) + ")",
+            { { Key::Enter, result::PlayList { lib_.album(), 1 } },
+                { Key::Up, result::SelectAlbum { lib_.album() } },
+                { Key::Down, result::SelectArtist { lib_.artist() } }, { Key::Space, result::Back {} },
+                { Key::Right, result::PlaySong { 0 } } });
     }
     std::unique_ptr<Screen> make_player(const TrackList& tracks, std::size_t index) override
     {
@@ -497,6 +512,42 @@ TEST(AppQueue, AQueuedSongGoesToTheSessionOrStartsAPlayerWhenNoneIs)
     ASSERT_EQ(session.tracks().size(), 1u);
     EXPECT_EQ(session.tracks()[0], &lib.tracks[2]);
     EXPECT_EQ(app.state(), AppState::SONGS);
+}
+
+// ---- The search's answers --------------------------------------------------------------------------------
+
+TEST_F(HistoryTest, TheSearchIsMadeOnceAndItsAnswersOpenOverIt)
+{
+    log.clear();
+    EXPECT_EQ(send({ key(Key::End) }), (Lines { "menu#5 got End", "made search(abcd)#9" }));
+    EXPECT_EQ(app.state(), AppState::SEARCH);
+    EXPECT_EQ(send({ key(Key::Enter) }), (Lines { "search(abcd)#9 got Enter", "made player(ac 1)#10" }))
+        << "a song of the matches plays over the matches' list";
+    EXPECT_EQ(app.history(), (States { AppState::MENU, AppState::SEARCH, AppState::PLAYER }));
+    send({ key(Key::Escape), key(Key::Up) });
+    EXPECT_EQ(app.history(), (States { AppState::MENU, AppState::SEARCH, AppState::SONGS }));
+    EXPECT_EQ(log.back(), "made songs(ac)#11");
+    send({ key(Key::Enter) }); // a song of the album
+    EXPECT_EQ(app.history().size(), App::MAX_HISTORY);
+    send({ key(Key::Escape), key(Key::Escape), key(Key::Down), key(Key::Escape), key(Key::Right) });
+    EXPECT_EQ(app.history(), (States { AppState::MENU, AppState::SEARCH }))
+        << "PLAY_SONG is not the search's";
+    const long made_before = made();
+    send({ key(Key::Space), key(Key::End) });
+    EXPECT_EQ(app.state(), AppState::SEARCH);
+    EXPECT_EQ(made(), made_before) << "the same search, as it was left";
+}
+
+TEST_F(AppTest, WithoutTheHistoryTheSearchIsOverEveryTrackAfterAGroupWasChosen)
+{
+    send({ key(Key::Up), key(Key::Enter), key(Key::Escape) }); // an album's songs take the song list's place
+    EXPECT_EQ(names(app.song_list_tracks()), "ac");
+    EXPECT_EQ(send({ key(Key::End) }), (Lines { "menu#1 got End", "made search(abcd)#6" }));
+    EXPECT_EQ(send({ key(Key::Down) }),
+        (Lines { "search(abcd)#6 got Down", "made songs(bd)#7", "songs(ac)#5 dropped" }));
+    EXPECT_EQ(app.state(), AppState::SONGS);
+    send({ key(Key::Escape), key(Key::End), key(Key::Space) });
+    EXPECT_EQ(app.state(), AppState::MENU);
 }
 
 } // namespace

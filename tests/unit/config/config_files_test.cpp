@@ -141,6 +141,7 @@ TEST(ConfigShipped, DefaultFileHoldsEveryKeyInItsForm)
         { "player.continue", Form::Bool },
         { "browse.history", Form::Bool },
         { "browse.jump", Form::Bool },
+        { "browse.search", Form::Bool },
         { "colors.button", Form::Colour },
         { "colors.button_hover", Form::Colour },
         { "colors.warning_text", Form::Colour },

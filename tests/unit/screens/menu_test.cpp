@@ -99,6 +99,25 @@ TEST(MenuAnswers, WithPlaylistsTheirEntryStandsAfterArtists)
     }
 }
 
+TEST(MenuAnswers, WithSearchItsEntryStandsAfterNowPlaying)
+{
+    DrawSurface window(480, 320);
+    MainMenu menu(test::default_fonts(), test::default_palette(), window, Touch::Off, false, true);
+    EXPECT_EQ(menu.list.items,
+        (std::vector<std::string> { "Songs", "Albums", "Artists", "Now Playing", "Search" }));
+    EXPECT_EQ(menu.list.rect, (Rect { 5, 5, 470, 200 }));
+    for (int i = 0; i < 5; ++i)
+        menu.handle_event(key(Key::Down));
+    EXPECT_EQ(menu.handle_event(key(Key::Enter)), entry(MainMenu::SEARCH))
+        << "the last entry, and no further";
+    EXPECT_EQ(menu.handle_event(press_at(200, 5 + 4 * 40 + 20)), ScreenResult {});
+    MainMenu plain(test::default_fonts(), test::default_palette(), window);
+    EXPECT_EQ(plain.list.items.size(), 4u) << "without the key, the four entries";
+    MainMenu both(test::default_fonts(), test::default_palette(), window, Touch::Off, true, true);
+    EXPECT_EQ(both.list.items,
+        (std::vector<std::string> { "Songs", "Albums", "Artists", "Playlists", "Now Playing", "Search" }));
+}
+
 TEST_F(MenuTest, UpdateSetsTheHoverFromThePointer)
 {
     {
