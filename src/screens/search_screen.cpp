@@ -1,6 +1,7 @@
 #include "screens/search_screen.hpp"
 
 #include "base/durations.hpp"
+#include "base/fingerprint.hpp"
 #include "base/utf8.hpp"
 #include "screens/list_screen.hpp"
 
@@ -214,6 +215,14 @@ void SearchScreen::update()
         list->selected_index = *selected_index;
         list->_ensure_visible();
     }
+}
+
+std::optional<std::uint64_t> SearchScreen::look() const
+{
+    Fingerprint f;
+    f.add(box.text_utf8()).add(box.active ? 1U : 0U).add(box.cursor_visible ? 1U : 0U).add(box.cursor_pos);
+    f.add(list->look()).add(selected_index).add(digits_ ? 1U : 0U);
+    return f.value();
 }
 
 void SearchScreen::draw()

@@ -12,6 +12,7 @@
 #include "ui_elements/text_cache.hpp"
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -53,6 +54,8 @@ public:
     void update() override;
     void draw() override;
     bool covers_window() const override { return false; }
+    // The box (text, focus, cursor), the list's look and the outlined match, the keyboard's layer.
+    std::optional<std::uint64_t> look() const override;
 
     // The typed text, and the matches shown for it.
     std::string query() const { return box.text_utf8(); }

@@ -69,8 +69,12 @@ TEST_F(SearchTest, TypingFindsDownMovesToTheMatchesAndEnterAnswersEachKind)
     EXPECT_FALSE(search.in_list());
     EXPECT_EQ(search.query(), "bird song");
     EXPECT_EQ(search.list->items, std::vector<std::string> { "Bird Song" });
+    const auto look = search.look();
+    search.update();
+    EXPECT_EQ(search.look(), look) << "nothing moved: the same frame";
     search.handle_event(key(Key::Backspace));
     EXPECT_EQ(search.query(), "bird son");
+    EXPECT_NE(search.look(), look);
     // An artist row opens the artist's tracks.
     for (int i = 0; i < 8; ++i)
         search.handle_event(key(Key::Backspace));
