@@ -8,6 +8,7 @@
 #include "config/config_keys.hpp"
 #include "covers/cover.hpp"
 #include "library/music_scan.hpp"
+#include "library/playlist.hpp"
 
 #include <cerrno>
 #include <chrono>
@@ -24,7 +25,7 @@
 
 namespace {
 
-constexpr const char* HELP = R"(Usage: orro-scan [--summary | --covers] [DIR]
+constexpr const char* HELP = R"(Usage: orro-scan [--summary | --covers | --playlists] [DIR]
        orro-scan --help | --version
 
 Scans the music folder exactly as the Orro player does at start-up and prints what it found.
@@ -50,6 +51,12 @@ Output, one JSON object per line:
               its [width, height] as decoded, else null. `artist` is the tag's first lead-artist value, or
               null: without a tag, without that frame, or when the first picture cannot be decoded (the
               player reads the artist after the picture, so a broken picture loses it too).
+
+  --playlists instead, one line per playlist (.m3u, .m3u8) of the folder, in the player's order, with the
+              files of its entries that are tracks of the scan, in the playlist's order:
+                {"name": ..., "file": ..., "tracks": [FILE, ...]}
+              Each entry passed over (not a track of the scan) gets a line on standard error, as the player
+              writes it.
 
 Texts are written as they are in the tags and file names, except that bytes that are not valid UTF-8
 become U+FFFD (the replacement character), so that every line is valid JSON.
@@ -193,6 +200,29 @@ int finish_output()
     return 0;
 }
 
+void print_playlists(const std::string& dir, const std::vector<std::string>& files,
+    const std::vector<orro::ScannedTrack>& scanned)
+{
+    orro::TrackList tracks;
+    tracks.reserve(scanned.size());
+    for (const orro::ScannedTrack& s : scanned)
+        tracks.push_back(&s.track);
+    std::string line;
+    for (const orro::Playlist& list : orro::read_playlists(dir, files, tracks)) {
+        for (const std::string& message : list.messages)
+            orro::print_error_line(message);
+        line = "{\"name\": " + json_string(list.name) + ", \"file\": " + json_string(list.file)
+            + ", \"tracks\": [";
+        for (std::size_t i = 0; i < list.tracks.size(); ++i) {
+            if (i > 0)
+                line += ", ";
+            line += json_string(list.tracks[i]->file().str());
+        }
+        line += "]}\n";
+        std::fwrite(line.data(), 1, line.size(), stdout);
+    }
+}
+
 int usage_error(const std::string& message)
 {
     orro::print_error_line("orro-scan: " + message);
@@ -205,7 +235,7 @@ int usage_error(const std::string& message)
 int main(int argc, char** argv)
 {
     orro::ignore_sigpipe();
-    enum class Mode { Tracks, Summary, Covers } mode = Mode::Tracks;
+    enum class Mode { Tracks, Summary, Covers, Playlists } mode = Mode::Tracks;
     std::optional<std::string> dir;
     bool options_done = false;
     for (int i = 1; i < argc; ++i) {
@@ -219,10 +249,12 @@ int main(int argc, char** argv)
                 orro::program_version().data());
             return finish_output();
         }
-        if (!options_done && (arg == "--summary" || arg == "--covers")) {
-            const Mode m = arg == "--summary" ? Mode::Summary : Mode::Covers;
+        if (!options_done && (arg == "--summary" || arg == "--covers" || arg == "--playlists")) {
+            const Mode m = arg == "--summary" ? Mode::Summary
+                : arg == "--covers"           ? Mode::Covers
+                                              : Mode::Playlists;
             if (mode != Mode::Tracks && mode != m)
-                return usage_error("--summary and --covers cannot be combined");
+                return usage_error("--summary, --covers and --playlists cannot be combined");
             mode = m;
         } else if (!options_done && arg == "--") {
             options_done = true;
@@ -257,10 +289,13 @@ int main(int argc, char** argv)
     }
 
     std::vector<orro::ScannedTrack> scanned;
+    std::vector<std::string> playlist_files;
     const auto start = std::chrono::steady_clock::now();
     try {
         orro::ScanOptions options;
         options.formats = formats;
+        if (mode == Mode::Playlists)
+            options.playlists = &playlist_files;
         scanned = orro::scan_music_dir_detailed(*dir, orro::SCAN_THREADS, options);
     } catch (const std::filesystem::filesystem_error& e) {
         orro::print_error_line(
@@ -278,6 +313,9 @@ int main(int argc, char** argv)
         break;
     case Mode::Covers:
         print_covers(scanned);
+        break;
+    case Mode::Playlists:
+        print_playlists(*dir, playlist_files, scanned);
         break;
     }
     return finish_output();

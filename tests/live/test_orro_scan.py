@@ -115,6 +115,26 @@ def test_summary_and_covers():
                                 "artist": None}, covers[name]
 
 
+def test_playlists():
+    root = Path(tempfile.mkdtemp(prefix="orro-scan-"))
+    music = root / "music"
+    music.mkdir()
+    make_tone_mp3(music / "a.mp3", 1.0, title="A")
+    make_tone_mp3(music / "b.mp3", 1.0, title="B")
+    (music / "Z list.m3u8").write_text("b.mp3\nmissing.mp3\na.mp3\n")
+    (music / "A list.M3U").write_bytes(b"#EXTM3U\r\n" + str(music / "a.mp3").encode() + b"\r\n")
+    status, lines, err = scan("--playlists", music)
+    assert status == 0, err
+    rows = [dict(r) for r in objects(lines)]
+    assert rows == [
+        {"name": "A list", "file": str(music / "A list.M3U"), "tracks": [str(music / "a.mp3")]},
+        {"name": "Z list", "file": str(music / "Z list.m3u8"), "tracks": [str(music / "b.mp3"), str(music / "a.mp3")]},
+    ], rows
+    assert "Playlist Z list: passed over" in err and "missing.mp3" in err, err
+    status, _, err = scan("--playlists", "--covers", music)
+    assert status == 2, err
+
+
 def test_configured_folder_and_failures():
     root = Path(tempfile.mkdtemp(prefix="orro-scan-"))
     music = root / "my music"
