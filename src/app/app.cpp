@@ -93,6 +93,7 @@ bool App::handle_event(const InputEvent& event)
     if (event.kind == InputEvent::Kind::Quit)
         return false;
     changed_ = true;
+    const Screen* shown = current_screen();
     if (event.is_key(Key::Escape)) {
         if (state() == AppState::MENU)
             return false;
@@ -105,6 +106,10 @@ bool App::handle_event(const InputEvent& event)
     }
     if (Screen* screen = current_screen())
         act_on(screen->handle_event(event));
+    // A press belongs to the screen it began on: the screen now shown (maybe one left earlier with a finger
+    // down) starts with none.
+    if (Screen* now = current_screen(); now && now != shown)
+        now->cancel_gesture();
     return true;
 }
 

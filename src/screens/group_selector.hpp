@@ -151,6 +151,7 @@ public:
     ScreenResult handle_event(const InputEvent& event) override;
     // Hover, and once the screen has a selection, keeps the list on it and the view showing it.
     void update() override;
+    void cancel_gesture() override { list.cancel_gesture(); }
     void draw() override;
     std::optional<std::uint64_t> look() const override;
     bool covers_window() const override { return true; }

@@ -30,6 +30,7 @@ public:
     // keypad Enter key too) answers nothing.
     ScreenResult handle_event(const InputEvent& event) override;
     void update() override;
+    void cancel_gesture() override { list.cancel_gesture(); }
     void draw() override;
     std::optional<std::uint64_t> look() const override;
     bool covers_window() const override { return true; }

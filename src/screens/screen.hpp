@@ -113,6 +113,9 @@ public:
     // Whether draw() sets every pixel of the window; if not, the loop fills the window with the
     // background first.
     virtual bool covers_window() const { return false; }
+    // The screen is shown again after another: a press that began before ends here without acting (its
+    // release chooses nothing, no row stays marked, no motion drags).
+    virtual void cancel_gesture() { }
 };
 
 // Builds the screens that the frame loop owns; the real one makes the music screens, tests make fakes.

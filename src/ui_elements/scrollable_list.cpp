@@ -295,6 +295,13 @@ void ScrollableList::stop_gesture()
     hover_index.reset();
 }
 
+void ScrollableList::cancel_gesture()
+{
+    stop_gesture();
+    tap_.reset();
+    fling_speed_ = 0.0;
+}
+
 void ScrollableList::touch_event(const InputEvent& event)
 {
     const std::uint64_t now = clock().ticks();

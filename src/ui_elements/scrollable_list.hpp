@@ -174,6 +174,9 @@ public:
     // What the strip shows while it is dragged: the first letter of the top row, or its number.
     enum class StripLabel { Letter, RowNumber };
 
+    // Ends a finger's press without acting: its release chooses nothing, the row it marked is no longer
+    // marked, later motions move nothing, and a glide stops.
+    void cancel_gesture();
     // Turns touch on. `strip` is the strip's hit area (none: no strip).
     void set_touch(std::optional<Rect> strip, StripLabel label);
     // The row that a tap chose in the last event, once; the callback was called with its text.
