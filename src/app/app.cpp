@@ -93,23 +93,27 @@ bool App::handle_event(const InputEvent& event)
     if (event.kind == InputEvent::Kind::Quit)
         return false;
     changed_ = true;
+    // A press belongs to the screen it began on: the screen shown after the event, when another than
+    // before (maybe one left earlier with a finger down), starts with none.
     const Screen* shown = current_screen();
+    const auto forget_stale_press = [&] {
+        if (Screen* now = current_screen(); now && now != shown)
+            now->cancel_gesture();
+    };
     if (event.is_key(Key::Escape)) {
         if (state() == AppState::MENU)
             return false;
         if (history_ == History::On) {
             // Back one screen, and no further: the screen shown now does not see this Escape.
             back();
+            forget_stale_press();
             return true;
         }
         visits_.resize(1);
     }
     if (Screen* screen = current_screen())
         act_on(screen->handle_event(event));
-    // A press belongs to the screen it began on: the screen now shown (maybe one left earlier with a finger
-    // down) starts with none.
-    if (Screen* now = current_screen(); now && now != shown)
-        now->cancel_gesture();
+    forget_stale_press();
     return true;
 }
 

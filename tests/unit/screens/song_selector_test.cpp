@@ -501,10 +501,13 @@ private:
 // there or on the menu.
 TEST_F(TouchScreenTest, APressBelongsToTheScreenItBeganOn)
 {
-    for (const bool release_on_menu : { false, true }) {
+    for (const int run : { 0, 1, 2, 3 }) {
+        const bool release_on_menu = run % 2 == 1;
+        const History history = run < 2 ? History::Off : History::On;
         SCOPED_TRACE(release_on_menu ? "released on the menu" : "released back on the list");
+        SCOPED_TRACE(history == History::On ? "browse.history" : "no history");
         TouchScreens factory(fonts, palette, window);
-        App app(factory, factory.make_menu(), store.list());
+        App app(factory, factory.make_menu(), store.list(), nullptr, history);
         SongSelector& list = *factory.songs;
         const auto frame = [&](const InputEvent& e) {
             EXPECT_TRUE(app.handle_event(e));
