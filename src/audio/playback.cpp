@@ -20,12 +20,14 @@ namespace orro {
 namespace {
 
 // A read-only view of the bytes [base, base + length) of an open file, as the mixer's stream: positions
-// count from the window's start, a seek lands inside the window and a read never passes its end.
+// count from the window's start, a seek lands inside the window and a read never passes its end. The last
+// `zeros` bytes of the window are not the file's but zero bytes after it.
 struct FileWindow {
     int fd = -1;
     std::uint64_t base = 0;
     std::int64_t length = 0;
     std::int64_t pos = 0;
+    std::int64_t zeros = 0;
 };
 
 FileWindow* window_of(SDL_RWops* rw)
@@ -65,8 +67,12 @@ size_t window_read(SDL_RWops* rw, void* dst, size_t size, size_t count)
     std::uint64_t want = whole * size;
     std::uint64_t done = 0;
     auto* out = static_cast<std::uint8_t*>(dst);
-    while (done < want) {
-        const ssize_t r = ::pread(w->fd, out + done, static_cast<std::size_t>(want - done),
+    // The file's part of the window, then its zero bytes.
+    const auto file_part = static_cast<std::uint64_t>(w->length - w->zeros);
+    const auto from_file = std::min(want,
+        file_part > static_cast<std::uint64_t>(w->pos) ? file_part - static_cast<std::uint64_t>(w->pos) : 0);
+    while (done < from_file) {
+        const ssize_t r = ::pread(w->fd, out + done, static_cast<std::size_t>(from_file - done),
             static_cast<off_t>(w->base + static_cast<std::uint64_t>(w->pos) + done));
         if (r < 0 && errno == EINTR)
             continue;
@@ -77,6 +83,10 @@ size_t window_read(SDL_RWops* rw, void* dst, size_t size, size_t count)
         if (r == 0)
             break; // the file shrank
         done += static_cast<std::uint64_t>(r);
+    }
+    if (done == from_file && done < want) {
+        std::memset(out + done, 0, static_cast<std::size_t>(want - done));
+        done = want;
     }
     w->pos += static_cast<Sint64>(done);
     return static_cast<size_t>(done / size);
@@ -101,7 +111,8 @@ int window_close(SDL_RWops* rw)
 
 } // namespace
 
-SDL_RWops* open_audio_window(const std::string& path, std::uint64_t begin, std::uint64_t end)
+SDL_RWops* open_audio_window(
+    const std::string& path, std::uint64_t begin, std::uint64_t end, std::uint64_t zeros)
 {
     // The reader found the track a regular file; the open does not wait and checks it again.
     OpenedFile opened = open_regular_file(path, LookFirst::No);
@@ -124,7 +135,8 @@ SDL_RWops* open_audio_window(const std::string& path, std::uint64_t begin, std::
     auto* w = new FileWindow;
     w->fd = fd;
     w->base = begin;
-    w->length = static_cast<std::int64_t>(std::max(begin, end) - begin);
+    w->zeros = static_cast<std::int64_t>(zeros);
+    w->length = static_cast<std::int64_t>(std::max(begin, end) - begin + zeros);
     rw->type = SDL_RWOPS_UNKNOWN;
     rw->hidden.unknown.data1 = w;
     rw->size = window_size;
@@ -352,8 +364,11 @@ void PlaybackEngine::load(const std::string& path, double known_length)
     }
     // The mixer owns the window from here on and closes it, also when the load fails. It is asked for MP3
     // alone: by content it would hand a file without MPEG frames to its other decoders (one of them leaks
-    // on every failed load) and report their reason instead of the MP3 decoder's.
-    Mix_Music* music = Mix_LoadMUSType_RW(open_audio_window(path, range.begin, range.end), MUS_MP3, 1);
+    // on every failed load) and report their reason instead of the MP3 decoder's. The window ends with
+    // MIXER_TAIL zero bytes after the audio: the mixer looks for tags at the end of what it is given, and
+    // the audio's own last bytes may look like one (an APE footer whose size would cut seconds off).
+    Mix_Music* music
+        = Mix_LoadMUSType_RW(open_audio_window(path, range.begin, range.end, MIXER_TAIL), MUS_MP3, 1);
     if (!music)
         throw PlaybackError(Mix_GetError());
     music_.reset(music);

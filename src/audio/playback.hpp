@@ -167,6 +167,12 @@ PlaybackEngine& playback();
 // A stream over the bytes [begin, end) of the file for the mixer: positions count from `begin`, seeks are
 // clamped to the window and reads end at `end`. Closing it closes the file. Raises PlaybackError when the
 // file cannot be opened.
-SDL_RWops* open_audio_window(const std::string& path, std::uint64_t begin, std::uint64_t end);
+// `zeros` zero bytes follow the file's bytes in the stream.
+SDL_RWops* open_audio_window(
+    const std::string& path, std::uint64_t begin, std::uint64_t end, std::uint64_t zeros = 0);
+
+// The zero bytes after the audio in the mixer's window: as many as the longest footer that the mixer looks
+// for at the end (ID3v1's 128 bytes), so that none of its checks finds one.
+constexpr std::uint64_t MIXER_TAIL = 128;
 
 } // namespace orro

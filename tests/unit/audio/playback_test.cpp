@@ -1,6 +1,7 @@
 // The playback engine over the real mixer (dummy audio driver, which consumes sound in real time): loading,
 // the position while playing, paused and ended, failed loads, and an output that cannot open.
 #include "audio/playback.hpp"
+#include "library/mp3_tags.hpp"
 #include "support/audio_fixtures.hpp"
 #include "support/format_fixtures.hpp"
 #include "support/mp3_fixtures.hpp"
@@ -170,6 +171,7 @@ TEST_F(PlaybackTest, TheMixerGetsTheAudioWithoutAnyTag)
             concat({ audio, lyrics3_v1(std::string(6000, 'l')), id3v1_tag("In ID3v1", "A", "B") }) },
         { "audio ending like an ID3v2 footer",
             ending_with(audio, { '3', 'D', 'I', 4, 0, 0x10, 0, 0, 0x20, 0 }) },
+
     };
     const double seconds = stream_seconds(params);
     for (const Case& c : cases) {
@@ -183,6 +185,20 @@ TEST_F(PlaybackTest, TheMixerGetsTheAudioWithoutAnyTag)
         // The position is the audio's: the decoder's duration of the frames alone.
         EXPECT_NEAR(engine.position_ms(), seconds * 1000.0, 60.0);
     }
+    // Audio whose last 32 bytes pass the mixer's check for an APE footer (version 2000, reserved bytes
+    // zero), its size pointing 3,000 bytes back, with no item there for a tag reader to take: all of it is
+    // audio, and the mixer plays all of it. Without a Xing header the mixer's duration is its bytes'.
+    StreamParams plain;
+    plain.frames = 24;
+    const ByteVec ape_like = ending_with(mpeg_stream(plain),
+        concat({ bytes_of("APETAGEX"), { 0xD0, 0x07, 0, 0, 0xB8, 0x0B, 0, 0, 1, 0, 0, 0 }, ByteVec(12, 0) }));
+    const auto path = dir / "ape_like.mp3";
+    write_file(path, ape_like);
+    EXPECT_EQ(find_audio_range(path.string()).end, ape_like.size()) << "to the tag reader, audio";
+    engine.load(path.string());
+    engine.play();
+    ASSERT_TRUE(eventually([&] { return engine.ended(); }));
+    EXPECT_NEAR(engine.position_ms(), stream_seconds(plain) * 1000.0, 30.0) << "every frame played";
 }
 
 // Gapless playing keeps the engine's contract (position from 0, held while paused, the given length at the
