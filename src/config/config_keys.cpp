@@ -379,8 +379,65 @@ void Settings::check(const KeySpec& key_spec) const
     }
 }
 
+namespace {
+
+// The sections that the screens read leniently, as they always have: one of another form (a number, a
+// text, a list) gives each of its keys that key's default.
+constexpr std::string_view LENIENT_SECTIONS[]
+    = { "screen", "font", "font.paths", "colors", "radius", "tab", "indicator" };
+
+bool lenient(std::string_view section)
+{
+    return std::find(std::begin(LENIENT_SECTIONS), std::end(LENIENT_SECTIONS), section)
+        != std::end(LENIENT_SECTIONS);
+}
+
+// Whether the table has a key at or under `path`.
+bool names_a_key(std::string_view path)
+{
+    for (const KeySpec& key_spec : config_keys()) {
+        const std::string_view p = key_spec.path;
+        if (p == path
+            || (p.size() > path.size() && p.substr(0, path.size()) == path && p[path.size()] == '.'))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+void check_sections(const ConfigDict& cfg)
+{
+    for (const auto& [key, value] : cfg.mapping()) {
+        // A dotted name at the top level is one key of that name, not the key of a section: the value would
+        // be ignored without a word.
+        if (key.find('.') != std::string::npos && names_a_key(key)) {
+            const std::size_t dot = key.find('.');
+            throw ConfigError("configuration key '" + key
+                + "' is a name with a dot at the top level, which no "
+                  "reader looks at: write it in its section, as "
+                + key.substr(0, dot) + ": { " + key.substr(dot + 1) + ": ... }");
+        }
+    }
+    // Every section of the table that the file gives, in any other form than a mapping.
+    for (const KeySpec& key_spec : config_keys()) {
+        for (std::size_t dot = key_spec.path.find('.'); dot != std::string_view::npos;
+             dot = key_spec.path.find('.', dot + 1)) {
+            const std::string_view section = key_spec.path.substr(0, dot);
+            if (lenient(section))
+                continue;
+            const ConfigValue v = cfg.lookup(section);
+            if (!v.is_null() && !v.is_mapping())
+                throw ConfigError("configuration key '" + std::string(section)
+                    + "' must be a mapping of its keys (such as " + std::string(key_spec.path.substr(dot + 1))
+                    + "), found " + config_detail::describe(v));
+        }
+    }
+}
+
 void Settings::check_all() const
 {
+    check_sections(cfg_);
     for (const KeySpec& key_spec : config_keys()) {
         for (const KeyRead& read : key_spec.reads) {
             if (read.reader == reader_)

@@ -102,6 +102,12 @@ const KeySpec* find_key(std::string_view path);
 // The values a key takes, as messages and the README say it: "an integer from 0 to 8192", ...
 std::string range_text(const KeySpec& key_spec);
 
+// Raises ConfigError naming the key for what the lookups would pass over without a word: a section of the
+// table given in another form than a mapping (`display: 5`; the screens' own sections excepted, whose keys
+// then take their defaults), and a name with a dot at the top level that names a key of the table
+// (`display.blank_after: 30`, read as one key of that name). Settings::check_all calls it.
+void check_sections(const ConfigDict& cfg);
+
 // The lookups of one reader, with the defaults, empty rule and ranges of the table. A value of a wrong form
 // or out of its range raises ConfigError naming the key and what it must be; so does an absent required key.
 // Asking for a key the table does not list for this reader is a programming mistake (std::logic_error).

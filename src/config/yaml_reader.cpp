@@ -382,6 +382,8 @@ ConfigValue scalar_value(const std::string& text, bool plain, const std::string&
     return ConfigForeign { "a value tagged " + shown_tag(tag) };
 }
 
+constexpr std::string_view MERGE_KEY = "<<";
+
 class TreeBuilder {
 public:
     TreeBuilder(fy_parser* parser, fy_diag* diag, std::string_view source, const std::string& origin)
@@ -451,7 +453,11 @@ private:
         bool is_key = false; // a collection that is the key of its parent mapping (ignored)
         bool has_key = false; // a mapping's key is read and its value comes next
         std::optional<std::string> pending_key; // that key, when it is a text (others are ignored)
+        bool pending_merge = false; // the key is the merge key: its value's entries join the mapping
+        bool pending_merge_seen = false;
         std::unordered_set<std::string> keys;
+        // The values of merge keys, each with the place of the mapping's entries where it stood.
+        std::vector<std::pair<std::size_t, ConfigValue>> merges;
     };
 
     fy_parser* parser_;
@@ -502,13 +508,22 @@ private:
     // A mapping's key. Only text keys can be looked up; a key of another kind (an integer, null, a sequence,
     // a tagged value) is read and its entry ignored, so that `1` and `'1'` (different keys in YAML 1.2) do
     // not collide.
-    void use_key(fy_event* ev, const ConfigValue& key)
+    void use_key(fy_event* ev, const ConfigValue& key, bool plain = false)
     {
         Frame& frame = stack_.back();
         frame.has_key = true;
         if (!key.is_text())
             return;
         const std::string& text = key.as_text();
+        if (plain && text == MERGE_KEY) {
+            // A plain << (a quoted one is an ordinary key): the value's entries join this mapping, under the
+            // keys it does not give itself.
+            if (frame.pending_merge_seen)
+                fail(ev, "the merge key << appears twice in one mapping");
+            frame.pending_merge_seen = true;
+            frame.pending_merge = true;
+            return;
+        }
         charge(sizeof(std::pair<std::string, ConfigValue>) + text.size());
         frame.node.bytes += sizeof(std::pair<std::string, ConfigValue>) + text.size();
         if (!frame.keys.insert(text).second)
@@ -529,9 +544,17 @@ private:
         frame.node.bytes += node.bytes;
         frame.node.height = std::max(frame.node.height, node.height + 1);
         if (frame.is_mapping) {
-            if (frame.pending_key)
+            if (frame.pending_merge) {
+                if (!merges_mappings(node.value))
+                    fail(ev,
+                        "the merge key << takes a mapping or a list of mappings, found "
+                            + describe(node.value));
+                frame.merges.emplace_back(frame.node.value.as_mapping().size(), std::move(node.value));
+            } else if (frame.pending_key) {
                 frame.node.value.as_mapping().emplace_back(
                     std::move(*frame.pending_key), std::move(node.value));
+            }
+            frame.pending_merge = false;
             frame.pending_key.reset();
             frame.has_key = false;
         } else {
@@ -560,7 +583,7 @@ private:
         node.value = scalar_value(text, plain, token_text(ev->scalar.tag));
         remember(anchor, node);
         if (expecting_key())
-            use_key(ev, node.value);
+            use_key(ev, node.value, plain && token_text(ev->scalar.tag).empty());
         else
             place(ev, std::move(node));
     }
@@ -600,12 +623,54 @@ private:
         stack_.push_back(std::move(frame));
     }
 
+    static bool merges_mappings(const ConfigValue& value)
+    {
+        if (value.is_mapping())
+            return true;
+        if (!value.is_sequence())
+            return false;
+        for (const ConfigValue& item : value.as_sequence())
+            if (!item.is_mapping())
+                return false;
+        return true;
+    }
+
+    // The merge keys' entries join the mapping where each stood, under the keys that it has not got yet:
+    // its own entries first, then the merged mappings in their order.
+    static void merge(Frame& frame)
+    {
+        if (frame.merges.empty())
+            return;
+        ConfigMapping own = std::move(frame.node.value.as_mapping());
+        ConfigMapping out;
+        std::size_t next = 0;
+        const auto take = [&](ConfigMapping& from) {
+            for (auto& [key, value] : from)
+                if (frame.keys.insert(key).second)
+                    out.emplace_back(key, std::move(value));
+        };
+        for (auto& [at, value] : frame.merges) {
+            for (; next < at && next < own.size(); ++next)
+                out.push_back(std::move(own[next]));
+            if (value.is_mapping())
+                take(value.as_mapping());
+            else
+                for (ConfigValue& item : value.as_sequence())
+                    take(item.as_mapping());
+        }
+        for (; next < own.size(); ++next)
+            out.push_back(std::move(own[next]));
+        frame.node.value = ConfigValue(std::move(out));
+    }
+
     void close()
     {
         if (stack_.empty())
             throw ConfigError(origin_ + ": invalid YAML: a collection ends that never began");
         Frame frame = std::move(stack_.back());
         stack_.pop_back();
+        if (frame.is_mapping)
+            merge(frame);
         if (!frame.foreign_tag.empty())
             frame.node.value = ConfigForeign { std::string(frame.is_mapping ? "a mapping" : "a sequence")
                 + " tagged " + shown_tag(frame.foreign_tag) };
@@ -633,8 +698,8 @@ ConfigMapping parse_config_text(std::string_view text, const std::string& origin
         throw ConfigError(origin + ": cannot start the YAML reader");
     fy_diag_set_collect_errors(diag.get(), true);
 
-    // Duplicate keys are found while the tree is built (libfyaml's own check takes quadratic time). YAML 1.2
-    // has no merge keys, so "<<" is an ordinary key.
+    // Duplicate keys are found while the tree is built (libfyaml's own check takes quadratic time), and so
+    // are merge keys (a plain "<<", as YAML 1.1 defines it and as writers of settings use it).
     fy_parse_cfg parse_cfg {};
     parse_cfg.flags = static_cast<fy_parse_cfg_flags>(
         FYPCF_QUIET | FYPCF_COLLECT_DIAG | FYPCF_DEFAULT_VERSION_1_2 | FYPCF_ALLOW_DUPLICATE_KEYS);

@@ -163,6 +163,38 @@ TEST(KeyTable, OutOfRangeValuesAreRaisedWhenTheKeyIsRead)
     EXPECT_NO_THROW(Settings(shipped, Reader::MusicScreens).check_all());
 }
 
+// What the lookups would pass over without a word is reported at start-up naming the key: one of the
+// table's sections given as another form, a dotted name at the top level that names a key. The screens' own
+// sections of another form still give their keys' defaults, and other dotted names are loaded and ignored.
+TEST(KeyTable, SectionsOfAnotherFormAndDottedTopLevelKeysAreReported)
+{
+    const struct {
+        const char* yaml;
+        const char* reported; // empty: no error
+    } cases[] = {
+        { "display: 5\n", "'display' must be a mapping" },
+        { "input: [touch, true]\n", "'input' must be a mapping" },
+        { "display.blank_after: 30\n", "'display.blank_after' is a name with a dot" },
+        { "screen.width: 640\n", "'screen.width' is a name with a dot" },
+        { "display: ~\n", "" },
+        { "screen: 5\ncolors: text\n", "" },
+        { "my.own.note: 1\n", "" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.yaml);
+        const ConfigDict cfg(parse_config_text(c.yaml, "t"));
+        const Settings settings(cfg, Reader::MusicScreens);
+        if (std::string_view(c.reported).empty()) {
+            EXPECT_NO_THROW(settings.check_all());
+            continue;
+        }
+        const std::string message = error_of([&] { settings.check_all(); });
+        EXPECT_NE(message.find(c.reported), std::string::npos) << message;
+    }
+    const ConfigDict lenient(parse_config_text("screen: 5\n", "t"));
+    EXPECT_EQ(Settings(lenient, Reader::MusicScreens).integer("screen.width"), 480);
+}
+
 TEST(KeyTable, TextsThatNamePathsMayHoldNoNul)
 {
     const std::string with_nul("./Mu\0sic", 8);

@@ -207,8 +207,8 @@ merge: {<<: *b, y: 2}
                 { "b", 2 }, { "a", ConfigSequence { "x", ConfigMapping { { "k", nullptr } } } } } },
         { "base", base },
         { "copy", base },
-        // YAML 1.2 has no merge keys: "<<" is an ordinary key.
-        { "merge", ConfigMapping { { "<<", base }, { "y", 2 } } },
+        // A merge key's entries join the mapping.
+        { "merge", ConfigMapping { { "x", 1 }, { "y", 2 } } },
         // The integer key 1 and the null key are not texts: read, and ignored.
         { "$HOME", nullptr },
     };
@@ -218,6 +218,34 @@ merge: {<<: *b, y: 2}
                                 "a: 1\r\nb: é\r\n",
                   "t"),
         (ConfigMapping { { "a", 1 }, { "b", "é" } }));
+}
+
+// A plain "<<" merges a mapping, or a list of mappings, into the one it stands in: its own keys win, then the
+// first merged mapping that has a key. A quoted "<<" is an ordinary key; a merge of anything else is
+// refused.
+TEST(ConfigParse, MergeKeysJoinTheirMappings)
+{
+    const ConfigMapping m = parse_config_text(R"(
+base: &base {blank_after: 30, dim: true}
+other: &other {blank_after: 5, size: 2}
+display: {<<: *base}
+own: {blank_after: 10, <<: *base}
+list: {<<: [*other, *base], extra: 1}
+quoted: {'<<': *base}
+)",
+        "t");
+    const ConfigDict dict(m);
+    EXPECT_EQ(dict.get_int("display.blank_after", 0), 30);
+    EXPECT_EQ(dict.lookup("own"), ConfigValue(ConfigMapping { { "blank_after", 10 }, { "dim", true } }));
+    EXPECT_EQ(dict.lookup("list"),
+        ConfigValue(ConfigMapping { { "blank_after", 5 }, { "size", 2 }, { "dim", true }, { "extra", 1 } }));
+    EXPECT_EQ(dict.lookup("quoted"),
+        ConfigValue(ConfigMapping { { "<<", ConfigMapping { { "blank_after", 30 }, { "dim", true } } } }));
+    for (const char* bad : { "a: {<<: 5}\n", "a: {<<: [{x: 1}, 2]}\n", "a: {<<: {x: 1}, <<: {y: 2}}\n" }) {
+        SCOPED_TRACE(bad);
+        EXPECT_NE(
+            error_of([&] { (void)parse_config_text(bad, "t"); }).find("merge key <<"), std::string::npos);
+    }
 }
 
 // "aN: &aN [", the start of anchor N's line. Appended piece by piece: GCC 12 at -O3 reports a false
