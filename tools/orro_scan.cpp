@@ -7,8 +7,10 @@
 #include "config/config.hpp"
 #include "config/config_keys.hpp"
 #include "covers/cover.hpp"
+#include "library/collection.hpp"
 #include "library/music_scan.hpp"
 #include "library/playlist.hpp"
+#include "library/track_groups.hpp"
 
 #include <cerrno>
 #include <chrono>
@@ -25,7 +27,8 @@
 
 namespace {
 
-constexpr const char* HELP = R"(Usage: orro-scan [--summary | --covers | --playlists] [DIR]
+constexpr const char* HELP
+    = R"(Usage: orro-scan [--summary | --covers | --playlists | --albums | --artists] [DIR]
        orro-scan --help | --version
 
 Scans the music folder exactly as the Orro player does at start-up and prints what it found.
@@ -45,12 +48,23 @@ Output, one JSON object per line:
                 {"tracks": ..., "albums": ..., "artists": ..., "fallback_records": ...,
                  "zero_length_tracks": ..., "scan_ms": ...}
               albums and artists count the distinct texts, "Unknown" included.
+  --albums    instead, one line per album in the album screen's order:
+                {"album": ..., "album_artist": ..., "tracks": [FILE, ...]}
+              each album's tracks in the order its song list shows them (the same `file` texts as the
+              track lines). `album_artist` is the album's album artist with `library.grouping:
+              album_artist`, else "".
+  --artists   likewise one line per artist of the artist screen: {"artist": ..., "tracks": [FILE, ...]}
   --covers    instead, one line per track with what the player reads from the file when it loads it:
                 {"file": ..., "has_cover": ..., "cover_size": ..., "artist": ...}
               `has_cover` is true when the tag's first picture decodes as an image; `cover_size` is then
               its [width, height] as decoded, else null. `artist` is the tag's first lead-artist value, or
               null: without a tag, without that frame, or when the first picture cannot be decoded (the
-              player reads the artist after the picture, so a broken picture loses it too).
+              player reads the artist after the picture, so a broken picture loses it too). With
+              `library.folder_cover`, "cover_file" names the cover file beside a track without a picture
+              of its own (null when the picture is embedded or there is none).
+
+The `library.*` keys of the configuration (the formats, recursive, id3v1, order, grouping and
+folder_cover) are honoured as the player honours them, also when DIR is given.
 
   --playlists instead, one line per playlist (.m3u, .m3u8) of the folder, in the player's order, with the
               files of its entries that are tracks of the scan, in the playlist's order:
@@ -159,11 +173,11 @@ void print_summary(const std::vector<orro::ScannedTrack>& scanned, double scan_m
 
 // What the player's track load reads from the file (read_track_cover): the first picture, decoded as the
 // player decodes it, then the first lead artist. The size given is the picture's own.
-void print_covers(const std::vector<orro::ScannedTrack>& scanned)
+void print_covers(const std::vector<orro::ScannedTrack>& scanned, bool folder_cover)
 {
     std::string line;
     for (const orro::ScannedTrack& s : scanned) {
-        const orro::TrackCover cover = orro::read_track_cover(s.track.file().str());
+        const orro::TrackCover cover = orro::read_track_cover(s.track.file().str(), folder_cover);
         // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) on "[" + std::to_string(...).
         line = "{\"file\": ";
         line += json_string(s.track.file().str());
@@ -181,9 +195,75 @@ void print_covers(const std::vector<orro::ScannedTrack>& scanned)
         }
         line += ", \"artist\": ";
         line += cover.artist ? json_string(*cover.artist) : "null";
+        if (folder_cover) {
+            line += ", \"cover_file\": ";
+            line += cover.picture_file ? json_string(*cover.picture_file) : "null";
+        }
         line += "}\n";
         std::fwrite(line.data(), 1, line.size(), stdout);
     }
+}
+
+// The albums or artists as their screen groups and orders them: one line per group, its tracks' files.
+void print_groups(
+    const std::vector<orro::ScannedTrack>& scanned, bool albums, const orro::CollectionRules& rules)
+{
+    orro::TrackList all;
+    all.reserve(scanned.size());
+    for (const orro::ScannedTrack& s : scanned)
+        all.push_back(&s.track);
+    const orro::GroupBy by = albums
+        ? orro::GroupBy { &orro::Track::album, "Unknown Album", orro::GroupBy::Kind::Album }
+        : orro::GroupBy { &orro::Track::artist, "Unknown Artist", orro::GroupBy::Kind::Artist };
+    const orro::TrackGroups groups = orro::group_tracks(all, by, rules);
+    std::string line;
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        const orro::TrackList tracks = groups.tracks(g);
+        if (albums) {
+            const std::string_view album = tracks.front()->album();
+            line = "{\"album\": ";
+            line += json_string(album.empty() ? by.unknown_name : album);
+            line += ", \"album_artist\": ";
+            std::string_view album_artist;
+            if (rules.by_album_artist) {
+                album_artist = orro::grouping_album_artist(*tracks.front());
+                if (orro::fold_name(album_artist).empty())
+                    album_artist = "Unknown Artist";
+            }
+            line += json_string(album_artist);
+        } else {
+            line = "{\"artist\": ";
+            line += json_string(groups.name(g));
+        }
+        line += ", \"tracks\": [";
+        for (std::size_t i = 0; i < tracks.size(); ++i) {
+            if (i != 0)
+                line += ", ";
+            line += json_string(tracks[i]->file().str());
+        }
+        line += "]}\n";
+        std::fwrite(line.data(), 1, line.size(), stdout);
+    }
+}
+
+// The collection's keys as the player reads them (the player's copy is collection_settings, in screens/).
+struct Collection {
+    orro::ScanOptions scan;
+    orro::CollectionRules rules;
+    bool folder_cover = false;
+};
+
+Collection collection_of(const orro::Settings& settings)
+{
+    Collection c;
+    c.scan.formats = orro::formats_named(settings.choices("library.formats"));
+    c.scan.recursive = settings.boolean("library.recursive");
+    c.scan.id3v1 = settings.boolean("library.id3v1");
+    c.rules.tag_order = settings.text("library.order") == "tags";
+    c.rules.by_album_artist = settings.text("library.grouping") == "album_artist";
+    c.scan.collection = c.rules.tag_order || c.rules.by_album_artist;
+    c.folder_cover = settings.boolean("library.folder_cover");
+    return c;
 }
 
 // The data written must all have reached the output: a full disk or a closed pipe is a failure, not a
@@ -235,7 +315,7 @@ int usage_error(const std::string& message)
 int main(int argc, char** argv)
 {
     orro::ignore_sigpipe();
-    enum class Mode { Tracks, Summary, Covers, Playlists } mode = Mode::Tracks;
+    enum class Mode { Tracks, Summary, Covers, Playlists, Albums, Artists } mode = Mode::Tracks;
     std::optional<std::string> dir;
     bool options_done = false;
     for (int i = 1; i < argc; ++i) {
@@ -249,12 +329,17 @@ int main(int argc, char** argv)
                 orro::program_version().data());
             return finish_output();
         }
-        if (!options_done && (arg == "--summary" || arg == "--covers" || arg == "--playlists")) {
+        if (!options_done
+            && (arg == "--summary" || arg == "--covers" || arg == "--playlists" || arg == "--albums"
+                || arg == "--artists")) {
             const Mode m = arg == "--summary" ? Mode::Summary
                 : arg == "--covers"           ? Mode::Covers
-                                              : Mode::Playlists;
+                : arg == "--playlists"        ? Mode::Playlists
+                : arg == "--albums"           ? Mode::Albums
+                                              : Mode::Artists;
             if (mode != Mode::Tracks && mode != m)
-                return usage_error("--summary, --covers and --playlists cannot be combined");
+                return usage_error(
+                    "--summary, --covers, --playlists, --albums and --artists cannot be combined");
             mode = m;
         } else if (!options_done && arg == "--") {
             options_done = true;
@@ -267,19 +352,18 @@ int main(int argc, char** argv)
         }
     }
 
-    orro::FormatSet formats = orro::FormatSet::mp3_only();
+    Collection collection;
     try {
         if (!dir) {
             const orro::ConfigDict cfg = orro::load_config();
             const orro::Settings settings(cfg, orro::Reader::Scan);
             dir = settings.text("music_dir");
-            formats = orro::formats_named(settings.choices("library.formats"));
+            collection = collection_of(settings);
         } else {
-            // A folder given: the formats still come from the configuration, when there is one.
+            // A folder given: the library's keys still come from the configuration, when there is one.
             try {
                 const orro::ConfigDict cfg = orro::load_config();
-                formats
-                    = orro::formats_named(orro::Settings(cfg, orro::Reader::Scan).choices("library.formats"));
+                collection = collection_of(orro::Settings(cfg, orro::Reader::Scan));
             } catch (const std::exception&) {
             }
         }
@@ -290,13 +374,13 @@ int main(int argc, char** argv)
 
     std::vector<orro::ScannedTrack> scanned;
     std::vector<std::string> playlist_files;
+    std::vector<std::string> notes; // the folders a walk passed over: on standard error, apart from the JSON
     const auto start = std::chrono::steady_clock::now();
     try {
-        orro::ScanOptions options;
-        options.formats = formats;
+        orro::ScanOptions options = collection.scan;
         if (mode == Mode::Playlists)
             options.playlists = &playlist_files;
-        scanned = orro::scan_music_dir_detailed(*dir, orro::SCAN_THREADS, options);
+        scanned = orro::scan_music_dir_detailed(*dir, orro::SCAN_THREADS, options, &notes);
     } catch (const std::filesystem::filesystem_error& e) {
         orro::print_error_line(
             "orro-scan: cannot read the music folder \"" + e.path1().string() + "\": " + e.code().message());
@@ -312,11 +396,17 @@ int main(int argc, char** argv)
         print_summary(scanned, took.count());
         break;
     case Mode::Covers:
-        print_covers(scanned);
+        print_covers(scanned, collection.folder_cover);
+        break;
+    case Mode::Albums:
+    case Mode::Artists:
+        print_groups(scanned, mode == Mode::Albums, collection.rules);
         break;
     case Mode::Playlists:
         print_playlists(*dir, playlist_files, scanned);
         break;
     }
+    for (const std::string& note : notes)
+        orro::print_error_line("orro-scan: " + note);
     return finish_output();
 }
