@@ -87,7 +87,11 @@ def test_summary_and_covers():
     (music / "live.mp3").mkdir()
     (music / "readme.txt").write_text("skipped\n")
 
-    status, lines, err = scan("--summary", music)
+    # The Part's folder scan: a configuration without the collection's keys (the shipped one walks trees).
+    plain = root / "config"
+    write_config(plain, "library:\n  formats: [mp3]\n")
+    env = {"XDG_CONFIG_HOME": str(plain)}
+    status, lines, err = scan("--summary", music, env=env)
     assert status == 0, err
     assert len(lines) == 1, lines
     pairs = objects(lines)[0]
@@ -98,7 +102,7 @@ def test_summary_and_covers():
     assert (s["tracks"], s["albums"], s["artists"], s["fallback_records"], s["zero_length_tracks"]) == (6, 3, 3, 2, 2), s
     assert s["scan_ms"] >= 0
 
-    status, lines, err = scan("--covers", music)
+    status, lines, err = scan("--covers", music, env=env)
     assert status == 0, err
     rows = objects(lines)
     for row in rows:
@@ -133,6 +137,51 @@ def test_playlists():
     assert "Playlist Z list: passed over" in err and "missing.mp3" in err, err
     status, _, err = scan("--playlists", "--covers", music)
     assert status == 2, err
+
+
+def test_a_collection_in_folders_with_the_shipped_keys():
+    """The shipped orro.yaml walks the tree, orders albums by their tags, groups by album artist and takes
+    folder covers; --albums and --artists show the screens' groups in their order."""
+    root = Path(tempfile.mkdtemp(prefix="orro-scan-"))
+    music = root / "music"
+    for folder in ("Clara/Hits", "Dvorak/Hits/Disc 1", "Dvorak/Hits/Disc 2", "VA/Summer", ".hidden"):
+        (music / folder).mkdir(parents=True)
+    make_tone_mp3(music / "Clara/Hits/01 Intro.mp3", 0.5, title="Intro", artist="Clara Vance", album="Hits")
+    make_tone_mp3(music / "Dvorak/Hits/Disc 2/01 Intro.mp3", 0.5, title="Intro", artist="Dvořák", album="Hits",
+                  texts={"TPOS": "2/2", "TRCK": "1"})
+    make_tone_mp3(music / "Dvorak/Hits/Disc 1/10 Coda.mp3", 0.5, title="Coda", artist="Dvořák", album="Hits",
+                  texts={"TPOS": "1/2", "TRCK": "10"})
+    make_tone_mp3(music / "Dvorak/Hits/Disc 1/2 Intro.mp3", 0.5, title="Intro", artist="Dvořák", album="Hits",
+                  texts={"TPOS": "1/2", "TRCK": "2"})
+    make_tone_mp3(music / "VA/Summer/01.mp3", 0.5, title="Sun", artist="clara vance ", album="Summer",
+                  texts={"TCMP": "1"})
+    (music / "VA/Summer/._01.mp3").write_bytes(b"\0\5\x16\7 AppleDouble")
+    make_tone_mp3(music / ".hidden/secret.mp3", 0.5, title="Secret")
+    (music / "Clara/Hits/Cover.JPG").write_bytes(png_bytes(40, 30, lambda x, y: (200, 0, 0)))
+    (music / "loop").symlink_to(music)  # read once
+
+    status, lines, err = scan("--albums", music)
+    assert status == 0, err
+    files = lambda names: [str(music / n) for n in names]
+    assert [dict(r) for r in objects(lines)] == [
+        {"album": "Hits", "album_artist": "Clara Vance", "tracks": files(["Clara/Hits/01 Intro.mp3"])},
+        {"album": "Hits", "album_artist": "Dvořák",
+         "tracks": files(["Dvorak/Hits/Disc 1/2 Intro.mp3", "Dvorak/Hits/Disc 1/10 Coda.mp3",
+                          "Dvorak/Hits/Disc 2/01 Intro.mp3"])},
+        {"album": "Summer", "album_artist": "Various Artists", "tracks": files(["VA/Summer/01.mp3"])},
+    ], lines
+    status, lines, err = scan("--artists", music)
+    assert status == 0, err
+    artists = {dict(r)["artist"]: dict(r)["tracks"] for r in objects(lines)}
+    assert list(artists) == ["Clara Vance", "Dvořák", "Various Artists"], artists
+    assert artists["Clara Vance"] == files(["Clara/Hits/01 Intro.mp3", "VA/Summer/01.mp3"]), artists
+    status, lines, err = scan("--covers", music)
+    assert status == 0, err
+    covers = {dict(r)["file"]: dict(r) for r in objects(lines)}
+    first = covers[str(music / "Clara/Hits/01 Intro.mp3")]
+    assert (first["has_cover"], first["cover_size"], first["cover_file"]) == (
+        True, [40, 30], str(music / "Clara/Hits/Cover.JPG")), first
+    assert covers[str(music / "VA/Summer/01.mp3")]["cover_file"] is None
 
 
 def test_configured_folder_and_failures():
