@@ -7,6 +7,7 @@
 #include <cassert>
 #include <exception>
 #include <memory>
+#include <string>
 #include <utility>
 
 namespace orro {
@@ -93,6 +94,22 @@ void PlaySession::toggle_pause()
         }
         return;
     }
+    if (!playing_ && engine_.output_held()) {
+        // The output was lost: it opens again (the default device, if the one before is gone) and the track
+        // goes on where it stood.
+        try {
+            engine_.reopen_output();
+        } catch (const std::exception& e) {
+            print_line(std::string("No audio output: ") + e.what());
+            return;
+        }
+        const double at = engine_.held_position_ms();
+        load(current_);
+        if (playing_ && at > 0.0)
+            engine_.seek_ms(at);
+        ++generation_;
+        return;
+    }
     if (playing_)
         engine_.pause();
     else
@@ -122,6 +139,16 @@ void PlaySession::print_passed_over()
 
 void PlaySession::follow()
 {
+    if (engine_.take_output_lost()) {
+        // Nothing plays on unheard: the track is held, and the views show it paused.
+        print_line("Audio output lost: playback paused; play to go on with the default output");
+        engine_.hold_after_output_lost();
+        if (playing_) {
+            playing_ = false;
+            ++generation_;
+        }
+        return;
+    }
     if (!plays_through_ || tracks_.empty())
         return;
     const ThroughState state = engine_.through_state();

@@ -8,10 +8,12 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <system_error>
 #include <unistd.h>
@@ -180,8 +182,52 @@ bool PlaybackEngine::is_initialised() const
     return Mix_QuerySpec(&frequency, &format, &channels) != 0;
 }
 
+namespace {
+
+// Set by SDL's event watch when an output device goes away; SDL keeps calling the audio callback of a
+// device it has lost, in real time into nothing, so the engine must stop itself.
+std::atomic<bool> g_output_lost { false };
+
+int SDLCALL watch_output(void*, SDL_Event* event)
+{
+    if (event->type == SDL_AUDIODEVICEREMOVED && event->adevice.iscapture == 0)
+        g_output_lost.store(true);
+    return 1;
+}
+
+} // namespace
+
+bool PlaybackEngine::take_output_lost()
+{
+    return g_output_lost.exchange(false) && is_initialised();
+}
+
+void PlaybackEngine::hold_after_output_lost()
+{
+    held_ms_ = position_ms();
+    drop_track();
+    if (stream_)
+        stream_->uninstall();
+    own_decoding_ = false;
+    if (is_initialised())
+        Mix_CloseAudio();
+    if (audio_started_) {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        audio_started_ = false;
+    }
+    held_ = true;
+}
+
+void PlaybackEngine::reopen_output()
+{
+    initialise();
+    held_ = false;
+}
+
 void PlaybackEngine::initialise()
 {
+    static std::once_flag watching;
+    std::call_once(watching, [] { SDL_AddEventWatch(watch_output, nullptr); });
     // A decoder that cannot be readied shows as a failing load with the mixer's text; only the output
     // matters here.
     Mix_Init(MIX_INIT_MP3);

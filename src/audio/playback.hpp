@@ -82,6 +82,17 @@ public:
     void play();
     void pause();
     void resume();
+
+    // The audio output went away (a USB DAC unplugged, a Bluetooth speaker out of reach, a disk driver's
+    // file that cannot grow): true once after SDL has said so, on whatever thread.
+    bool take_output_lost();
+    // Closes the lost output and drops the track, holding its position: nothing plays on unheard.
+    void hold_after_output_lost();
+    bool output_held() const { return held_; }
+    double held_position_ms() const { return held_ms_; }
+    // Opens the output again (the default device) after a loss. Raises PlaybackError as initialise does;
+    // the output stays held then.
+    void reopen_output();
     // Milliseconds the current track has played since its start (see the states above).
     double position_ms();
     // Goes to `ms` (clamped to 0 and, where the length is known, to the track's end) in the current track,
@@ -145,6 +156,8 @@ private:
     double last_ms_ = 0.0; // the last position seen while it played
     bool paused_ = false; // by pause(), until resume() or a new play()
     int volume_ = 100;
+    bool held_ = false; // the output was lost and is closed until reopen_output
+    double held_ms_ = 0.0; // where the track stood when it was lost
 
     bool gapless_ = false;
     // The loaded track plays through our own decoding though gapless playing is off: the mixer plays MP3

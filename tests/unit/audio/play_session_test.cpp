@@ -6,6 +6,8 @@
 #include "support/player_fixtures.hpp"
 #include "support/test_support.hpp"
 
+#include <SDL.h>
+#include <algorithm>
 #include <deque>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -151,6 +153,43 @@ TEST_F(PlaySessionTest, PlayingThroughIsFollowedWithoutAnyScreen)
         session.follow();
     EXPECT_EQ(session.current(), 0u) << "one track at a time: nothing follows";
     EXPECT_TRUE(session.playing());
+}
+
+// The output goes away (SDL says so as it does when a USB DAC is unplugged): one line, the session paused
+// with nothing playing on unheard, in both modes; the next play opens the output again and the track goes
+// on from where it stood.
+TEST_F(PlaySessionTest, ALostOutputPausesAndTheNextPlayOpensItAgain)
+{
+    for (const bool through : { false, true }) {
+        SCOPED_TRACE(through ? "playing through" : "one track at a time");
+        session.ready(through);
+        session.play(tracks(2, 3.0), 0);
+        ASSERT_TRUE(eventually([] { return playback().position_ms() > 300.0; }));
+        SDL_Event removed {};
+        removed.type = SDL_AUDIODEVICEREMOVED;
+        removed.adevice.iscapture = 0;
+        ASSERT_EQ(SDL_PushEvent(&removed), 1);
+        testing::internal::CaptureStdout();
+        session.follow();
+        const std::string lines = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(lines.rfind("Audio output lost", 0), 0u) << lines;
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 1) << lines;
+        EXPECT_FALSE(session.playing()) << "shown paused";
+        EXPECT_FALSE(playback().is_initialised()) << "the lost output is closed";
+        const double held = playback().held_position_ms();
+        EXPECT_GT(held, 300.0);
+        for (int frame = 0; frame < 5; ++frame)
+            session.follow();
+        EXPECT_EQ(session.current(), 0u) << "nothing advances";
+
+        session.toggle_pause();
+        EXPECT_TRUE(session.playing());
+        EXPECT_TRUE(playback().is_initialised()) << "opened again";
+        EXPECT_EQ(session.current(), 0u);
+        EXPECT_NEAR(playback().position_ms(), held, 150.0) << "from where it stood";
+        SDL_FlushEvent(SDL_AUDIODEVICEREMOVED);
+        records.clear();
+    }
 }
 
 std::vector<std::string> files_of(const TrackList& tracks)
