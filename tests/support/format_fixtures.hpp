@@ -40,7 +40,7 @@ struct TagSet {
     bool compilation = false;
     int track = 0;
     int disc = 0;
-    ByteVec cover; // a PNG
+    ByteVec cover; // a PNG (for Vorbis under 96 KiB: oggenc takes it in base64 as one argument)
 };
 
 // Whether the encoder of the codec is installed.

@@ -8,6 +8,7 @@
 #include "library/music_scan.hpp"
 #include "screens/player.hpp"
 #include "screens/song_selector.hpp"
+#include "support/format_fixtures.hpp"
 #include "support/mp3_fixtures.hpp"
 #include "support/picture_fixtures.hpp"
 #include "support/player_fixtures.hpp"
@@ -195,6 +196,30 @@ TEST_F(CoverTest, AFolderCoverStandsInForAMissingPicture)
     // One over the size bound is not read.
     std::filesystem::resize_file(dir / "cover.jpg", MAX_FOLDER_COVER_BYTES + 1);
     EXPECT_FALSE(read_track_cover(bare, true).picture);
+}
+
+// FLAC's PICTURE block, the METADATA_BLOCK_PICTURE comment of Vorbis and Opus and MP4's covr item show as
+// an MP3's attached picture does, with the file's first artist.
+TEST_F(CoverTest, EveryFormatsCoverAndArtistShow)
+{
+    test::TagSet tags;
+    tags.title = "Song";
+    tags.artist = "Someone";
+    // Small: Vorbis's picture goes to oggenc on its command line, in base64, and one argument holds 128 KiB.
+    tags.cover = solid_png({ 0, 90, 0 }, 100, 60);
+    for (const test::Codec codec :
+        { test::Codec::Flac, test::Codec::Vorbis, test::Codec::Opus, test::Codec::Aac, test::Codec::Alac }) {
+        SCOPED_TRACE(test::name_of(codec));
+        std::string name = test::name_of(codec);
+        name += test::suffix_of(codec);
+        const auto path = dir / name;
+        ASSERT_TRUE(test::encode(path, codec, { 8000, 1, 4000, 440, 16 }, tags));
+        const TrackCover cover = read_track_cover(path.string());
+        ASSERT_TRUE(cover.picture.has_value());
+        EXPECT_EQ(cover.picture_size, (Point { 100, 60 }));
+        EXPECT_EQ(cover.picture->get_pixel(10, 10), (Color { 0, 90, 0, 255 }));
+        EXPECT_EQ(cover.artist, std::optional<std::string>("Someone"));
+    }
 }
 
 // One length limit for the texts: the scan's records and the player's artist agree, cut on a character.
