@@ -61,6 +61,15 @@ else()
   endif()
 endif()
 message(STATUS "Kiosk unit folder: ${ORRO_UNIT_DIR}")
+# The user unit for bluez's mpris-proxy: systemd.pc's systemduserunitdir under its own prefix, else
+# lib/systemd/user under the prefix.
+set(ORRO_USER_UNIT_DIR lib/systemd/user)
+if(ORRO_SYSTEMD_PREFIX AND CMAKE_INSTALL_PREFIX STREQUAL ORRO_SYSTEMD_PREFIX)
+  pkg_get_variable(ORRO_SYSTEMD_USERUNITDIR systemd systemduserunitdir)
+  if(ORRO_SYSTEMD_USERUNITDIR)
+    set(ORRO_USER_UNIT_DIR "${ORRO_SYSTEMD_USERUNITDIR}")
+  endif()
+endif()
 
 # The desktop entry and the unit name the installed program and its data folder by absolute paths. They are
 # written when the install runs, so that `cmake --install <build> --prefix <dir>` gets paths under <dir> and
@@ -75,6 +84,7 @@ install(FILES ${CMAKE_BINARY_DIR}/installed/orro.desktop DESTINATION ${CMAKE_INS
 install(FILES ${CMAKE_BINARY_DIR}/installed/io.orro.Orro.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/orro.png DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/128x128/apps)
 install(FILES ${CMAKE_BINARY_DIR}/installed/orro.service DESTINATION ${ORRO_UNIT_DIR})
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/orro-mpris-proxy.service DESTINATION ${ORRO_USER_UNIT_DIR})
 include(${CMAKE_SOURCE_DIR}/cmake/man_pages.cmake)
 # The licences: MIT for the program, the SIL Open Font License for the bundled fonts (machine-readable form).
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})

@@ -28,6 +28,9 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-noto-core, fonts-noto-cjk, fonts-noto-color-emoji")
+# remote.mpris needs a session bus (a desktop has one; a kiosk gets one from dbus-user-session), and a
+# headset's buttons come through bluez's mpris-proxy.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "dbus-user-session, bluez")
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS OFF)
 # The changelog a native Debian package carries (share/doc/orro/changelog.gz, compressed without a time stamp):
 # one entry for this version, dated ORRO_RELEASE_DATE.

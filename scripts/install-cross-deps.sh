@@ -14,7 +14,7 @@ SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 
 TARGET=(libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libsdl2-mixer-dev libfyaml-dev libfontconfig-dev
-  libutf8proc-dev libjpeg62-turbo-dev libpng-dev zlib1g-dev libfribidi-dev libharfbuzz-dev
+  libutf8proc-dev libjpeg62-turbo-dev libpng-dev zlib1g-dev libfribidi-dev libharfbuzz-dev libsystemd-dev
   libgtest-dev libgmock-dev libtag1-dev libmpg123-dev
   libflac-dev libvorbis-dev libopusfile-dev libavformat-dev libavcodec-dev libavutil-dev
   # SDL2_mixer's FluidSynth pulls in JACK, which apt does not resolve for a foreign architecture on its own.

@@ -8,7 +8,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config clang-format
   libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libsdl2-mixer-dev
   libfyaml-dev libfontconfig-dev libutf8proc-dev libjpeg62-turbo-dev libpng-dev zlib1g-dev libmpg123-dev
-  libfribidi-dev libharfbuzz-dev
+  libfribidi-dev libharfbuzz-dev libsystemd-dev
   libflac-dev libvorbis-dev libopusfile-dev libavformat-dev libavcodec-dev libavutil-dev
   # run: fonts (Inter for the player's own font files, Liberation for the "Arial" family; Noto for the scripts
   # and emoji that Inter lacks, found through fontconfig)
@@ -24,6 +24,8 @@ PACKAGES=(
   desktop-file-utils appstream
   # the manual pages' check (man --warnings, lexgrog) and the package's (lintian)
   man-db lintian
+  # the MPRIS tests: a private session bus (dbus-daemon, dbus-run-session) and a client (playerctl)
+  dbus playerctl
   # the slow folder (FUSE) of the start-up progress test and the scan latency benchmark
   fuse3 libfuse3-dev
 )

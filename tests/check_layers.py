@@ -21,7 +21,8 @@ ALLOWED = {
     "audio": {"base", "library", "audio"},
     "ui_elements": {"base", "config", "gfx", "ui_elements"},
     "screens": {"base", "library", "config", "gfx", "covers", "audio", "ui_elements", "screens"},
-    "app": {"base", "library", "config", "gfx", "covers", "audio", "ui_elements", "screens", "app"},
+    "remote": {"base", "remote"},
+    "app": {"base", "library", "config", "gfx", "covers", "audio", "ui_elements", "screens", "remote", "app"},
 }
 
 

@@ -63,6 +63,9 @@ public:
     const TrackList& song_list_tracks() const;
     // The states in the history, from the menu up.
     std::vector<AppState> history() const;
+    // A player over what the session plays already (a state restored at start), for "Now Playing"; the
+    // state stays as it is.
+    void show_session_player() { player_ = factory_.make_player_view(); }
 
 private:
     // One screen in the history: its state, and the screen itself when the visit owns it (a group's songs,

@@ -5,7 +5,9 @@
 #include "app/app_frames.hpp"
 #include "app/frame_loop.hpp"
 #include "app/music_screens.hpp"
+#include "app/resume_keeper.hpp"
 #include "app/screen_blank.hpp"
+#include "app/session_remote.hpp"
 #include "app/settings_advice.hpp"
 #include "app/startup_failure.hpp"
 #include "audio/playback.hpp"
@@ -15,6 +17,7 @@
 #include "config/config.hpp"
 #include "config/config_keys.hpp"
 #include "library/music_scan.hpp"
+#include "remote/mpris.hpp"
 #include "screens/collection_keys.hpp"
 #include "screens/scan_progress.hpp"
 #include "screens/screens.hpp"
@@ -190,16 +193,50 @@ public:
             held_.clear();
             held_.shrink_to_fit();
         }
+        // The bus's calls are handled here, once a frame, before the window's events; a Quit from the bus
+        // ends the program as a window close does.
+        if (mpris_) {
+            std::string why;
+            if (!mpris_->poll(why)) {
+                print_line("MPRIS: " + why + "; playing on without it");
+                mpris_.reset();
+            }
+        }
+        if (remote_ != nullptr && remote_->quit_asked())
+            events.push_back(InputEvent::quit());
         return events;
     }
     DrawSurface& surface() override { return host_.surface(); }
     void present() override { host_.present(); }
     void wait(int frames_per_second) override { host_.wait(frames_per_second); }
 
+    // With remote.mpris: the service on the session bus, over `remote`.
+    void serve(SessionRemote& remote, std::unique_ptr<MprisService> mpris)
+    {
+        remote_ = &remote;
+        mpris_ = std::move(mpris);
+    }
+
 private:
     WindowHost host_;
     std::vector<InputEvent> held_;
+    SessionRemote* remote_ = nullptr;
+    std::unique_ptr<MprisService> mpris_;
 };
+
+// The keys beyond the screens' own: what plays at start, resume, the remote.
+struct SessionSettings {
+    bool shuffle = false; // player.shuffle
+    Repeat repeat = Repeat::Off; // player.repeat
+    bool resume = false; // player.resume
+    bool mpris = false; // remote.mpris
+};
+
+SessionSettings session_settings(const Settings& cfg)
+{
+    return { cfg.boolean("player.shuffle"), repeat_from(cfg.text("player.repeat")).value_or(Repeat::Off),
+        cfg.boolean("player.resume"), cfg.boolean("remote.mpris") };
+}
 
 // Waits for the scan. Once it has run for PROGRESS_DELAY, the window shows how far it has come, drawn again
 // every PROGRESS_PERIOD until it is done. Every event but a window close is kept in `held` for the frame
@@ -244,7 +281,7 @@ long frames_before_exit()
 // Builds the lists over the scan's tracks and runs the frame loop until the program is to end.
 void run_music_screens(Window& window, MusicScreens& factory, PlaySession& session, const Palette& palette,
     std::unique_ptr<Screen> menu, const std::vector<Track> all_tracks, std::vector<InputEvent> held,
-    std::uint64_t blank_after_ms, History history)
+    std::uint64_t blank_after_ms, History history, const SessionSettings& extras)
 {
     give_back_free_memory();
     TrackList all;
@@ -254,13 +291,41 @@ void run_music_screens(Window& window, MusicScreens& factory, PlaySession& sessi
     factory.build_groups_ahead(all);
     App app(factory, std::move(menu), std::move(all), &session, history);
 
+    // The modes at start; a saved state brings its own.
+    session.set_shuffle(extras.shuffle);
+    session.set_repeat(extras.repeat);
+    std::optional<ResumeKeeper> keeper;
+    if (extras.resume) {
+        keeper.emplace(session, ResumeStore(resume_dir()));
+        // What played at the last exit plays on, and "Now Playing" shows it.
+        if (keeper->restore(all_tracks, factory.player_settings().continue_list))
+            app.show_session_player();
+    }
+
     StartHost host(window, std::move(held));
+    std::optional<SessionRemote> remote;
+    if (extras.mpris) {
+        remote.emplace(session, SessionRemote::runtime_art_dir());
+        std::string why;
+        if (auto service = MprisService::connect(*remote, why))
+            host.serve(*remote, std::move(service));
+        else
+            print_line("MPRIS: " + why + "; playing on without it");
+    }
     // The screens go on being updated while the window is blank (the music plays on); only drawing stops.
     AppFrames frames(app, palette.background, blank_after_ms, clock().ticks(), &window);
     // ORRO_EXIT_AFTER_FRAMES=N ends the program (status 0) once N frames have been presented: the start-up
     // benchmark times a run to its first frame this way. Unset, empty or not a positive number: the program
     // runs until it is closed.
-    run_frame_loop(host, frames.steps(), FRAMES_PER_SECOND, frames_before_exit(), frames.skip_rule());
+    FrameSteps steps = frames.steps();
+    if (keeper)
+        steps.update = [&frames, &keeper] {
+            frames.update();
+            keeper->tick(clock().ticks());
+        };
+    run_frame_loop(host, steps, FRAMES_PER_SECOND, frames_before_exit(), frames.skip_rule());
+    if (keeper)
+        keeper->save_now();
 }
 
 int run_player()
@@ -282,6 +347,7 @@ int run_player()
     const std::string music_dir = cfg.text("music_dir");
     CollectionSettings collection = collection_settings(config(), Reader::MusicScreens);
     collection.scan.formats = formats_named(cfg.choices("library.formats"));
+    const SessionSettings extras = session_settings(cfg);
 
     // The scan reads the music folder while the window opens and the fonts load. Its result, or its failure,
     // is taken where the scan stands in the start-up order, after the menu is built: a window or font failure
@@ -338,7 +404,7 @@ int run_player()
                 }
                 stage = StartupStage::Running;
                 run_music_screens(window, factory, session, palette, std::move(menu), std::move(all_tracks),
-                    std::move(held), blank_after_ms, browse.history ? History::On : History::Off);
+                    std::move(held), blank_after_ms, browse.history ? History::On : History::Off, extras);
             }
         } catch (const std::exception& e) {
             if (stage == StartupStage::Running)

@@ -92,6 +92,11 @@ public:
             return nullptr;
         return std::make_unique<SearchScreen>(tracks, fonts_, palette_, window_, search_box_, touch_);
     }
+    std::unique_ptr<Screen> make_player_view() override
+    {
+        return std::make_unique<PlayerScreen>(fonts_, palette_, window_, session_, player_, touch_);
+    }
+    const PlayerSettings& player_settings() const { return player_; }
 
 private:
     using Ahead = std::future<std::unique_ptr<Screen>>;

@@ -151,7 +151,7 @@ private:
     _SDL_AudioStream* shaper_ = nullptr;
     PcmFormat converter_format_;
     bool stale_ = false; // holds samples of a dropped track after the current one's: restart after it
-    std::array<std::uint8_t, 16384> buffer_ {}; // samples on their way to the converter
+    alignas(std::int16_t) std::array<std::uint8_t, 16384> buffer_ {}; // samples on their way to the converter
     std::vector<std::int16_t> resampled_; // on their way to the shaper
     std::vector<std::uint8_t> scaled_; // output on its way to SDL's mixing at the volume
 };

@@ -125,6 +125,51 @@ void PlayOrder::jump_to(std::size_t index)
         std::find(order_.begin(), order_.end(), static_cast<std::uint32_t>(index)) - order_.begin());
 }
 
+std::vector<std::size_t> PlayOrder::upcoming(bool wrap) const
+{
+    std::vector<std::size_t> out;
+    if (count_ == 0)
+        return out;
+    out.reserve(count_ - pos_ - 1 + (wrap ? count_ : 0));
+    for (std::size_t i = pos_ + 1; i < count_; ++i)
+        out.push_back(shuffle_ ? order_[i] : i);
+    if (wrap)
+        for (std::size_t i = 0; i < count_; ++i)
+            out.push_back(shuffle_ ? next_pass_[i] : i);
+    return out;
+}
+
+void PlayOrder::restart()
+{
+    if (count_ == 0)
+        return;
+    pos_ = count_ - 1;
+    step_forward();
+}
+
+void PlayOrder::insert(std::size_t index, std::size_t after)
+{
+    assert(index <= count_);
+    ++count_;
+    if (!shuffle_) {
+        // The list's own order: the track stands where it was put.
+        if (index <= pos_)
+            ++pos_;
+        return;
+    }
+    const auto shift = [index](std::vector<std::uint32_t>& v) {
+        for (std::uint32_t& i : v)
+            if (i >= index)
+                ++i;
+    };
+    shift(order_);
+    shift(next_pass_);
+    const auto added = static_cast<std::uint32_t>(index);
+    order_.insert(order_.begin() + static_cast<std::ptrdiff_t>(std::min(pos_ + after, order_.size())), added);
+    std::uniform_int_distribution<std::size_t> place(1, next_pass_.size());
+    next_pass_.insert(next_pass_.begin() + static_cast<std::ptrdiff_t>(place(random_)), added);
+}
+
 std::vector<std::size_t> PlayOrder::pass() const
 {
     std::vector<std::size_t> out(count_);

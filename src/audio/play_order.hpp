@@ -52,6 +52,14 @@ public:
 
     // The tracks of the current pass in their order (the list's order when unshuffled).
     std::vector<std::size_t> pass() const;
+    // The tracks after the current one, as steps forward reach them: the rest of the pass, and with `wrap`
+    // the whole pass after it.
+    std::vector<std::size_t> upcoming(bool wrap) const;
+    // The list from its start again: the first track of the next pass (shuffled: a new order).
+    void restart();
+    // A track put into the list at `index` (those from there on move up one) that plays `after` steps after
+    // the current one in this pass (shuffled: at a random place of the next pass too).
+    void insert(std::size_t index, std::size_t after);
 
 private:
     std::vector<std::uint32_t> permutation(

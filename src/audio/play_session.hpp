@@ -3,6 +3,7 @@
 // it is given; the player screen, the keys, touch and any later remote are its views and controllers.
 #pragma once
 
+#include "audio/play_order.hpp"
 #include "library/track.hpp"
 
 #include <cstddef>
@@ -37,8 +38,15 @@ public:
 //   it "resumes" an engine that has nothing to play); after the list has played to its end it starts the
 //   list again from its first track that loads.
 // - follow(), once a frame: with playing through on, moves to the track that the engine took over by itself
-//   and readies the one after it, or notices that the list has ended. Off, it does nothing.
-// Every change of the state counts in generation(), which a remote can poll.
+//   and readies the one after it, or notices that the list has ended. Off, it only starts a track that has
+//   ended again when repeat is `One`.
+// - The order and the modes: with shuffle on, next(), previous() and playing through follow a shuffled
+//   pass over the list (each track once a pass); repeat `One` plays the current track again at its end
+//   (with or without playing through), repeat `All` starts the list again after its last track (playing
+//   through only: without it a track that ends stays ended, as always). Both off: the list's own order, and
+//   the list ends after its last track.
+// - seek_to() and the volume act on the engine; each seek counts in seeks().
+// Every change of the state counts in generation(), which a remote or the saved state can poll.
 class PlaySession {
 public:
     explicit PlaySession(PlaybackEngine& engine);
@@ -55,6 +63,9 @@ public:
     void next();
     void previous();
     void toggle_pause();
+    // Pause or play, whatever the state: a no-op when already so (play after the list's end starts it again).
+    void pause();
+    void resume();
     void follow();
     // Puts a track on the queue: it plays after the current track and the ones queued before it, in the order
     // queued, and then the list goes on after the track that was playing. A queued track joins the list being
@@ -65,6 +76,22 @@ public:
     // How many tracks play before a track queued now would: the queued ones still ahead of the current track
     // (and, after a Previous, the tracks stepped back over).
     std::size_t queued_count() const { return queue_end_ > current_ + 1 ? queue_end_ - current_ - 1 : 0; }
+
+    // To `ms` in the current track, playing or paused as it was; a track that had ended plays again.
+    void seek_to(double ms);
+    void seek_by(double ms);
+    std::uint64_t seeks() const { return seeks_; }
+    // 0 to 100 percent; by steps of VOLUME_STEP from the keys and the wheel.
+    static constexpr int VOLUME_STEP = 5;
+    void set_volume(int percent);
+    void step_volume(int steps) { set_volume(volume() + steps * VOLUME_STEP); }
+    int volume() const;
+    void set_shuffle(bool on);
+    bool shuffle() const { return shuffle_; }
+    void set_repeat(Repeat repeat);
+    Repeat repeat() const { return repeat_; }
+    // The order in which the list plays (tests and the views read it).
+    const PlayOrder& order() const { return order_; }
 
     void add_listener(PlaySessionListener& listener);
     void remove_listener(PlaySessionListener& listener);
@@ -85,6 +112,8 @@ public:
     bool list_ended() const { return list_ended_; }
     // Counts every change: a track made current, a pause or resume, the list's end.
     std::uint64_t generation() const { return generation_; }
+    // Counts the lists given by play(): a new number, a new list.
+    std::uint64_t list_serial() const { return list_serial_; }
 
 private:
     // Hands the engine the tracks after the current one to play through: it readies the first that loads
@@ -93,6 +122,15 @@ private:
     void queue_next();
     void print_passed_over();
     void tell_track_changed();
+    // Starts the track at `index` (the order already stands there).
+    void start(std::size_t index);
+    // The list again from its first track, passing over tracks that fail, up to one pass.
+    void restart_list();
+    // With playing through, the engine plays a list of its own when the order is not the list's: the tracks
+    // as steps forward reach them.
+    bool own_through_list() const { return shuffle_ || repeat_ != Repeat::Off; }
+    // An index the engine reports for its through list, as an index into the session's list.
+    std::optional<std::size_t> list_index(std::optional<std::size_t> through_index) const;
 
     PlaybackEngine& engine_;
     std::vector<PlaySessionListener*> listeners_;
@@ -107,6 +145,13 @@ private:
     std::uint64_t generation_ = 0;
     // One past the last queued track in `tracks_`; the queue is empty when it is not past the current one.
     std::size_t queue_end_ = 0;
+    PlayOrder order_;
+    bool shuffle_ = false;
+    Repeat repeat_ = Repeat::Off;
+    std::vector<std::size_t> through_order_; // the list's index of each entry of an own through list
+    std::size_t through_steps_ = 0; // the entries of that list that have taken over
+    std::uint64_t seeks_ = 0;
+    std::uint64_t list_serial_ = 0;
 };
 
 } // namespace orro

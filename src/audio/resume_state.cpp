@@ -315,20 +315,30 @@ std::optional<ResumeState> ResumeStore::load(std::string& why) const
 
 void ResumeStore::save(const ResumeState& state)
 {
+    written_serial_.reset();
+    save(state, 0);
+    written_serial_.reset();
+}
+
+void ResumeStore::save(const ResumeState& state, std::uint64_t list_serial)
+{
     std::error_code ec;
     std::filesystem::create_directories(dir_, ec);
     if (ec)
         throw std::system_error(ec, "cannot make the folder " + dir_.string());
-    std::string list = std::string(LIST_HEADER) + "\ncount " + std::to_string(state.files.size()) + "\n";
-    for (const std::string& file : state.files)
-        list += escape(file) + "\n";
-    list += "end\n";
-    const std::string hash = hex(fnv1a(list));
-    const std::string list_name = std::string(LIST_PREFIX) + hash;
-    if (list_name != written_list_) {
-        write_atomically(dir_, list_name, list);
+    if (written_list_.empty() || written_serial_ != list_serial) {
+        std::string list = std::string(LIST_HEADER) + "\ncount " + std::to_string(state.files.size()) + "\n";
+        for (const std::string& file : state.files)
+            list += escape(file) + "\n";
+        list += "end\n";
+        const std::string list_name = std::string(LIST_PREFIX) + hex(fnv1a(list));
+        if (list_name != written_list_)
+            write_atomically(dir_, list_name, list);
         written_list_ = list_name;
+        written_serial_ = list_serial;
     }
+    const std::string list_name = written_list_;
+    const std::string hash = list_name.substr(LIST_PREFIX.size());
     std::string text = std::string(STATE_HEADER) + "\nlist " + hash + "\nindex " + std::to_string(state.index)
         + "\nposition_ms " + std::to_string(state.position_ms) + "\nplaying " + (state.playing ? "1" : "0")
         + "\nvolume " + std::to_string(state.volume) + "\nshuffle " + (state.shuffle ? "1" : "0")

@@ -53,6 +53,9 @@ public:
     // files that the new state no longer names. Raises std::system_error when a write fails; the state saved
     // before then is still the one read back.
     void save(const ResumeState& state);
+    // The same, for a list that is known by a number (a new number, a new list): the list file is written
+    // only for a number not saved before, and `state.files` is read only then.
+    void save(const ResumeState& state, std::uint64_t list_serial);
 
     // A path written in the list file as one line: '%', the control bytes and DEL as %XX; and back (none for
     // a line that is not so written).
@@ -62,6 +65,7 @@ public:
 private:
     std::filesystem::path dir_;
     std::string written_list_; // the name of the list file written by this store
+    std::optional<std::uint64_t> written_serial_; // and the number of its list, when given
 };
 
 } // namespace orro

@@ -59,6 +59,16 @@ Key translate_key(SDL_Keycode sym)
         return Key::Home;
     case SDLK_END:
         return Key::End;
+    case SDLK_VOLUMEUP:
+        return Key::VolumeUp;
+    case SDLK_VOLUMEDOWN:
+        return Key::VolumeDown;
+    case SDLK_AUDIOPLAY:
+        return Key::MediaPlay;
+    case SDLK_AUDIONEXT:
+        return Key::MediaNext;
+    case SDLK_AUDIOPREV:
+        return Key::MediaPrevious;
     default:
         return Key::None;
     }
@@ -187,7 +197,9 @@ std::vector<InputEvent> pending_events()
             const Key key = translate_key(ev.key.keysym.sym);
             if (ev.key.repeat && !(g_arrow_key_repeat && is_arrow(key)))
                 break;
-            out.push_back(InputEvent::key_press(key, std::move(typed)));
+            InputEvent press = InputEvent::key_press(key, std::move(typed));
+            press.shift = (ev.key.keysym.mod & KMOD_SHIFT) != 0;
+            out.push_back(std::move(press));
             break;
         }
         case SDL_TEXTINPUT:

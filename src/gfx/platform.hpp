@@ -35,6 +35,12 @@ enum class Key {
     PageDown,
     Home,
     End,
+    // The media keys of a keyboard or remote (XF86AudioRaiseVolume, XF86AudioPlay, ...).
+    VolumeUp,
+    VolumeDown,
+    MediaPlay,
+    MediaNext,
+    MediaPrevious,
 };
 
 // One input event. A key press carries the text that the key typed (maybe empty). Wheel steps are positive
@@ -49,6 +55,7 @@ struct InputEvent {
     int button = 0; // 1 is the left button
     Point pos;
     int wheel = 0;
+    bool shift = false; // a key pressed with Shift held
 
     static InputEvent quit() { return { Kind::Quit, Key::None, {}, 0, {}, 0 }; }
     static InputEvent key_press(Key k, std::string typed = {})

@@ -8,6 +8,7 @@
 #include "config/config_keys.hpp"
 #include "covers/cover.hpp"
 #include "ui_elements/icon.hpp"
+#include "ui_elements/widget_styles.hpp"
 
 #include <algorithm>
 #include <cassert>
@@ -51,14 +52,38 @@ int to_column(double x)
 PlayerSettings player_settings(const ConfigDict& dict)
 {
     const Settings cfg(dict, Reader::MusicScreens);
-    return { cfg.integer("screen.height"), cfg.boolean("player.continue"),
-        cfg.boolean("player.background_covers"), {}, cfg.boolean("library.folder_cover"),
-        cfg.boolean("player.queue") };
+    PlayerSettings s;
+    s.screen_height = cfg.integer("screen.height");
+    s.continue_list = cfg.boolean("player.continue");
+    s.background_covers = cfg.boolean("player.background_covers");
+    s.folder_cover = cfg.boolean("library.folder_cover");
+    s.queue = cfg.boolean("player.queue");
+    s.controls = cfg.boolean("player.controls");
+    // The slider's look: the toolkit's, with its own defaults.
+    if (s.controls)
+        s.volume_slider = slider_style(dict);
+    return s;
 }
 
 PlayerScreen::PlayerScreen(TrackList tracks_, std::size_t current_idx, const FontSet& fonts,
     const Palette& colors, DrawSurface& screen_, PlaySession& session, const PlayerSettings& settings,
     Touch touch)
+    : PlayerScreen(Common {}, fonts, colors, screen_, session, settings, touch)
+{
+    assert(!tracks_.empty() && current_idx < tracks_.size());
+    session_.play(std::move(tracks_), current_idx);
+}
+
+PlayerScreen::PlayerScreen(const FontSet& fonts, const Palette& colors, DrawSurface& screen_,
+    PlaySession& session, const PlayerSettings& settings, Touch touch)
+    : PlayerScreen(Common {}, fonts, colors, screen_, session, settings, touch)
+{
+    assert(!session.tracks().empty());
+    _show_track();
+}
+
+PlayerScreen::PlayerScreen(Common, const FontSet& fonts, const Palette& colors, DrawSurface& screen_,
+    PlaySession& session, const PlayerSettings& settings, Touch touch)
     : tracks(session.tracks())
     , screen(screen_)
     , font_title(fonts.title)
@@ -78,7 +103,6 @@ PlayerScreen::PlayerScreen(TrackList tracks_, std::size_t current_idx, const Fon
               : CoverReader([folder_cover = settings.folder_cover](
                                 const std::string& path) { return load_shown_cover(path, folder_cover); }))
 {
-    assert(!tracks_.empty() && current_idx < tracks_.size());
     if (touch == Touch::On)
         back.emplace(BackControlStyle { C_ACCENT, Color { 255, 255, 255 } });
     // Without an audio output the player still shows and steps through tracks; every load then fails with
@@ -102,8 +126,11 @@ PlayerScreen::PlayerScreen(TrackList tracks_, std::size_t current_idx, const Fon
     print_line((dir / "previous.png").string());
 
     _reset_scroll();
+    if (settings.controls)
+        controls.emplace(session_, font_small,
+            PlayerControlsStyle { C_TEXT, C_ACCENT, C_BG, settings.volume_slider }, touch == Touch::On,
+            height_);
     session_.add_listener(*this);
-    session_.play(std::move(tracks_), current_idx);
 }
 
 PlayerScreen::~PlayerScreen()
@@ -180,6 +207,8 @@ void PlayerScreen::_tend_covers()
 
 ScreenResult PlayerScreen::handle_event(const InputEvent& event)
 {
+    if (controls && controls->handle_event(event))
+        return {};
     if (event.kind == InputEvent::Kind::KeyPress) {
         switch (event.key) {
         case Key::Space:
@@ -244,7 +273,13 @@ void PlayerScreen::update_scroll()
 
 void PlayerScreen::draw()
 {
-    draw_at(session_.position_ms() / 1000.0);
+    const double seconds = session_.position_ms() / 1000.0;
+    if (!controls) {
+        draw_at(seconds);
+        return;
+    }
+    draw_at(controls->shown_seconds(seconds, current_track().length));
+    controls->draw(screen);
 }
 
 void PlayerScreen::draw_at(double position_seconds)
@@ -312,8 +347,12 @@ std::string PlayerScreen::_time_line(double position_seconds) const
 
 std::optional<std::uint64_t> PlayerScreen::look() const
 {
-    const double p = session_.position_ms() / 1000.0;
+    double p = session_.position_ms() / 1000.0;
     Fingerprint f;
+    if (controls) {
+        p = controls->shown_seconds(p, current_track().length);
+        f.add(controls->look());
+    }
     f.add(current).add(playing ? 1U : 0U);
     f.add(album_art_ready ? album_art_ready->id() : 0U).add(artist ? std::string_view(*artist) : "\n");
     f.add_signed(to_column(title_offset)).add_signed(to_column(artist_offset));

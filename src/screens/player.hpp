@@ -5,6 +5,7 @@
 
 #include "audio/play_session.hpp"
 #include "covers/cover.hpp"
+#include "screens/player_controls.hpp"
 #include "screens/screen.hpp"
 #include "ui_elements/back_control.hpp"
 #include "ui_elements/text_cache.hpp"
@@ -32,6 +33,8 @@ struct PlayerSettings {
     bool folder_cover = false; // `library.folder_cover`: a track without a picture takes its folder's
     // `player.queue`: Q on a song row queues it, and the player shows the title of the track that comes next.
     bool queue = false;
+    bool controls = false; // `player.controls`: volume, seek, shuffle and repeat on the player
+    SliderStyle volume_slider; // with controls and touch: the volume slider's look
 };
 PlayerSettings player_settings(const ConfigDict& cfg);
 
@@ -48,6 +51,10 @@ public:
     // the next one that loads takes over and is shown as Next would show it).
     PlayerScreen(TrackList tracks, std::size_t current_idx, const FontSet& fonts, const Palette& colors,
         DrawSurface& screen, PlaySession& session, const PlayerSettings& settings, Touch touch = Touch::Off);
+    // A player over what the session plays already (a state restored at start): it shows the session's
+    // current track and starts nothing.
+    PlayerScreen(const FontSet& fonts, const Palette& colors, DrawSurface& screen, PlaySession& session,
+        const PlayerSettings& settings, Touch touch = Touch::Off);
     ~PlayerScreen() override;
     PlayerScreen(const PlayerScreen&) = delete;
     PlayerScreen& operator=(const PlayerScreen&) = delete;
@@ -59,6 +66,8 @@ public:
     {
         _tend_covers();
         update_scroll();
+        if (controls)
+            controls->update();
     }
     void draw() override;
     // The track, the play icon, the cover, the slides' columns, the bar's width and the time as drawn at
@@ -130,8 +139,14 @@ public:
     double last_scroll_time = 0.0;
     double scroll_paused_until = 0.0;
     std::optional<BackControl> back; // with touch on
+    std::optional<PlayerControls> controls; // with `player.controls`
 
 private:
+    struct Common { };
+    // What both constructors do: the fonts, colours and icons, the four lines, the session readied.
+    PlayerScreen(Common, const FontSet& fonts, const Palette& colors, DrawSurface& screen,
+        PlaySession& session, const PlayerSettings& settings, Touch touch);
+
     // The session made another track current: the slide state is reset, the cover and artist read anew.
     void track_changed() override { _show_track(); }
     void _show_track();

@@ -136,6 +136,9 @@ public:
         (void)tracks;
         return nullptr;
     }
+    // A player over what the play session plays already (a state restored at start); none where the factory
+    // makes no such player.
+    virtual std::unique_ptr<Screen> make_player_view() { return nullptr; }
 };
 
 } // namespace orro

@@ -213,6 +213,9 @@ class Program:
     def __init__(self, xvfb, cmd, cwd=None, env=None, workdir=None):
         self.xvfb = xvfb
         self.workdir = Path(workdir or tempfile.mkdtemp(prefix="orro-live-"))
+        # A state folder of its own (player.resume): a run never plays on from another test's state.
+        env = dict(env or {})
+        env.setdefault("XDG_STATE_HOME", self.workdir / "state")
         self.out_path = self.workdir / "stdout.txt"
         self.err_path = self.workdir / "stderr.txt"
         self._out = open(self.out_path, "w")

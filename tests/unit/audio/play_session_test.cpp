@@ -11,6 +11,7 @@
 #include <deque>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <set>
 #include <string>
 
 namespace orro {
@@ -260,6 +261,146 @@ TEST_F(PlaySessionTest, PlayingThroughTakesTheQueueWithoutAGapAndAfterTheEndPlay
     session.toggle_pause();
     EXPECT_EQ(session.current_track().file(), list[3]->file()) << "after the end, the track queued then";
     EXPECT_TRUE(session.playing());
+}
+
+// Shuffle: Next goes through a shuffled pass (each track once), Previous walks back through it; turned off,
+// the list's own order goes on from the track that plays.
+TEST_F(PlaySessionTest, ShuffleFollowsAPassWithNextAndPrevious)
+{
+    session.ready(false);
+    session.set_shuffle(true);
+    session.play(tracks(6, 2.0), 2);
+    const std::vector<std::size_t> pass = session.order().pass();
+    ASSERT_EQ(pass.front(), 2u) << "the chosen track first";
+    std::vector<std::size_t> heard { session.current() };
+    for (int i = 0; i < 5; ++i) {
+        session.next();
+        heard.push_back(session.current());
+    }
+    EXPECT_EQ(heard, pass);
+    EXPECT_EQ(std::set<std::size_t>(heard.begin(), heard.end()).size(), 6u);
+    session.previous();
+    EXPECT_EQ(session.current(), pass[4]);
+    session.load(pass[1]);
+    session.next();
+    EXPECT_EQ(session.current(), pass[2]) << "a track chosen directly: the pass goes on from it";
+    session.set_shuffle(false);
+    const std::size_t now = session.current();
+    session.next();
+    EXPECT_EQ(session.current(), (now + 1) % 6);
+}
+
+// Repeat one plays the track again at its end on the mixer's stream; the list's end is never reached.
+TEST_F(PlaySessionTest, RepeatOneStartsTheTrackAgainWithoutPlayingThrough)
+{
+    session.ready(false);
+    session.set_repeat(Repeat::One);
+    session.add_listener(recorder);
+    session.play(tracks(2, 0.3), 1);
+    ASSERT_TRUE(eventually([&] {
+        session.follow();
+        return recorder.shown.size() >= 3;
+    })) << "started again twice";
+    EXPECT_EQ(recorder.shown, (std::vector<std::size_t> { 1, 1, 1 }));
+    EXPECT_TRUE(session.playing());
+    session.set_repeat(Repeat::Off);
+    ASSERT_TRUE(eventually([] { return playback().ended(); }));
+    for (int frame = 0; frame < 5; ++frame)
+        session.follow();
+    EXPECT_EQ(recorder.shown.size(), 3u) << "off: a track that ends stays ended";
+}
+
+// Playing through: repeat all starts the list again after its last track, repeat one stays on its track,
+// shuffle plays the pass's order; off, the list ends after its last track.
+TEST_F(PlaySessionTest, PlayingThroughFollowsRepeatAndShuffle)
+{
+    session.ready(true);
+    session.add_listener(recorder);
+    session.set_repeat(Repeat::All);
+    session.play(tracks(3, 0.25), 1);
+    ASSERT_TRUE(eventually([&] {
+        session.follow();
+        return recorder.shown.size() >= 5;
+    }));
+    EXPECT_EQ(std::vector<std::size_t>(recorder.shown.begin(), recorder.shown.begin() + 5),
+        (std::vector<std::size_t> { 1, 2, 0, 1, 2 }));
+    EXPECT_FALSE(session.list_ended());
+
+    recorder.shown.clear();
+    session.set_repeat(Repeat::One);
+    ASSERT_TRUE(eventually([&] {
+        session.follow();
+        return recorder.shown.size() >= 3;
+    }));
+    const std::size_t kept = recorder.shown[1];
+    EXPECT_EQ(recorder.shown[2], kept) << "repeat one: the same track again";
+
+    recorder.shown.clear();
+    session.set_repeat(Repeat::Off);
+    session.set_shuffle(true);
+    const std::vector<std::size_t> pass = session.order().pass();
+    const std::size_t from = session.current();
+    ASSERT_TRUE(eventually([&] {
+        session.follow();
+        return session.list_ended();
+    }));
+    std::vector<std::size_t> expected(std::find(pass.begin(), pass.end(), from) + 1, pass.end());
+    EXPECT_EQ(recorder.shown, expected) << "the rest of the shuffled pass, then the end";
+}
+
+TEST_F(PlaySessionTest, VolumeStepsByFiveWithinItsBoundsAndSeeksCount)
+{
+    session.ready(false);
+    session.play(tracks(1, 2.0), 0);
+    session.set_volume(50);
+    const std::uint64_t generation = session.generation();
+    session.step_volume(+1);
+    EXPECT_EQ(session.volume(), 55);
+    EXPECT_GT(session.generation(), generation);
+    session.step_volume(-3);
+    EXPECT_EQ(session.volume(), 40);
+    for (int i = 0; i < 30; ++i)
+        session.step_volume(+1);
+    EXPECT_EQ(session.volume(), 100);
+    const std::uint64_t at_top = session.generation();
+    session.step_volume(+1);
+    EXPECT_EQ(session.generation(), at_top) << "no change at the top";
+    for (int i = 0; i < 30; ++i)
+        session.step_volume(-1);
+    EXPECT_EQ(session.volume(), 0);
+    session.set_volume(100);
+
+    const std::uint64_t seeks = session.seeks();
+    session.seek_to(1500.0);
+    EXPECT_NEAR(session.position_ms(), 1500.0, 60.0);
+    session.seek_by(-10000.0);
+    EXPECT_LT(session.position_ms(), 100.0) << "not before the start";
+    EXPECT_EQ(session.seeks(), seeks + 2);
+}
+
+// A track queued while shuffle is on plays next, then the shuffled pass goes on; the order holds every
+// track once.
+TEST_F(PlaySessionTest, AQueuedTrackPlaysNextInAShuffledPass)
+{
+    session.ready(false);
+    session.set_shuffle(true);
+    const TrackList list = tracks(6, 2.0);
+    session.play({ list[0], list[1], list[2], list[3], list[4] }, 0);
+    session.next();
+    ASSERT_TRUE(session.enqueue(*list[5]));
+    EXPECT_EQ(session.order().pass().size(), 6u);
+    session.next();
+    EXPECT_EQ(session.current_track().file(), list[5]->file()) << "the queued track next";
+    // Three tracks played of six: the rest of the pass holds the other three, each once.
+    std::set<std::string> heard { session.tracks()[session.order().pass()[0]]->file().str(),
+        session.tracks()[session.order().pass()[1]]->file().str(), list[5]->file().str() };
+    for (int i = 0; i < 3; ++i) {
+        session.next();
+        heard.insert(session.current_track().file().str());
+    }
+    EXPECT_EQ(heard.size(), 6u) << "then the rest of the pass, each once";
+    EXPECT_TRUE(session.order().at_last());
+    EXPECT_EQ(session.queued_count(), 0u);
 }
 
 } // namespace
