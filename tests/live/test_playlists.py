@@ -9,25 +9,37 @@ from orro_live import Program, Xvfb, build_dir, default_config_text, run_tests, 
 from test_player import TONES, Sound, expect_tone, frequency, make_tone_mp3
 
 
-def test_a_playlists_entries_play_in_its_order_and_outside_entries_are_passed_over():
-    workdir = Path(tempfile.mkdtemp(prefix="orro-live-playlists-"))
+def tone_library(workdir, tones, seconds):
+    """A music folder in `workdir` with one tagged tone track for each pitch, in the order of the file names."""
     music = workdir / "music"
     music.mkdir()
-    for i, freq in enumerate(TONES[:2]):
-        make_tone_mp3(music / f"{i + 1:02d} tone {int(freq)}.mp3", seconds=40.0, freq=freq,
+    for i, freq in enumerate(tones):
+        make_tone_mp3(music / f"{i + 1:02d} tone {int(freq)}.mp3", seconds=seconds, freq=freq,
                       title=f"Tone {int(freq)}", album="Test Tones")
+    return music
+
+
+def start(x, workdir, music, **keys):
+    """`orro` on the music folder, the shipped configuration with `keys` replaced, its sound to a file."""
+    cfg = workdir / "config"
+    write_config(cfg, default_config_text(music_dir=str(music), **keys))
+    raw = workdir / "out.raw"
+    env = {"XDG_CONFIG_HOME": cfg, "SDL_AUDIODRIVER": "disk", "SDL_DISKAUDIOFILE": raw}
+    p = Program(x, [build_dir() / "orro"], env=env, workdir=workdir)
+    return p, Sound(raw)
+
+
+
+def test_a_playlists_entries_play_in_its_order_and_outside_entries_are_passed_over():
+    workdir = Path(tempfile.mkdtemp(prefix="orro-live-playlists-"))
+    music = tone_library(workdir, TONES[:2], 40.0)
     (workdir / "outside.mp3").write_bytes((music / "01 tone 440.mp3").read_bytes())
     (music / "Mix.m3u").write_text("#EXTM3U\n#EXTINF:40,Tone 660\n02 tone 660.mp3\n../outside.mp3\n"
                                    "/etc/passwd\n01 tone 440.mp3\n")
-    cfg = workdir / "config"
-    write_config(cfg, default_config_text(music_dir=str(music), library="{playlists: true}"))
-    raw = workdir / "out.raw"
-    env = {"XDG_CONFIG_HOME": cfg, "SDL_AUDIODRIVER": "disk", "SDL_DISKAUDIOFILE": raw}
     with Xvfb() as x:
-        p = Program(x, [build_dir() / "orro"], env=env, workdir=workdir)
+        p, sound = start(x, workdir, music, library="{playlists: true}")
         with p:
             p.wait_window("Orro Music Player")
-            sound = Sound(raw)
             # "Playlists" after "Artists", then the one playlist, then its first song.
             p.key("Down", "Down", "Down", "Return", "Return", "Return", pause=0)
             expect_tone(sound, TONES[1], "the playlist's first entry")
@@ -40,20 +52,11 @@ def test_a_playlists_entries_play_in_its_order_and_outside_entries_are_passed_ov
 
 def test_a_queued_song_plays_after_the_current_one_and_the_list_goes_on():
     workdir = Path(tempfile.mkdtemp(prefix="orro-live-queue-"))
-    music = workdir / "music"
-    music.mkdir()
-    for i, freq in enumerate(TONES):
-        make_tone_mp3(music / f"{i + 1:02d} tone {int(freq)}.mp3", seconds=3.0, freq=freq,
-                      title=f"Tone {int(freq)}", album="Test Tones")
-    cfg = workdir / "config"
-    write_config(cfg, default_config_text(music_dir=str(music), player="{continue: true, queue: true}"))
-    raw = workdir / "out.raw"
-    env = {"XDG_CONFIG_HOME": cfg, "SDL_AUDIODRIVER": "disk", "SDL_DISKAUDIOFILE": raw}
+    music = tone_library(workdir, TONES, 3.0)
     with Xvfb() as x:
-        p = Program(x, [build_dir() / "orro"], env=env, workdir=workdir)
+        p, sound = start(x, workdir, music, player="{continue: true, queue: true}")
         with p:
             p.wait_window("Orro Music Player")
-            sound = Sound(raw)
             p.key("Return", "Return", pause=0)  # "Songs", the first song
             expect_tone(sound, TONES[0], "the chosen song")
             # Back to the songs, and Q on the third while the first plays.
