@@ -173,6 +173,8 @@ std::future<std::vector<Track>> start_scan(const std::string& music_dir, const S
 
 // A scan that is done within this time shows nothing; a longer one shows its progress until it is done.
 constexpr std::chrono::milliseconds PROGRESS_DELAY { 500 };
+// How long a close waits for the scan to stop before the process ends without it.
+constexpr std::chrono::milliseconds SCAN_STOP_WAIT { 500 };
 // How often the progress is drawn again: a few times a second is enough for a count and a bar.
 constexpr std::chrono::milliseconds PROGRESS_PERIOD { 200 };
 
@@ -252,7 +254,10 @@ bool wait_for_scan(std::future<std::vector<Track>>& scan, ScanProgress& progress
         for (InputEvent& event : pending_events()) {
             if (event.kind == InputEvent::Kind::Quit) {
                 progress.stop = true;
-                scan.wait();
+                // A scan held by a read that does not return (a share that hangs) is not waited for: the
+                // process ends now with the status of a close, its scan threads with it.
+                if (scan.wait_for(SCAN_STOP_WAIT) == std::future_status::timeout)
+                    std::_Exit(0);
                 return false;
             }
             held.push_back(std::move(event));

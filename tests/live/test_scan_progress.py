@@ -36,9 +36,10 @@ def skip(why, required_here=True):
 
 
 class SlowFolder:
-    """FILES tagged MP3 files seen through slow_fs at a mount point of their own."""
+    """FILES tagged MP3 files seen through slow_fs at a mount point of their own. With `hang`, one more file,
+    "hang.mp3", whose reads do not return while the folder holds them (until `release()`)."""
 
-    def __init__(self):
+    def __init__(self, files=FILES, hang=False):
         self.root = Path(tempfile.mkdtemp(prefix="orro-slow-"))
         self.source = self.root / "source"
         self.mount = self.root / "mnt"
@@ -46,13 +47,26 @@ class SlowFolder:
         self.mount.mkdir()
         one = self.root / "one.mp3"
         make_tone_mp3(one, seconds=0.3, title="Slow", artist="Share", album="Network")
-        for i in range(FILES):
+        for i in range(files):
             shutil.copyfile(one, self.source / f"{i:04d}.mp3")
+        self.hold = None
+        if hang:
+            shutil.copyfile(one, self.source / "hang.mp3")
+            self.hold = self.root / "hold"
+            self.hold.write_text("held\n")
         self.proc = None
 
+    def release(self):
+        if self.hold is not None and self.hold.exists():
+            self.hold.unlink()
+
     def __enter__(self):
+        env = dict(os.environ)
+        if self.hold is not None:
+            env["SLOW_FS_HOLD"] = str(self.hold)
         self.proc = subprocess.Popen([str(build_dir() / "tests" / "slow_fs"), str(self.source), str(self.mount),
-                                      str(DELAY_US), "-f"], stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+                                      str(DELAY_US), "-f"], stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                     env=env)
         deadline = time.monotonic() + 20
         while not os.path.ismount(self.mount):
             if self.proc.poll() is not None or time.monotonic() > deadline:
@@ -63,6 +77,7 @@ class SlowFolder:
         return self
 
     def __exit__(self, *exc):
+        self.release()
         subprocess.run(["fusermount3", "-u", "-z", str(self.mount)], stdout=subprocess.DEVNULL,
                        stderr=subprocess.DEVNULL)
         if self.proc.poll() is None:
@@ -149,6 +164,21 @@ def test_window_close_during_the_scan_ends_with_status_0():
         p.close_window()
         assert p.wait_exit(20) == 0
         assert p.stderr() == "", p.stderr()
+
+
+def test_window_close_during_a_scan_held_by_a_hanging_read_ends_within_a_second():
+    require_fuse()
+    with SlowFolder(files=8, hang=True) as folder, Xvfb() as x, \
+            Program(x, [build_dir() / "orro"], env={"XDG_CONFIG_HOME": config_for(folder.mount)}) as p:
+        p.wait_window(CAPTION)
+        p.expect("progress", progress_shown)
+        # The other files are read; the scan waits on the one whose read hangs, and the window still draws.
+        time.sleep(3.0)
+        p.expect("progress-held", progress_shown)
+        start = time.monotonic()
+        p.close_window()
+        assert p.wait_exit(5) == 0
+        assert time.monotonic() - start < 1.5, f"the close took {time.monotonic() - start:.2f} s"
 
 
 if __name__ == "__main__":

@@ -7,6 +7,9 @@
 // answers. The kernel's caches of names and attributes are turned off, so that each open of a file goes
 // through a lookup again. Calls are answered by several threads at once, like a server that has many
 // requests in flight. Unmount with `fusermount3 -u MOUNTPOINT`.
+//
+// With SLOW_FS_HOLD=FILE in the environment, a share that hangs on command: while FILE exists, every read
+// of a file whose name begins with "hang" waits (the call does not return until FILE is removed).
 #define FUSE_USE_VERSION 35
 #include <cerrno>
 #include <chrono>
@@ -26,6 +29,20 @@ namespace {
 
 std::string source;
 long delay_us = 0;
+const char* hold_file = nullptr;
+
+// While the hold file exists, a read of a "hang" file does not return.
+void hold_if_asked(const char* path)
+{
+    if (!hold_file)
+        return;
+    const char* name = std::strrchr(path, '/');
+    name = name ? name + 1 : path;
+    if (std::strncmp(name, "hang", 4) != 0)
+        return;
+    while (::access(hold_file, F_OK) == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+}
 
 void wait_a_while()
 {
@@ -93,9 +110,10 @@ int slow_open(const char* path, fuse_file_info* fi)
     return 0;
 }
 
-int slow_read(const char*, char* buf, size_t size, off_t offset, fuse_file_info* fi)
+int slow_read(const char* path, char* buf, size_t size, off_t offset, fuse_file_info* fi)
 {
     wait_a_while();
+    hold_if_asked(path);
     const ssize_t n = ::pread(static_cast<int>(fi->fh), buf, size, offset);
     return n < 0 ? -errno : static_cast<int>(n);
 }
@@ -129,6 +147,7 @@ int main(int argc, char** argv)
     source = real;
     std::free(real);
     delay_us = std::strtol(argv[3], nullptr, 10);
+    hold_file = std::getenv("SLOW_FS_HOLD");
 
     fuse_operations ops {};
     ops.init = slow_init;
