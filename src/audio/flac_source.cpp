@@ -26,11 +26,11 @@ public:
             != FLAC__STREAM_DECODER_INIT_STATUS_OK) {
             std::fclose(file);
             FLAC__stream_decoder_delete(decoder_);
-            throw PlaybackError(path + ": the FLAC decoder cannot start");
+            throw PlaybackError("the FLAC decoder cannot start");
         }
         if (!FLAC__stream_decoder_process_until_end_of_metadata(decoder_) || rate_ <= 0 || channels_ <= 0) {
             FLAC__stream_decoder_delete(decoder_);
-            throw PlaybackError(path + ": not a FLAC stream");
+            throw PlaybackError("not a FLAC stream");
         }
     }
     ~FlacSource() override { FLAC__stream_decoder_delete(decoder_); }

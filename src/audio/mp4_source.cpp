@@ -66,10 +66,10 @@ public:
             throw PlaybackError(e.what());
         }
         if (!tags.has_audio)
-            throw PlaybackError(path + ": no AAC or ALAC track");
+            throw PlaybackError("no AAC or ALAC track");
         file_.reset(open_track_file(path));
         try {
-            open(path, tags);
+            open(tags);
         } catch (...) {
             close();
             throw;
@@ -136,7 +136,7 @@ public:
     }
 
 private:
-    void open(const std::string& path, const Mp4Tags& tags)
+    void open(const Mp4Tags& tags)
     {
         auto* buffer = static_cast<std::uint8_t*>(av_malloc(IO_BUFFER));
         if (!buffer)
@@ -159,26 +159,26 @@ private:
         av_dict_free(&options);
         if (err < 0) {
             format_ = nullptr; // freed by the failed open
-            throw PlaybackError(path + ": " + av_text(err));
+            throw PlaybackError(av_text(err));
         }
         if ((err = avformat_find_stream_info(format_, nullptr)) < 0)
-            throw PlaybackError(path + ": " + av_text(err));
+            throw PlaybackError(av_text(err));
         stream_ = av_find_best_stream(format_, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
         if (stream_ < 0)
-            throw PlaybackError(path + ": no audio track");
+            throw PlaybackError("no audio track");
         const AVCodecParameters* par = format_->streams[stream_]->codecpar;
         if (par->codec_id != AV_CODEC_ID_AAC && par->codec_id != AV_CODEC_ID_ALAC)
-            throw PlaybackError(path + ": neither AAC nor ALAC");
+            throw PlaybackError("neither AAC nor ALAC");
         const AVCodec* codec = avcodec_find_decoder(par->codec_id);
         codec_ = codec ? avcodec_alloc_context3(codec) : nullptr;
         if (!codec_ || avcodec_parameters_to_context(codec_, par) < 0)
-            throw PlaybackError(path + ": the decoder cannot start");
+            throw PlaybackError("the decoder cannot start");
         if ((err = avcodec_open2(codec_, codec, nullptr)) < 0)
-            throw PlaybackError(path + ": " + av_text(err));
+            throw PlaybackError(av_text(err));
         rate_ = codec_->sample_rate;
         channels_ = codec_->ch_layout.nb_channels;
         if (rate_ <= 0 || channels_ <= 0 || channels_ > 8)
-            throw PlaybackError(path + ": an audio layout the player does not play");
+            throw PlaybackError("an audio layout the player does not play");
         for (AVStream* s : std::span(format_->streams, format_->nb_streams))
             s->discard = s->index == stream_ ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
         if (tags.length > 0)

@@ -37,7 +37,7 @@ public:
         of_ = op_open_callbacks(file, &callbacks, nullptr, 0, &err);
         if (!of_) {
             std::fclose(file);
-            throw PlaybackError(path + ": not an Ogg Opus stream");
+            throw PlaybackError("not an Ogg Opus stream");
         }
         rate_ = 48000;
         channels_ = 2;

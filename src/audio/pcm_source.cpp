@@ -23,14 +23,14 @@ std::FILE* open_track_file(const std::string& path)
         break;
     case OpenedFile::Failure::Open:
     case OpenedFile::Failure::Examine:
-        throw PlaybackError(path + ": " + std::system_category().message(f.error));
+        throw PlaybackError(std::system_category().message(f.error));
     case OpenedFile::Failure::Directory:
     case OpenedFile::Failure::NotRegular:
-        throw PlaybackError(path + ": not a regular file");
+        throw PlaybackError("not a regular file");
     }
     std::FILE* file = ::fdopen(f.fd.get(), "rb");
     if (!file)
-        throw PlaybackError(path + ": " + std::strerror(errno));
+        throw PlaybackError(std::strerror(errno));
     (void)f.fd.release();
     return file;
 }
@@ -58,7 +58,7 @@ std::unique_ptr<PcmSource> open_ogg_source(const std::string& path)
         throw PlaybackError(e.what());
     }
     if (!tags.has_audio)
-        throw PlaybackError(path + ": no Vorbis or Opus stream");
+        throw PlaybackError("no Vorbis or Opus stream");
     return tags.opus ? open_opus_source(path) : open_vorbis_source(path);
 }
 

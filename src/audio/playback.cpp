@@ -123,10 +123,10 @@ SDL_RWops* open_audio_window(
         break;
     case OpenedFile::Failure::Open:
     case OpenedFile::Failure::Examine:
-        throw PlaybackError(path + ": " + std::strerror(opened.error));
+        throw PlaybackError(std::strerror(opened.error));
     case OpenedFile::Failure::Directory:
     case OpenedFile::Failure::NotRegular:
-        throw PlaybackError(path + ": not a regular file");
+        throw PlaybackError("not a regular file");
     }
     const int fd = opened.fd.release();
     SDL_RWops* rw = SDL_AllocRW();

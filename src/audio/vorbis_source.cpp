@@ -35,12 +35,12 @@ public:
         const ov_callbacks callbacks { file_read, file_seek, file_close, file_tell };
         if (ov_open_callbacks(file, &vf_, nullptr, 0, callbacks) != 0) {
             std::fclose(file);
-            throw PlaybackError(path + ": not an Ogg Vorbis stream");
+            throw PlaybackError("not an Ogg Vorbis stream");
         }
         const vorbis_info* info = ov_info(&vf_, -1);
         if (!info || info->rate <= 0 || info->channels <= 0) {
             ov_clear(&vf_);
-            throw PlaybackError(path + ": not an Ogg Vorbis stream");
+            throw PlaybackError("not an Ogg Vorbis stream");
         }
         rate_ = static_cast<long>(info->rate);
         total_ = ov_pcm_total(&vf_, -1);

@@ -121,6 +121,41 @@ TEST_F(PlaySessionTest, AFailedLoadWritesItsLineAndThePauseFlagAloneFlips)
     EXPECT_TRUE(session.playing()) << "told to resume, with nothing to play";
 }
 
+// The line names the track once, whatever the format: the failure's text says what went wrong, not where.
+TEST_F(PlaySessionTest, AFailedLoadNamesTheFileOnceInEachFormat)
+{
+    session.ready(false);
+    const std::string junk(4096, '\x5a');
+    const struct {
+        const char* name;
+        bool exists;
+    } cases[] = {
+        { "missing.mp3", false },
+        { "missing.flac", false },
+        { "missing.ogg", false },
+        { "junk.flac", true },
+        { "junk.ogg", true },
+        { "junk.opus", true },
+        { "junk.m4a", true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = (dir / c.name).string();
+        if (c.exists)
+            test::write_file(path, junk);
+        records.clear();
+        records.push_back({ "T", path, 2.0, "A", "B" });
+        testing::internal::CaptureStdout();
+        session.play(list(), 0);
+        const std::string output = testing::internal::GetCapturedStdout();
+        const std::string head = "Error loading track " + path + ": ";
+        ASSERT_EQ(output.rfind(head, 0), 0u) << output;
+        EXPECT_EQ(output.find(path, head.size()), std::string::npos) << output;
+        EXPECT_GT(output.size(), head.size() + 1) << "a failure's text follows";
+        EXPECT_FALSE(session.playing());
+    }
+}
+
 TEST_F(PlaySessionTest, PlayingThroughIsFollowedWithoutAnyScreen)
 {
     session.ready(true);
