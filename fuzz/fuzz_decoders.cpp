@@ -8,20 +8,42 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace {
 
+// The inputs' folder, made at the first input and removed with its files when the fuzzer exits.
+class InputFolder {
+public:
+    InputFolder()
+    {
+        char name[] = "/tmp/orro-fuzz-decoders-XXXXXX";
+        if (const char* made = ::mkdtemp(name))
+            path_ = made;
+    }
+    ~InputFolder()
+    {
+        std::error_code ignored;
+        if (!path_.empty())
+            std::filesystem::remove_all(path_, ignored);
+    }
+    InputFolder(const InputFolder&) = delete;
+    InputFolder& operator=(const InputFolder&) = delete;
+    const std::string& path() const { return path_.empty() ? fallback_ : path_; }
+
+private:
+    std::string path_;
+    std::string fallback_ = "/tmp";
+};
+
 const std::string& folder()
 {
-    static const std::string dir = [] {
-        char name[] = "/tmp/orro-fuzz-decoders-XXXXXX";
-        const char* made = ::mkdtemp(name);
-        return std::string(made ? made : "/tmp");
-    }();
-    return dir;
+    static const InputFolder dir;
+    return dir.path();
 }
 
 // Reads up to `bytes` of samples; a read that gives nothing ends it.
