@@ -145,6 +145,28 @@ bool is_valid(std::string_view text)
     return true;
 }
 
+std::string from_latin1(std::string_view bytes)
+{
+    std::string out;
+    out.reserve(bytes.size());
+    for (const char c : bytes)
+        append(out, static_cast<unsigned char>(c));
+    return out;
+}
+
+bool ends_with_ascii_folded(std::string_view text, std::string_view suffix)
+{
+    if (text.size() < suffix.size())
+        return false;
+    const std::string_view end = text.substr(text.size() - suffix.size());
+    for (std::size_t i = 0; i < end.size(); ++i) {
+        const char c = end[i] >= 'A' && end[i] <= 'Z' ? static_cast<char>(end[i] + 32) : end[i];
+        if (c != suffix[i])
+            return false;
+    }
+    return true;
+}
+
 std::size_t prefix_bytes(std::string_view text, std::size_t max_chars)
 {
     std::size_t pos = 0;

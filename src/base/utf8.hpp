@@ -58,6 +58,13 @@ std::size_t char_length(std::string_view text);
 // Whether the whole text is valid UTF-8.
 bool is_valid(std::string_view text);
 
+// Latin-1 (ISO 8859-1) bytes as UTF-8: each byte is the code point of its value.
+std::string from_latin1(std::string_view bytes);
+
+// Whether the text ends with `suffix` (given in lower case), ASCII letters compared without their case: the
+// file name suffixes (".mp3", ".M3U8").
+bool ends_with_ascii_folded(std::string_view text, std::string_view suffix);
+
 // The bytes that the first `max_chars` characters of the text take (the whole text when it has fewer).
 std::size_t prefix_bytes(std::string_view text, std::size_t max_chars);
 

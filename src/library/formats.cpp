@@ -1,6 +1,8 @@
 // The table of formats: names and suffixes.
 #include "library/formats.hpp"
 
+#include "base/utf8.hpp"
+
 #include <array>
 
 namespace orro {
@@ -22,15 +24,7 @@ constexpr std::array<Row, 5> ROWS { {
 
 bool ends_with_folded(std::string_view name, std::string_view suffix)
 {
-    if (suffix.empty() || name.size() < suffix.size())
-        return false;
-    const std::string_view end = name.substr(name.size() - suffix.size());
-    for (std::size_t i = 0; i < end.size(); ++i) {
-        const char c = end[i] >= 'A' && end[i] <= 'Z' ? static_cast<char>(end[i] + 32) : end[i];
-        if (c != suffix[i])
-            return false;
-    }
-    return true;
+    return !suffix.empty() && utf8::ends_with_ascii_folded(name, suffix);
 }
 
 const Row* row_of_name(std::string_view name, std::size_t* length)

@@ -17,11 +17,7 @@ namespace {
 
 std::string latin1_to_utf8(Bytes s)
 {
-    std::string out;
-    out.reserve(s.size());
-    for (const std::uint8_t c : s)
-        utf8::append(out, c);
-    return out;
+    return utf8::from_latin1({ reinterpret_cast<const char*>(s.data()), s.size() });
 }
 
 std::string utf16_to_utf8(Bytes s, bool big_endian)

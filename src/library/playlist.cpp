@@ -14,24 +14,6 @@
 namespace orro {
 namespace {
 
-bool ends_with_folded(std::string_view name, std::string_view suffix)
-{
-    if (name.size() < suffix.size())
-        return false;
-    const std::string_view tail = name.substr(name.size() - suffix.size());
-    return std::equal(tail.begin(), tail.end(), suffix.begin(),
-        [](char a, char b) { return (a >= 'A' && a <= 'Z' ? char(a - 'A' + 'a') : a) == b; });
-}
-
-std::string latin1_to_utf8(std::string_view s)
-{
-    std::string out;
-    out.reserve(s.size());
-    for (const char c : s)
-        utf8::append(out, static_cast<unsigned char>(c));
-    return out;
-}
-
 int hex_value(char c)
 {
     if (c >= '0' && c <= '9')
@@ -96,13 +78,15 @@ std::string shown(std::string_view line)
 
 bool has_playlist_suffix(std::string_view name)
 {
-    return ends_with_folded(name, ".m3u") || ends_with_folded(name, ".m3u8");
+    return utf8::ends_with_ascii_folded(name, ".m3u") || utf8::ends_with_ascii_folded(name, ".m3u8");
 }
 
 std::string playlist_name(std::string_view file)
 {
     std::string_view name = file.substr(file.rfind('/') + 1);
-    name.remove_suffix(ends_with_folded(name, ".m3u8") ? 5 : ends_with_folded(name, ".m3u") ? 4 : 0);
+    name.remove_suffix(utf8::ends_with_ascii_folded(name, ".m3u8") ? 5
+            : utf8::ends_with_ascii_folded(name, ".m3u")           ? 4
+                                                                   : 0);
     return std::string(name);
 }
 
@@ -126,7 +110,7 @@ std::vector<std::string> parse_playlist(
                 skipped->push_back("a line of " + std::to_string(line.size()) + " bytes");
             continue;
         }
-        std::string path = latin1 ? latin1_to_utf8(line) : std::string(line);
+        std::string path = latin1 ? utf8::from_latin1(line) : std::string(line);
         if (path.starts_with("file://")) {
             // file:///music/a.mp3 and file://localhost/music/a.mp3; another host is no file of ours.
             std::string_view rest = std::string_view(path).substr(7);
@@ -229,7 +213,7 @@ Playlist read_playlist(const std::string& file, const TrackPaths& library)
     const std::string folder = std::filesystem::path(TrackPaths::key(file)).parent_path().string();
     std::vector<std::string> skipped;
     const std::vector<std::string> entries
-        = parse_playlist(text, folder, ends_with_folded(file, ".m3u8"), &skipped);
+        = parse_playlist(text, folder, utf8::ends_with_ascii_folded(file, ".m3u8"), &skipped);
     std::size_t passed_over = 0;
     auto pass_over = [&](const std::string& what) {
         if (passed_over++ < PLAYLIST_MAX_MESSAGES)
