@@ -2,8 +2,11 @@
 
 #include "support/format_fixtures.hpp"
 
+#include <algorithm>
 #include <cstdio>
+#include <gtest/gtest.h>
 #include <random>
+#include <sys/stat.h>
 
 namespace orro::test {
 
@@ -192,6 +195,20 @@ std::vector<HostileFile> hostile_files()
     };
     for (HostileFile& f : other_formats())
         files.push_back(std::move(f));
+    return files;
+}
+
+std::vector<HostileFile> write_hostile_folder(const std::filesystem::path& dir)
+{
+    std::vector<HostileFile> files = hostile_files();
+    for (const HostileFile& f : files) {
+        const std::filesystem::path path = dir / f.name;
+        if (f.fifo)
+            EXPECT_EQ(::mkfifo(path.c_str(), 0644), 0) << path;
+        else
+            fixtures::write_file(path, f.bytes);
+    }
+    std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
     return files;
 }
 

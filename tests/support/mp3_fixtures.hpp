@@ -3,7 +3,7 @@
 // encoding, ID3v1 tags, and tiny PNG pictures.
 #pragma once
 
-#include "support/test_support.hpp"
+#include "support/files.hpp"
 
 #include <cstdint>
 #include <filesystem>

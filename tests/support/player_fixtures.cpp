@@ -10,66 +10,6 @@
 
 namespace orro::test {
 
-bool eventually(const std::function<bool()>& condition, double bound_seconds)
-{
-    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(bound_seconds);
-    while (std::chrono::steady_clock::now() < until) {
-        if (condition())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return condition();
-}
-
-std::vector<std::uint8_t> png_header(std::uint32_t width, std::uint32_t height)
-{
-    std::vector<std::uint8_t> out { 0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I', 'H', 'D',
-        'R' };
-    for (const std::uint32_t v : { width, height })
-        for (int shift = 24; shift >= 0; shift -= 8)
-            out.push_back(static_cast<std::uint8_t>(v >> shift));
-    for (const int b : { 8, 6, 0, 0, 0, 0, 0, 0, 0 })
-        out.push_back(static_cast<std::uint8_t>(b));
-    return out;
-}
-
-std::string read_file(const std::filesystem::path& path)
-{
-    std::ifstream f(path, std::ios::binary);
-    std::ostringstream content;
-    content << f.rdbuf();
-    return content.str();
-}
-
-void expect_region(const DrawSurface& actual, const DrawSurface& expected, Rect area, const std::string& name)
-{
-    int wrong = 0;
-    for (int y = area.y; y < area.bottom(); ++y)
-        for (int x = area.x; x < area.right(); ++x)
-            if (actual.get_pixel(x, y) != expected.get_pixel(x, y) && ++wrong <= 3)
-                ADD_FAILURE() << name << " at (" << x << ", " << y << "): " << actual.get_pixel(x, y)
-                              << " instead of " << expected.get_pixel(x, y);
-    if (wrong == 0)
-        return;
-    const char* env = std::getenv("ORRO_TEST_OUTPUT");
-    std::filesystem::path out = env ? env : "/tmp";
-    std::filesystem::create_directories(out);
-    actual.save_png((out / (name + ".png")).string());
-    expected.save_png((out / (name + "-expected.png")).string());
-    ADD_FAILURE() << name << ": " << wrong << " pixels differ in " << area << "; pictures saved to " << out;
-}
-
-ScopedCwd::ScopedCwd(const std::filesystem::path& dir)
-    : old_(std::filesystem::current_path())
-{
-    std::filesystem::current_path(dir);
-}
-
-ScopedCwd::~ScopedCwd()
-{
-    std::filesystem::current_path(old_);
-}
-
 void PlayerFixture::SetUp()
 {
     ensure_platform();

@@ -19,30 +19,6 @@
 
 namespace orro::test {
 
-// Polls until the condition holds; false if it never did within the bound (something stuck, not slow).
-bool eventually(const std::function<bool()>& condition, double bound_seconds = 10.0);
-
-// The header of a PNG announcing a size (signature and IHDR only: enough for a size check, not to decode).
-std::vector<std::uint8_t> png_header(std::uint32_t width, std::uint32_t height);
-
-std::string read_file(const std::filesystem::path& path);
-
-// Every pixel of `area` in `actual` equals the one in `expected`; on a failure both are saved as PNGs.
-void expect_region(
-    const DrawSurface& actual, const DrawSurface& expected, Rect area, const std::string& name);
-
-// Changes the working directory for a scope.
-class ScopedCwd {
-public:
-    explicit ScopedCwd(const std::filesystem::path& dir);
-    ~ScopedCwd();
-    ScopedCwd(const ScopedCwd&) = delete;
-    ScopedCwd& operator=(const ScopedCwd&) = delete;
-
-private:
-    std::filesystem::path old_;
-};
-
 // A player over tracks written to a temporary folder, drawing on a 480 by 320 off-screen window, with the
 // wall clock standing at 1024 s and the default configuration.
 class PlayerFixture : public ::testing::Test {
@@ -78,6 +54,35 @@ protected:
 
 private:
     std::unique_ptr<ManualClock> clock_;
+};
+
+// The player playing its list through (`player.continue`).
+class PlayerContinueTest : public PlayerFixture {
+protected:
+    void TearDown() override
+    {
+        // The next test's engine plays through the mixer's own stream unless it asks otherwise.
+        playback().set_gapless(false);
+        PlayerFixture::TearDown();
+    }
+
+    // Calls the loop's per-frame step until the condition holds; what the player wrote meanwhile is in
+    // `output`.
+    bool follow_until(const std::function<bool()>& condition)
+    {
+        testing::internal::CaptureStdout();
+        const bool held = test::eventually([&] {
+            session.follow();
+            return condition();
+        });
+        output = testing::internal::GetCapturedStdout();
+        return held;
+    }
+
+    std::string error_line(std::size_t index) const
+    {
+        return "Error loading track " + records[index].file().str() + ": ";
+    }
 };
 
 } // namespace orro::test

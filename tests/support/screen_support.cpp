@@ -1,10 +1,6 @@
 #include "support/screen_support.hpp"
 
 #include "screens/menu.hpp"
-#include "support/test_support.hpp"
-
-#include <cstdlib>
-#include <filesystem>
 
 namespace orro {
 
@@ -77,27 +73,6 @@ TrackList TrackStore::list() const
     for (const Track& t : tracks_)
         list.push_back(&t);
     return list;
-}
-
-void expect_same_region(
-    const DrawSurface& actual, const DrawSurface& expected, Rect area, const std::string& name)
-{
-    const Rect r = area.intersection(actual.bounds()).intersection(expected.bounds());
-    for (int y = r.y; y < r.bottom(); ++y)
-        for (int x = r.x; x < r.right(); ++x) {
-            const Color got = actual.get_pixel(x, y);
-            const Color want = expected.get_pixel(x, y);
-            if (got == want)
-                continue;
-            const char* dir = std::getenv("ORRO_TEST_OUTPUT");
-            std::filesystem::path out = dir ? dir : "/tmp";
-            std::filesystem::create_directories(out);
-            actual.save_png((out / (name + ".png")).string());
-            expected.save_png((out / (name + "-expected.png")).string());
-            ADD_FAILURE() << name << ": first difference at (" << x << ", " << y << "): " << got
-                          << " instead of " << want << " within " << area << "; pictures saved to " << out;
-            return;
-        }
 }
 
 } // namespace orro::test

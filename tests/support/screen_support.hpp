@@ -5,6 +5,7 @@
 #include "gfx/surface.hpp"
 #include "library/track.hpp"
 #include "screens/screen.hpp"
+#include "support/test_support.hpp"
 
 #include <ostream>
 #include <string>
@@ -39,10 +40,5 @@ public:
 private:
     std::vector<Track> tracks_;
 };
-
-// Checks that every pixel of `area` is the same in both drawings. On a difference it reports the first
-// differing pixel and saves both pictures as PNGs under $ORRO_TEST_OUTPUT (or /tmp).
-void expect_same_region(
-    const DrawSurface& actual, const DrawSurface& expected, Rect area, const std::string& name);
 
 } // namespace orro::test

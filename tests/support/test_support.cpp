@@ -1,10 +1,7 @@
 #include "support/test_support.hpp"
 
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
-#include <stdexcept>
-#include <unistd.h>
+#include <filesystem>
 
 namespace orro::test {
 
@@ -48,44 +45,50 @@ bool has_marks(const DrawSurface& s, Rect area, Color background)
     return false;
 }
 
-TempDir::TempDir()
+void expect_same_region(
+    const DrawSurface& actual, const DrawSurface& expected, Rect area, const std::string& name)
 {
-    const char* base = std::getenv("ORRO_TEST_OUTPUT");
-    const std::filesystem::path root
-        = base && *base ? std::filesystem::path(base) : std::filesystem::temp_directory_path();
-    std::filesystem::create_directories(root);
-    std::string tmpl = (root / "orro-XXXXXX").string();
-    if (!::mkdtemp(tmpl.data()))
-        throw std::runtime_error("cannot make a temporary folder in " + root.string());
-    path_ = tmpl;
+    const Rect r = area.intersection(actual.bounds()).intersection(expected.bounds());
+    for (int y = r.y; y < r.bottom(); ++y)
+        for (int x = r.x; x < r.right(); ++x) {
+            const Color got = actual.get_pixel(x, y);
+            const Color want = expected.get_pixel(x, y);
+            if (got == want)
+                continue;
+            const char* dir = std::getenv("ORRO_TEST_OUTPUT");
+            std::filesystem::path out = dir ? dir : "/tmp";
+            std::filesystem::create_directories(out);
+            actual.save_png((out / (name + ".png")).string());
+            expected.save_png((out / (name + "-expected.png")).string());
+            ADD_FAILURE() << name << ": first difference at (" << x << ", " << y << "): " << got
+                          << " instead of " << want << " within " << area << "; pictures saved to " << out;
+            return;
+        }
 }
 
-TempDir::~TempDir()
+void expect_region(const DrawSurface& actual, const DrawSurface& expected, Rect area, const std::string& name)
 {
-    // A test may have taken permissions away to make something unreadable: give them back to clean up.
-    std::error_code ec;
-    std::filesystem::permissions(
-        path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
-    std::filesystem::remove_all(path_, ec);
+    int wrong = 0;
+    for (int y = area.y; y < area.bottom(); ++y)
+        for (int x = area.x; x < area.right(); ++x)
+            if (actual.get_pixel(x, y) != expected.get_pixel(x, y) && ++wrong <= 3)
+                ADD_FAILURE() << name << " at (" << x << ", " << y << "): " << actual.get_pixel(x, y)
+                              << " instead of " << expected.get_pixel(x, y);
+    if (wrong == 0)
+        return;
+    const char* env = std::getenv("ORRO_TEST_OUTPUT");
+    std::filesystem::path out = env ? env : "/tmp";
+    std::filesystem::create_directories(out);
+    actual.save_png((out / (name + ".png")).string());
+    expected.save_png((out / (name + "-expected.png")).string());
+    ADD_FAILURE() << name << ": " << wrong << " pixels differ in " << area << "; pictures saved to " << out;
 }
 
-ScopedEnv::ScopedEnv(std::string name, std::optional<std::string> value)
-    : name_(std::move(name))
+const Font& item_font()
 {
-    if (const char* v = std::getenv(name_.c_str()))
-        old_ = v;
-    if (value)
-        setenv(name_.c_str(), value->c_str(), 1);
-    else
-        unsetenv(name_.c_str());
-}
-
-ScopedEnv::~ScopedEnv()
-{
-    if (old_)
-        setenv(name_.c_str(), old_->c_str(), 1);
-    else
-        unsetenv(name_.c_str());
+    ensure_platform();
+    static const Font font = Font::from_file("assets/fonts/Inter/Inter_24pt-Regular.ttf", 22);
+    return font;
 }
 
 ManualClock::ManualClock(std::uint64_t ticks, double wall)
@@ -97,12 +100,6 @@ ManualClock::ManualClock(std::uint64_t ticks, double wall)
 ManualClock::~ManualClock()
 {
     clock().use_real_time();
-}
-
-void write_file(const std::filesystem::path& path, const std::string& content)
-{
-    std::ofstream f(path, std::ios::binary | std::ios::trunc);
-    f << content;
 }
 
 std::string describe(const InputEvent& e)

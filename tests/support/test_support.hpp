@@ -1,10 +1,12 @@
-// Shared helpers for the unit tests: the SDL guard, fake input, pixel probes, temporary folders.
+// Helpers for the tests of what draws (gfx and above): the platform started once, fake input, pixel probes
+// and region comparisons, the manual clock. The file-level helpers (support/files.hpp) come with them.
 #pragma once
 
 #include "gfx/platform.hpp"
 #include "gfx/surface.hpp"
+#include "gfx/text.hpp"
+#include "support/files.hpp"
 
-#include <filesystem>
 #include <gtest/gtest.h>
 #include <initializer_list>
 #include <optional>
@@ -50,33 +52,19 @@ void expect_pixels(const DrawSurface& s, std::initializer_list<Probe> probes, co
 // Whether any pixel inside the rectangle differs from `background` (text and shapes leave marks).
 bool has_marks(const DrawSurface& s, Rect area, Color background);
 
-// A fresh empty folder under the test output folder (or the system's temporary folder), removed with its
-// contents when the object goes.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+// Checks that every pixel of `area` is the same in both drawings. On a difference it reports the first
+// differing pixel and saves both pictures as PNGs under $ORRO_TEST_OUTPUT (or /tmp).
+void expect_same_region(
+    const DrawSurface& actual, const DrawSurface& expected, Rect area, const std::string& name);
 
-private:
-    std::filesystem::path path_;
-};
+// Every pixel (all differences counted, the first three named) of `area` in `actual` equals the one in
+// `expected`; on a failure both are saved as PNGs.
+void expect_region(
+    const DrawSurface& actual, const DrawSurface& expected, Rect area, const std::string& name);
 
-// Sets (or unsets, with nullopt) an environment variable for a scope and restores it afterwards.
-class ScopedEnv {
-public:
-    ScopedEnv(std::string name, std::optional<std::string> value);
-    ~ScopedEnv();
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    std::string name_;
-    std::optional<std::string> old_;
-};
+// The font the lists of the default configuration draw their rows with, loaded once (the platform is started
+// first).
+const Font& item_font();
 
 // Sets the clock to manual time for a scope and gives the real clock back afterwards.
 class ManualClock {
@@ -95,9 +83,6 @@ public:
     ScopedPointer(const ScopedPointer&) = delete;
     ScopedPointer& operator=(const ScopedPointer&) = delete;
 };
-
-// Writes text to a file (creating or replacing it).
-void write_file(const std::filesystem::path& path, const std::string& content);
 
 // The events as short words: "press 1 10,20", "motion 5,6", "release 1 5,6".
 std::string describe(const InputEvent& e);

@@ -4,7 +4,7 @@
 #include "audio/mp3_decoder.hpp"
 #include "audio/playback.hpp"
 #include "support/audio_fixtures.hpp"
-#include "support/test_support.hpp"
+#include "support/files.hpp"
 
 #include <gtest/gtest.h>
 #include <vector>

@@ -3,8 +3,9 @@
 // a buffer follow each other without a gap, and real MP3 files at those rates give every frame they hold.
 #include "audio/gapless.hpp"
 #include "audio/mp3_decoder.hpp"
+#include "support/files.hpp"
 #include "support/mp3_fixtures.hpp"
-#include "support/test_support.hpp"
+#include "support/sound.hpp"
 
 #include <SDL.h>
 #include <algorithm>
@@ -122,7 +123,7 @@ class GaplessStreamTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        test::ensure_platform();
+        test::ensure_sound();
         stream.set_output({ OUT_RATE, AUDIO_S16SYS, 2 });
     }
 

@@ -3,8 +3,8 @@
 #include "audio/play_session.hpp"
 #include "audio/playback.hpp"
 #include "support/audio_fixtures.hpp"
-#include "support/player_fixtures.hpp"
-#include "support/test_support.hpp"
+#include "support/files.hpp"
+#include "support/sound.hpp"
 
 #include <SDL.h>
 #include <algorithm>
@@ -35,7 +35,7 @@ private:
 
 class PlaySessionTest : public ::testing::Test {
 protected:
-    void SetUp() override { test::ensure_platform(); }
+    void SetUp() override { test::ensure_sound(); }
     void TearDown() override { playback().set_gapless(false); }
 
     TrackList tracks(int count, double seconds)

@@ -3,10 +3,10 @@
 #include "audio/playback.hpp"
 #include "library/mp3_tags.hpp"
 #include "support/audio_fixtures.hpp"
+#include "support/files.hpp"
 #include "support/format_fixtures.hpp"
 #include "support/mp3_fixtures.hpp"
-#include "support/player_fixtures.hpp"
-#include "support/test_support.hpp"
+#include "support/sound.hpp"
 
 #include <SDL.h>
 #include <SDL_mixer.h>
@@ -24,7 +24,7 @@ class PlaybackTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        test::ensure_platform();
+        test::ensure_sound();
         if (!engine.is_initialised())
             engine.initialise();
     }

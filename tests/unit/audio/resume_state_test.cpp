@@ -1,8 +1,7 @@
 // The saved state: written and read back whole, every damaged, foreign or odd file refused with a reason,
 // and a writer killed at any moment leaving the last complete state.
 #include "audio/resume_state.hpp"
-#include "support/player_fixtures.hpp"
-#include "support/test_support.hpp"
+#include "support/files.hpp"
 
 #include <chrono>
 #include <csignal>

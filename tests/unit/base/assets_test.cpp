@@ -1,6 +1,6 @@
 // Data files by their paths as given, relative to the working folder, and else in the installed data folder.
 #include "base/assets.hpp"
-#include "support/test_support.hpp"
+#include "support/files.hpp"
 
 #include <gtest/gtest.h>
 

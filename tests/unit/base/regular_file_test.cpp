@@ -1,7 +1,7 @@
 // Opening a regular file without blocking: what each kind of path gives, looked at first or not, and that a
 // FIFO with no writer never holds the open.
 #include "base/regular_file.hpp"
-#include "support/test_support.hpp"
+#include "support/files.hpp"
 
 #include <cerrno>
 #include <fstream>

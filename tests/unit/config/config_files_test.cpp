@@ -2,7 +2,7 @@
 // in order, load_config, and the shipped default file with every key in its form.
 #include "config/config.hpp"
 #include "support/config_support.hpp"
-#include "support/test_support.hpp"
+#include "support/files.hpp"
 #include "support/widget_config.hpp"
 
 #include <gtest/gtest.h>

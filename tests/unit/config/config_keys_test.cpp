@@ -2,9 +2,8 @@
 // are refused naming the key and the range, and the README's configuration reference and orro.yaml(5) agree
 // with it.
 #include "config/config_keys.hpp"
-#include "support/test_support.hpp"
+#include "support/files.hpp"
 #include "support/widget_config.hpp"
-#include "ui_elements/widget_styles.hpp"
 
 #include <fstream>
 #include <functional>
@@ -133,34 +132,6 @@ TEST(KeyTable, AChoiceTakesOneOfItsTexts)
         (void)Settings(number, Reader::MusicScreens).text("library.order");
     }).find("'library.order' must be a text"),
         std::string::npos);
-}
-
-TEST(KeyTable, OutOfRangeValuesAreRaisedWhenTheKeyIsRead)
-{
-    test::ensure_platform();
-    // The toolkit: when the widget's style is built.
-    {
-        const ConfigDict cfg
-            = with_value(parse_test_config(), "indicator.radius", std::int64_t { 2147483647 });
-        EXPECT_NE(
-            error_of([&] { (void)tab_pages_style(cfg); }).find("'indicator.radius'"), std::string::npos);
-    }
-    {
-        const ConfigDict cfg = with_value(parse_test_config(), "tab.height", std::int64_t { 2147483647 });
-        EXPECT_NE(
-            error_of([&] { (void)tab_style(cfg); }).find("'tab.height' must be an integer from 0 to 8192"),
-            std::string::npos);
-    }
-    {
-        const ConfigDict cfg = with_value(parse_test_config(), "font.size", 2000);
-        EXPECT_NE(error_of([&] { (void)button_style(cfg); }).find("'font.size'"), std::string::npos);
-    }
-    // The music screens: all their keys at start-up, also the ones read later (the player's screen height).
-    const ConfigDict too_high = with_value({}, "screen.height", 20000);
-    EXPECT_NE(error_of([&] { Settings(too_high, Reader::MusicScreens).check_all(); }).find("'screen.height'"),
-        std::string::npos);
-    const ConfigDict shipped = load_config("orro.yaml");
-    EXPECT_NO_THROW(Settings(shipped, Reader::MusicScreens).check_all());
 }
 
 // What the lookups would pass over without a word is reported at start-up naming the key: one of the

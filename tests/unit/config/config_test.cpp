@@ -2,7 +2,7 @@
 // typed readers and their messages, copies from lookups and the global object.
 #include "config/config.hpp"
 #include "support/config_support.hpp"
-#include "support/test_support.hpp"
+#include "support/files.hpp"
 #include "support/widget_config.hpp"
 
 #include <functional>

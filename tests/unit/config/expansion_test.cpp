@@ -2,7 +2,7 @@
 // expanded texts, and trees whose keys and other values are kept.
 #include "config/config.hpp"
 #include "support/config_support.hpp"
-#include "support/test_support.hpp"
+#include "support/files.hpp"
 #include "support/widget_config.hpp"
 
 #include <gtest/gtest.h>

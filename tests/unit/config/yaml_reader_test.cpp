@@ -2,7 +2,7 @@
 // structure with aliases and keys, the failures and their origins, and what no reader reads.
 #include "config/config.hpp"
 #include "support/config_support.hpp"
-#include "support/test_support.hpp"
+#include "support/files.hpp"
 #include "support/widget_config.hpp"
 
 #include <cmath>

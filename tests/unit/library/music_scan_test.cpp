@@ -1,9 +1,7 @@
 // The music folder scan (library/music_scan.hpp) over real folders of fixture files, hostile ones among them.
-#include "config/config_keys.hpp"
 #include "library/music_scan.hpp"
-#include "screens/song_selector.hpp"
 #include "support/format_fixtures.hpp"
-#include "support/hostile_files.hpp"
+#include "support/hostile_folder.hpp"
 #include "support/mp3_fixtures.hpp"
 
 #include <algorithm>
@@ -103,47 +101,6 @@ TEST(MusicScanNames, SuffixStemAndPath)
 }
 
 // ---- Formats beside MP3 (library.formats)
-
-TEST(MusicScanNames, FormatSuffixesAndStems)
-{
-    struct Case {
-        const char* name;
-        std::optional<AudioFormat> format;
-        const char* stem;
-    };
-    const Case cases[] = {
-        { "a.flac", AudioFormat::Flac, "a" },
-        { "B.FLAC", AudioFormat::Flac, "B" },
-        { "c.ogg", AudioFormat::Ogg, "c" },
-        { "c.OGA", AudioFormat::Ogg, "c" },
-        { "d.Opus", AudioFormat::Opus, "d" },
-        { "e.m4a", AudioFormat::M4a, "e" },
-        { "e.MP4", AudioFormat::M4a, "e" },
-        { ".flac", AudioFormat::Flac, ".flac" },
-        { "..opus", AudioFormat::Opus, "..opus" },
-        { "x.mp3", AudioFormat::Mp3, "x" },
-        { "song.flac.txt", std::nullopt, "" },
-        { "flac", std::nullopt, "" },
-        { "a.wav", std::nullopt, "" },
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(format_of_name(c.name), c.format);
-        if (c.format) {
-            EXPECT_EQ(file_stem(c.name), c.stem);
-        }
-    }
-    // An Ogg file is listed when either of its formats is taken; the others only by their own.
-    EXPECT_FALSE(takes_name(FormatSet::mp3_only(), "a.flac"));
-    EXPECT_TRUE(takes_name(FormatSet::mp3_only().with(AudioFormat::Opus), "a.ogg"));
-    EXPECT_FALSE(takes_name(FormatSet::mp3_only().with(AudioFormat::Ogg), "a.opus"));
-    // Every name of the configuration's choices is a format, and the other way round.
-    const KeySpec* key = find_key("library.formats");
-    ASSERT_TRUE(key);
-    for (const std::string_view name : key->choices)
-        EXPECT_TRUE(format_named(name)) << name;
-    EXPECT_EQ(key->choices.size(), 5u);
-}
 
 TEST_F(MusicScanTest, EveryFormatIsScannedWhenTakenAndOnlyThen)
 {
@@ -432,7 +389,7 @@ using test::audio;
 using test::Expect;
 using test::hostile_files;
 using test::HostileFile;
-using test::HostileFilesTest;
+using HostileFilesTest = test::HostileFolder<>;
 using test::stem_of;
 using test::tag_with;
 
@@ -470,19 +427,6 @@ TEST_F(HostileFilesTest, EachGetsARecordAndTheScanFinishes)
             break;
         }
     }
-}
-
-TEST_F(HostileFilesTest, TheFifosAreNeverOpened)
-{
-    // Opened for reading, a FIFO waits for a writer for ever: the scan and the player must finish instead.
-    write_folder();
-    const std::vector<ScannedTrack> scanned = scan_folder();
-    ASSERT_EQ(scanned.size(), hostile_files().size());
-    records.clear();
-    add_track("x", (dir / "x.mp3").string(), 0.0);
-    auto player = make_player(0);
-    EXPECT_FALSE(player->playing) << "a FIFO is no track";
-    EXPECT_NE(output.find("Error loading track " + (dir / "x.mp3").string()), std::string::npos) << output;
 }
 
 TEST_F(HostileFilesTest, ThreadsReadTheFilesButTheRecordsAreThoseOfOneThread)

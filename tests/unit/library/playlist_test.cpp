@@ -2,8 +2,8 @@
 // the library, over real files.
 #include "library/music_scan.hpp"
 #include "library/playlist.hpp"
+#include "support/files.hpp"
 #include "support/mp3_fixtures.hpp"
-#include "support/test_support.hpp"
 
 #include <fstream>
 #include <gtest/gtest.h>

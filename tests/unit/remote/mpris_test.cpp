@@ -2,7 +2,7 @@
 // them, the commands reaching the player, the changes it signals, and what it does with bad calls, a
 // second instance, a flood of calls and a bus that goes away.
 #include "remote/mpris.hpp"
-#include "support/test_support.hpp"
+#include "support/files.hpp"
 
 #include <chrono>
 #include <csignal>

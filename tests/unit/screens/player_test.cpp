@@ -1,13 +1,12 @@
 // The player screen (screens/player.hpp) with the real engine (dummy audio), real fonts and an off-screen
 // window: keys, icons, the slide, drawing, touch, playing a list through, and hostile files.
-#include "app/app.hpp"
 #include "audio/playback.hpp"
 #include "config/config.hpp"
 #include "covers/cover.hpp"
 #include "screens/menu.hpp"
 #include "screens/player.hpp"
 #include "support/audio_fixtures.hpp"
-#include "support/hostile_files.hpp"
+#include "support/hostile_folder.hpp"
 #include "support/player_fixtures.hpp"
 #include "support/test_support.hpp"
 #include "ui_elements/icon.hpp"
@@ -518,33 +517,7 @@ TEST_F(DrawTest, SlidingTextStaysInsideItsColumn)
 
 using test::eventually;
 
-class PlayerContinueTest : public test::PlayerFixture {
-protected:
-    void TearDown() override
-    {
-        // The next test's engine plays through the mixer's own stream unless it asks otherwise.
-        playback().set_gapless(false);
-        PlayerFixture::TearDown();
-    }
-
-    // Calls the loop's per-frame step until the condition holds; what the player wrote meanwhile is in
-    // `output`.
-    bool follow_until(const std::function<bool()>& condition)
-    {
-        testing::internal::CaptureStdout();
-        const bool held = eventually([&] {
-            session.follow();
-            return condition();
-        });
-        output = testing::internal::GetCapturedStdout();
-        return held;
-    }
-
-    std::string error_line(std::size_t index) const
-    {
-        return "Error loading track " + records[index].file().str() + ": ";
-    }
-};
+using test::PlayerContinueTest;
 
 TEST_F(PlayerContinueTest, TheListPlaysThroughInOrderAndStopsAfterItsLastTrack)
 {
@@ -678,130 +651,6 @@ TEST_F(PlayerContinueTest, KeysDuringAChangeActOnTheTrackShown)
     }
 }
 
-// A screen that stands in for the menu and the lists: answers Enter as told and counts its updates.
-class StandIn final : public Screen {
-public:
-    enum class OnEnter { Nothing, Songs, FirstSong };
-    StandIn(int& updates, OnEnter on_enter)
-        : updates_(updates)
-        , on_enter_(on_enter)
-    {
-    }
-    ScreenResult handle_event(const InputEvent& event) override
-    {
-        if (!event.is_key(Key::Enter))
-            return {};
-        switch (on_enter_) {
-        case OnEnter::Songs:
-            return result::MenuEntry { MainMenu::SONGS };
-        case OnEnter::FirstSong:
-            return result::PlaySong { 0 };
-        case OnEnter::Nothing:
-            break;
-        }
-        return {};
-    }
-    void update() override { ++updates_; }
-    void draw() override { }
-
-private:
-    int& updates_;
-    OnEnter on_enter_;
-};
-
-// The real player among stand-ins for the other screens.
-class WithRealPlayer final : public ScreenFactory {
-public:
-    WithRealPlayer(const FontSet& fonts, const Palette& palette, DrawSurface& window, PlaySession& session,
-        const PlayerSettings& settings)
-        : fonts_(fonts)
-        , palette_(palette)
-        , window_(window)
-        , session_(session)
-        , settings_(settings)
-    {
-    }
-    std::unique_ptr<Screen> make_menu() override
-    {
-        return std::make_unique<StandIn>(updates, StandIn::OnEnter::Songs);
-    }
-    std::unique_ptr<Screen> make_songs(const TrackList&) override
-    {
-        return std::make_unique<StandIn>(updates, StandIn::OnEnter::FirstSong);
-    }
-    std::unique_ptr<Screen> make_albums(const TrackList&) override
-    {
-        return std::make_unique<StandIn>(updates, StandIn::OnEnter::Nothing);
-    }
-    std::unique_ptr<Screen> make_artists(const TrackList&) override
-    {
-        return std::make_unique<StandIn>(updates, StandIn::OnEnter::Nothing);
-    }
-    std::unique_ptr<Screen> make_player(const TrackList& tracks, std::size_t index) override
-    {
-        auto player
-            = std::make_unique<PlayerScreen>(tracks, index, fonts_, palette_, window_, session_, settings_);
-        made = player.get();
-        return player;
-    }
-
-    int updates = 0;
-    PlayerScreen* made = nullptr;
-
-private:
-    const FontSet& fonts_;
-    const Palette& palette_;
-    DrawSurface& window_;
-    PlaySession& session_;
-    PlayerSettings settings_;
-};
-
-// The loop's update follows the engine whichever screen is shown; with the key absent nothing notices the
-// end.
-TEST_F(PlayerContinueTest, TheLoopFollowsAChangeWhileTheMenuIsShown)
-{
-    add_tracks(2, 0.3);
-    TrackList all { &records[0], &records[1] };
-    for (const bool continues : { true, false }) {
-        SCOPED_TRACE(continues ? "player.continue: true" : "key absent");
-        settings.continue_list = continues;
-        WithRealPlayer factory(fonts(), palette, window, session, settings);
-        App app(factory, factory.make_menu(), all, &session);
-        app.handle_event(key(Key::Enter)); // "Songs"
-        testing::internal::CaptureStdout();
-        app.handle_event(key(Key::Enter)); // the first song
-        (void)testing::internal::GetCapturedStdout();
-        ASSERT_EQ(app.state(), AppState::PLAYER);
-        PlayerScreen& player = *factory.made;
-        app.handle_event(key(Key::Escape));
-        ASSERT_EQ(app.state(), AppState::MENU);
-
-        const int updates_before = factory.updates;
-        const std::uint64_t changes = playback().track_changes();
-        testing::internal::CaptureStdout();
-        const bool moved = eventually(
-            [&] {
-                app.update();
-                return player.current == 1u;
-            },
-            continues ? 10.0 : 1.5);
-        (void)testing::internal::GetCapturedStdout();
-        EXPECT_GT(factory.updates, updates_before) << "the menu is the screen that updates";
-        EXPECT_EQ(app.state(), AppState::MENU);
-        if (continues) {
-            EXPECT_TRUE(moved);
-            EXPECT_EQ(playback().track_changes(), changes + 1);
-            EXPECT_TRUE(player.playing);
-        } else {
-            EXPECT_FALSE(moved);
-            EXPECT_TRUE(playback().ended());
-            EXPECT_EQ(player.current, 0u);
-            EXPECT_TRUE(player.playing) << "the pause icon stays";
-            EXPECT_FALSE(session.list_ended());
-        }
-    }
-}
-
 // ---- With touch on ---------------------------------------------------------------------------------------
 
 class TouchPlayerTest : public test::PlayerFixture { };
@@ -853,7 +702,21 @@ TEST_F(TouchPlayerTest, BackControlAndWiderIconSquares)
 
 // ---- Hostile files --------------------------------------------------------------------------------------
 
-using test::HostileFilesTest;
+using HostileFilesTest = test::HostileFolder<test::PlayerFixture>;
+using test::hostile_files;
+
+TEST_F(HostileFilesTest, TheFifosAreNeverOpened)
+{
+    // Opened for reading, a FIFO waits for a writer for ever: the scan and the player must finish instead.
+    write_folder();
+    const std::vector<ScannedTrack> scanned = scan_folder();
+    ASSERT_EQ(scanned.size(), hostile_files().size());
+    records.clear();
+    add_track("x", (dir / "x.mp3").string(), 0.0);
+    auto player = make_player(0);
+    EXPECT_FALSE(player->playing) << "a FIFO is no track";
+    EXPECT_NE(output.find("Error loading track " + (dir / "x.mp3").string()), std::string::npos) << output;
+}
 
 TEST_F(HostileFilesTest, ThePlayerStepsThroughThemAllAndKeepsDrawing)
 {

@@ -1,6 +1,5 @@
 // The song list screen (screens/song_selector.hpp): selections and answers, the view following the
 // selection, its rows (outline, hover, duration, the crawling title), and taps and drags with touch on.
-#include "app/app.hpp"
 #include "base/durations.hpp"
 #include "screens/menu.hpp"
 #include "screens/song_selector.hpp"
@@ -452,88 +451,6 @@ TEST_F(TouchScreenTest, WithTheQueueALongPressQueuesTheRowAndATapStillPlays)
     plain.handle_event(press_at(100, touch_row_y(2)));
     clock().advance(2000);
     EXPECT_EQ(describe(plain.handle_event(release_at(100, touch_row_y(2)))), "PLAY_SONG 2");
-}
-
-// The real menu and song list with touch on, a player that only counts how often it is made.
-class TouchScreens final : public ScreenFactory {
-public:
-    TouchScreens(const FontSet& fonts, const Palette& palette, DrawSurface& window)
-        : fonts_(fonts)
-        , palette_(palette)
-        , window_(window)
-    {
-    }
-    std::unique_ptr<Screen> make_menu() override
-    {
-        return std::make_unique<MainMenu>(fonts_, palette_, window_, Touch::On);
-    }
-    std::unique_ptr<Screen> make_songs(const TrackList& tracks) override
-    {
-        auto screen = make_list(tracks);
-        songs = screen.get();
-        return screen;
-    }
-    std::unique_ptr<Screen> make_albums(const TrackList& tracks) override { return make_list(tracks); }
-    std::unique_ptr<Screen> make_artists(const TrackList& tracks) override { return make_list(tracks); }
-    std::unique_ptr<Screen> make_player(const TrackList& tracks, std::size_t index) override
-    {
-        ++players;
-        return make_list(TrackList { tracks[index] });
-    }
-
-    SongSelector* songs = nullptr;
-    int players = 0;
-
-private:
-    std::unique_ptr<SongSelector> make_list(const TrackList& tracks)
-    {
-        return std::make_unique<SongSelector>(tracks, fonts_, palette_, window_, SongSelector::TOUCH_AREA,
-            SongSelector::DEFAULT_LINE_HEIGHT, Touch::On);
-    }
-
-    const FontSet& fonts_;
-    const Palette& palette_;
-    DrawSurface& window_;
-};
-
-// A finger down on the song list, then a screen change (Escape from a key, say) before it lifts: back on the
-// list, its release plays nothing, no row stays marked and a motion does not drag, whether the release came
-// there or on the menu.
-TEST_F(TouchScreenTest, APressBelongsToTheScreenItBeganOn)
-{
-    for (const int run : { 0, 1, 2, 3 }) {
-        const bool release_on_menu = run % 2 == 1;
-        const History history = run < 2 ? History::Off : History::On;
-        SCOPED_TRACE(release_on_menu ? "released on the menu" : "released back on the list");
-        SCOPED_TRACE(history == History::On ? "browse.history" : "no history");
-        TouchScreens factory(fonts, palette, window);
-        App app(factory, factory.make_menu(), store.list(), nullptr, history);
-        SongSelector& list = *factory.songs;
-        const auto frame = [&](const InputEvent& e) {
-            EXPECT_TRUE(app.handle_event(e));
-            app.update();
-        };
-        frame(key(Key::Enter)); // "Songs"
-        ASSERT_EQ(app.state(), AppState::SONGS);
-        frame(press_at(100, touch_row_y(2)));
-        EXPECT_EQ(list.list.hover_index, 2u) << "the pressed row is marked";
-        frame(key(Key::Escape));
-        if (release_on_menu)
-            frame(release_at(100, touch_row_y(2)));
-        frame(key(Key::Enter));
-        ASSERT_EQ(app.state(), AppState::SONGS);
-        EXPECT_FALSE(list.list.hover_index) << "no row stays marked";
-        frame(release_at(100, touch_row_y(2)));
-        frame(motion(100, touch_row_y(2) - 120));
-        EXPECT_EQ(factory.players, 0) << "no song played";
-        EXPECT_EQ(app.state(), AppState::SONGS);
-        EXPECT_EQ(list.list.offset_y, 0) << "a motion without a press moves nothing";
-        EXPECT_FALSE(list.list.hover_index);
-        // A new press on the list still plays its row.
-        frame(press_at(100, touch_row_y(1)));
-        frame(release_at(100, touch_row_y(1)));
-        EXPECT_EQ(factory.players, 1);
-    }
 }
 
 TEST_F(TouchScreenTest, ADragScrollsAwayFromTheSelectionAndStaysThere)

@@ -1,6 +1,5 @@
 // The scrollable list (ui_elements/scrollable_list.hpp): scrolling, events, hover and drawing, and the list
 // driven by a finger: tap or drag, the glide, the strip.
-#include "support/screen_support.hpp"
 #include "support/test_support.hpp"
 #include "ui_elements/scrollable_list.hpp"
 
@@ -35,7 +34,7 @@ std::vector<std::string> rows(int n)
 
 class ListTest : public ::testing::Test {
 protected:
-    const Font& font = test::default_fonts().item;
+    const Font& font = test::item_font();
     std::vector<std::string> chosen;
 
     ScrollableList make(int n, Rect area = AREA, bool with_callback = true)
@@ -424,7 +423,7 @@ std::vector<std::string> rows(int n)
 
 class TouchListTest : public ::testing::Test {
 protected:
-    const Font& font = test::default_fonts().item;
+    const Font& font = test::item_font();
     std::vector<std::string> chosen;
     test::ManualClock manual { 10000 };
 

@@ -1,9 +1,6 @@
 // Rendered texts kept between frames: the list's cache stays within its byte budget however long the texts,
-// knows a font by its identity (not its address), and the player renders its title, artist and time only when
-// they change.
-#include "support/mp3_fixtures.hpp"
-#include "support/player_fixtures.hpp"
-#include "support/screen_support.hpp"
+// and knows a font by its identity (not its address).
+#include "support/test_support.hpp"
 #include "ui_elements/text_cache.hpp"
 
 #include <gtest/gtest.h>
@@ -15,7 +12,7 @@ namespace {
 TEST(TextCacheTest, ATextComposedOnASolidColourIsOpaqueAndCopiesToTheBlendedPixels)
 {
     test::ensure_platform();
-    const Font& font = test::default_fonts().item;
+    const Font& font = test::item_font();
     TextCache cache;
     const Color text { 210, 210, 210 };
     for (const Color under : { Color { 28, 32, 40 }, Color { 100, 150, 255 } }) {
@@ -38,7 +35,7 @@ TEST(TextCacheTest, ATextComposedOnASolidColourIsOpaqueAndCopiesToTheBlendedPixe
 TEST(TextCacheTest, LongTextsAreHeldWithinTheByteBudget)
 {
     test::ensure_platform();
-    const Font& font = test::default_fonts().item;
+    const Font& font = test::item_font();
     TextCache cache;
     const Color white { 255, 255, 255, 255 };
     // Each about 600 glyphs wide: some 1.5 MB of pixels, so the budget holds a handful, not 64.
@@ -70,7 +67,7 @@ TEST(TextCacheTest, LongTextsAreHeldWithinTheByteBudget)
 TEST(TextCacheTest, AFrameKeepsEveryTextItDraws)
 {
     test::ensure_platform();
-    const Font& font = test::default_fonts().item;
+    const Font& font = test::item_font();
     TextCache cache;
     const Color white { 255, 255, 255, 255 };
     const auto text = [](int i) { return std::to_string(i) + std::string(600, 'W'); }; // about 1.5 MB each
@@ -126,7 +123,7 @@ TEST(TextCacheTest, AFontIsKnownByItsIdentityNotItsAddress)
 TEST(TextCacheTest, EachChannelOfTheColoursTellsTextsApart)
 {
     test::ensure_platform();
-    const Font& font = test::default_fonts().item;
+    const Font& font = test::item_font();
     TextCache cache;
     const Color base { 10, 20, 30, 255 };
     const Color colours[] = { base, { 200, 20, 30, 255 }, { 10, 200, 30, 255 }, { 10, 20, 200, 255 },
@@ -150,36 +147,6 @@ TEST(TextCacheTest, EachChannelOfTheColoursTellsTextsApart)
             EXPECT_EQ(composed.get_pixel(0, 0), under) << "composed on its own colour";
         }
     }
-}
-
-class PlayerTextTest : public test::PlayerFixture { };
-
-TEST_F(PlayerTextTest, TitleArtistAndTimeAreRenderedOnlyWhenTheyChange)
-{
-    const std::string long_title(1000, 'T');
-    const auto first = dir / "first.mp3";
-    fixtures::write_file(first, fixtures::tagged_mp3(long_title, std::string(300, 'A'), "Album"));
-    add_track(long_title, first.string(), 100.0);
-    add_tracks(1);
-    auto player = make_player(0);
-
-    player->update();
-    player->draw_at(5.0);
-    const std::uint64_t after_first = texts_rendered();
-    for (int frame = 0; frame < 20; ++frame) {
-        player->update();
-        player->draw_at(5.5); // the same second: "0:05/1:40" again
-    }
-    EXPECT_EQ(texts_rendered(), after_first) << "nothing rendered again while nothing changed";
-
-    player->draw_at(6.0);
-    EXPECT_EQ(texts_rendered(), after_first + 1) << "only the time text";
-
-    player->next_track();
-    player->update();
-    player->draw_at(0.0);
-    EXPECT_GE(texts_rendered(), after_first + 3) << "the new title and time";
-    expect_text(fonts().title, "Track 1", { 242, 40 }, "next_title");
 }
 
 } // namespace
