@@ -1,0 +1,64 @@
+#include "app/library_watch.hpp"
+
+#include "base/console.hpp"
+
+namespace orro {
+
+LibraryWatch::LibraryWatch(const std::string& folder, FolderKind kind, const WatchSettings& settings,
+    Refresh refresh, std::uint64_t now)
+    : settings_(settings)
+    , refresh_(std::move(refresh))
+    , last_(now)
+{
+    if (!settings_.watch)
+        return;
+    if (kind == FolderKind::Share) {
+        print_line("The music folder is on a share: " + share_rules());
+        return;
+    }
+    FolderWatch::Options options;
+    options.tree = settings_.tree;
+    watch_ = std::make_unique<FolderWatch>(folder, options);
+}
+
+std::string LibraryWatch::share_rules() const
+{
+    std::string rules = "it is looked at again when the screen wakes";
+    if (settings_.rescan_after_ms > 0)
+        rules += " and every " + std::to_string(settings_.rescan_after_ms / 1000) + " s";
+    return rules;
+}
+
+void LibraryWatch::refresh(std::uint64_t now)
+{
+    last_ = now;
+    refresh_();
+}
+
+void LibraryWatch::tick(std::uint64_t now, bool blank)
+{
+    const bool woke = was_blank_ && !blank;
+    was_blank_ = blank;
+    if (watch_) {
+        switch (watch_->poll(now)) {
+        case FolderWatch::Poll::Quiet:
+            return;
+        case FolderWatch::Poll::Changed:
+            refresh(now);
+            return;
+        case FolderWatch::Poll::GaveUp:
+            print_line("Not watching the music folder for changes: " + watch_->why() + "; " + share_rules());
+            watch_.reset();
+            break;
+        }
+    }
+    // Unwatched: the screen's waking (with library.watch) and the period.
+    if (woke && settings_.watch) {
+        refresh(now);
+        return;
+    }
+    if (settings_.rescan_after_ms > 0 && now >= last_ && now - last_ >= settings_.rescan_after_ms)
+        refresh(now);
+}
+
+} // namespace orro

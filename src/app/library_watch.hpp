@@ -1,0 +1,47 @@
+// `library.watch` and `library.rescan_after`: what makes the running program look at the music folder again.
+// On a local folder, a settled burst of changes seen by the folder's watch; on a share (or when the watch
+// cannot be kept), the screen waking from its blank and a fixed period.
+#pragma once
+
+#include "library/folder_watch.hpp"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace orro {
+
+struct WatchSettings {
+    bool watch = false; // library.watch
+    std::uint64_t rescan_after_ms = 0; // library.rescan_after; 0: never
+    bool tree = false; // library.recursive: the folder's tree is watched too
+};
+
+class LibraryWatch {
+public:
+    // What is asked for each time the folder is to be looked at again.
+    using Refresh = std::function<void()>;
+
+    // `kind` is the music folder's (folder_kind); `now` in milliseconds starts the period. Writes one line
+    // when the folder is a share that library.watch would have watched.
+    LibraryWatch(const std::string& folder, FolderKind kind, const WatchSettings& settings, Refresh refresh,
+        std::uint64_t now);
+
+    // Once a frame, after the events: `blank` tells whether the window is blank now.
+    void tick(std::uint64_t now, bool blank);
+    // Whether the folder's changes are watched (a local folder, the watch kept).
+    bool watching() const { return watch_ != nullptr; }
+
+private:
+    void refresh(std::uint64_t now);
+    std::string share_rules() const;
+
+    WatchSettings settings_;
+    Refresh refresh_;
+    std::unique_ptr<FolderWatch> watch_;
+    std::uint64_t last_ = 0; // when the folder was last asked to be looked at (or the start)
+    bool was_blank_ = false;
+};
+
+} // namespace orro
