@@ -44,6 +44,19 @@ App::App(ScreenFactory& factory, std::unique_ptr<Screen> menu, TrackList all_tra
     playlists_ = factory_.make_playlists();
 }
 
+void App::replace_tracks(TrackList all_tracks)
+{
+    assert(visits_.size() == 1 && state() == AppState::MENU);
+    song_tracks_ = std::move(all_tracks);
+    all_tracks_ = {};
+    songs_replaced_ = false;
+    songs_ = factory_.make_songs(song_tracks_);
+    albums_ = factory_.make_albums(song_tracks_);
+    artists_ = factory_.make_artists(song_tracks_);
+    playlists_ = factory_.make_playlists();
+    search_.reset();
+}
+
 Screen* App::screen_of(const Visit& visit) const
 {
     if (visit.own)

@@ -66,6 +66,10 @@ public:
     // A player over what the session plays already (a state restored at start), for "Now Playing"; the
     // state stays as it is.
     void show_session_player() { player_ = factory_.make_player_view(); }
+    // The lists made anew over another library's tracks, while the menu is shown (no list is on the screen):
+    // the song, album, artist and playlist screens are rebuilt, the search is made again when next opened,
+    // and the player plays on with its own list.
+    void replace_tracks(TrackList all_tracks);
 
 private:
     // One screen in the history: its state, and the screen itself when the visit owns it (a group's songs,

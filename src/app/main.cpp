@@ -4,6 +4,7 @@
 #include "app/app.hpp"
 #include "app/app_frames.hpp"
 #include "app/frame_loop.hpp"
+#include "app/library_refresh.hpp"
 #include "app/music_screens.hpp"
 #include "app/resume_keeper.hpp"
 #include "app/screen_blank.hpp"
@@ -143,27 +144,11 @@ void show_in_window(WindowHost& host, const Palette& palette, const StartupFailu
 }
 
 // The scan on a thread of its own, reporting to `progress`; on the calling thread, when get() is called, if
-// no thread can be made. With `playlists`, the playlists that the scan lists are read on the same thread,
-// after it, into that list (its tracks point into the records, whose block a move of the result keeps).
-std::future<std::vector<Track>> start_scan(const std::string& music_dir, const ScanOptions& options,
-    ScanProgress& progress, std::vector<Playlist>* playlists)
+// no thread can be made. With the playlists, they are read on the same thread, after it.
+std::future<LibraryRecords> start_scan(
+    const std::string& music_dir, const LibraryOptions& options, ScanProgress& progress)
 {
-    const auto scan = [music_dir, options, &progress, playlists] {
-        if (!playlists)
-            return scan_music_dir(music_dir, SCAN_THREADS, &progress, options);
-        std::vector<std::string> files;
-        ScanOptions with_lists = options;
-        with_lists.playlists = &files;
-        std::vector<Track> tracks = scan_music_dir(music_dir, SCAN_THREADS, &progress, with_lists);
-        if (progress.stop.load())
-            return tracks;
-        TrackList all;
-        all.reserve(tracks.size());
-        for (const Track& t : tracks)
-            all.push_back(&t);
-        *playlists = read_playlists(music_dir, files, all);
-        return tracks;
-    };
+    const auto scan = [music_dir, options, &progress] { return scan_library(music_dir, options, &progress); };
     try {
         return std::async(std::launch::async, scan);
     } catch (const std::system_error&) {
@@ -243,7 +228,7 @@ SessionSettings session_settings(const Settings& cfg)
 // Waits for the scan. Once it has run for PROGRESS_DELAY, the window shows how far it has come, drawn again
 // every PROGRESS_PERIOD until it is done. Every event but a window close is kept in `held` for the frame
 // loop; a window close stops the scan and answers false.
-bool wait_for_scan(std::future<std::vector<Track>>& scan, ScanProgress& progress,
+bool wait_for_scan(std::future<LibraryRecords>& scan, ScanProgress& progress,
     std::chrono::steady_clock::time_point started, Window& window, ScanProgressView& view,
     std::vector<InputEvent>& held)
 {
@@ -283,18 +268,31 @@ long frames_before_exit()
     return (*end == '\0' && n > 0) ? n : 0;
 }
 
+// What the music folder gives: where it is, how it is read and whether it is looked at again while the
+// program runs (library.cache).
+struct LibrarySettings {
+    std::string music_dir;
+    LibraryOptions options;
+    bool refresh = false;
+};
+
 // Builds the lists over the scan's tracks and runs the frame loop until the program is to end.
 void run_music_screens(Window& window, MusicScreens& factory, PlaySession& session, const Palette& palette,
-    std::unique_ptr<Screen> menu, const std::vector<Track> all_tracks, std::vector<InputEvent> held,
-    std::uint64_t blank_after_ms, History history, const SessionSettings& extras)
+    std::unique_ptr<Screen> menu, LibraryRefresh::Records library, const LibrarySettings& source,
+    std::vector<InputEvent> held, std::uint64_t blank_after_ms, History history,
+    const SessionSettings& extras)
 {
     give_back_free_memory();
-    TrackList all;
-    all.reserve(all_tracks.size());
-    for (const Track& t : all_tracks)
-        all.push_back(&t);
+    const std::vector<Track>& all_tracks = library->tracks;
+    TrackList all = library->all();
     factory.build_groups_ahead(all);
     App app(factory, std::move(menu), std::move(all), &session, history);
+    // With the folder looked at again, new lists come at the menu; the first records stay while the player
+    // plays from them.
+    AppLibraryView view(app, &factory, &session, source.options.playlists);
+    std::optional<LibraryRefresh> refresh;
+    if (source.refresh)
+        refresh.emplace(source.music_dir, source.options, library, view);
 
     // The modes at start; a saved state brings its own.
     session.set_shuffle(extras.shuffle);
@@ -323,14 +321,20 @@ void run_music_screens(Window& window, MusicScreens& factory, PlaySession& sessi
     // benchmark times a run to its first frame this way. Unset, empty or not a positive number: the program
     // runs until it is closed.
     FrameSteps steps = frames.steps();
-    if (keeper)
-        steps.update = [&frames, &keeper] {
+    if (keeper || refresh)
+        steps.update = [&frames, &keeper, &refresh] {
+            if (refresh)
+                refresh->update();
             frames.update();
-            keeper->tick(clock().ticks());
+            if (keeper)
+                keeper->tick(clock().ticks());
         };
     run_frame_loop(host, steps, FRAMES_PER_SECOND, frames_before_exit(), frames.skip_rule());
     if (keeper)
         keeper->save_now();
+    // A look held by a read that does not return (a share that hangs) is not waited for, as at start-up.
+    if (refresh && !refresh->stop(SCAN_STOP_WAIT))
+        std::_Exit(0);
 }
 
 int run_player()
@@ -360,11 +364,14 @@ int run_player()
     // dropped).
     ScanProgress progress;
     const auto scan_started = std::chrono::steady_clock::now();
-    // Read by the scan's thread, written before its result is ready and read only after it is taken.
-    std::vector<Playlist> playlists;
     const bool with_playlists = cfg.boolean("library.playlists");
-    std::future<std::vector<Track>> scan
-        = start_scan(music_dir, collection.scan, progress, with_playlists ? &playlists : nullptr);
+    LibrarySettings source;
+    source.music_dir = music_dir;
+    source.options.scan = collection.scan;
+    source.options.playlists = with_playlists;
+    source.refresh = cfg.boolean("library.cache");
+    source.options.stamps = source.refresh;
+    std::future<LibraryRecords> scan = start_scan(music_dir, source.options, progress);
     // One way out: the window, then the engine (its audio device), then the platform (SDL) go, in that order,
     // however the scope is left.
     PlatformGuard platform;
@@ -400,16 +407,17 @@ int run_player()
             // records dropped.
             if (scanned) {
                 stage = StartupStage::Scan;
-                std::vector<Track> all_tracks = scan.get();
+                auto library = std::make_shared<const LibraryRecords>(scan.get());
                 if (with_playlists) {
-                    for (const Playlist& list : playlists)
+                    for (const Playlist& list : library->playlists)
                         for (const std::string& line : list.messages)
                             print_line(line);
-                    factory.set_playlists(&playlists);
+                    factory.set_playlists(&library->playlists);
                 }
                 stage = StartupStage::Running;
-                run_music_screens(window, factory, session, palette, std::move(menu), std::move(all_tracks),
-                    std::move(held), blank_after_ms, browse.history ? History::On : History::Off, extras);
+                run_music_screens(window, factory, session, palette, std::move(menu), std::move(library),
+                    source, std::move(held), blank_after_ms, browse.history ? History::On : History::Off,
+                    extras);
             }
         } catch (const std::exception& e) {
             if (stage == StartupStage::Running)

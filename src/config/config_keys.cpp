@@ -91,6 +91,8 @@ std::vector<KeySpec> make_table()
             { "album", "album_artist" } },
         { "library.folder_cover", KeyForm::Boolean, "`true` or `false`", 0, 0,
             { { R::MusicScreens, D::of_bool(false) }, { R::Scan, D::of_bool(false) } } },
+        { "library.cache", KeyForm::Boolean, "`true` or `false`", 0, 0,
+            { { R::MusicScreens, D::of_bool(false) } } },
         { "player.controls", KeyForm::Boolean, "`true` or `false`", 0, 0,
             { { R::MusicScreens, D::of_bool(false) } } },
         { "player.shuffle", KeyForm::Boolean, "`true` or `false`", 0, 0,

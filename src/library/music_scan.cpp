@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cassert>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -148,9 +149,10 @@ private:
 // the order of their paths, so that a folder that two paths lead to (a linked folder) is read under the
 // first path; each folder is read once (known by its device and inode), down to MAX_SCAN_DEPTH. Hidden
 // folders and entries whose names begin with "._" are passed over. The root's failure is raised; a folder
-// below it that cannot be read (gone, not readable, a path too long) gets a line and is passed over.
+// below it that cannot be read (gone, not readable, a path too long) gets a line and is passed over, and is
+// named in `unlisted` when given (also one whose listing broke off).
 Listing list_tree(const std::string& root, FormatSet formats, const ScanProgress* progress,
-    std::vector<std::string>* notes, PlaylistNames playlists)
+    std::vector<std::string>* notes, PlaylistNames playlists, std::vector<std::string>* unlisted)
 {
     WalkNotes walk_notes(notes);
     const std::string base = join_path(root, "");
@@ -177,6 +179,8 @@ Listing list_tree(const std::string& root, FormatSet formats, const ScanProgress
             if (folder.rel.empty())
                 throw std::filesystem::filesystem_error("cannot list the music folder", root, error);
             walk_notes.add("Cannot read the folder " + path + ": " + error.message());
+            if (unlisted)
+                unlisted->push_back(folder.rel);
             continue;
         }
         const std::unique_ptr<DIR, int (*)(DIR*)> dir(raw, &::closedir);
@@ -193,6 +197,8 @@ Listing list_tree(const std::string& root, FormatSet formats, const ScanProgress
                     if (folder.rel.empty())
                         throw std::filesystem::filesystem_error("cannot list the music folder", root, error);
                     walk_notes.add("Cannot read all of the folder " + path + ": " + error.message());
+                    if (unlisted)
+                        unlisted->push_back(folder.rel);
                 }
                 break;
             }
@@ -427,25 +433,24 @@ ScannedTrack scan_file(
 
 namespace {
 
+// The order of the records: by path, folder by folder, for a tree; by name (texts compared as unsigned bytes:
+// code point order for UTF-8 names) for the flat folder.
+bool name_less(bool recursive, std::string_view a, std::string_view b)
+{
+    return recursive ? path_less(a, b) : a < b;
+}
+
 // The ".mp3" entries of the folder (or its tree) in the order of their names (or paths).
 Listing mp3_entries(const std::string& music_dir, ScanProgress* progress, const ScanOptions& options,
-    std::vector<std::string>* notes)
+    std::vector<std::string>* notes, std::vector<std::string>* unlisted = nullptr)
 {
-    Listing listing;
-    if (options.recursive) {
-        listing = list_tree(music_dir, options.formats, progress, notes, options.playlists);
-        std::sort(listing.entries.begin(), listing.entries.end(),
-            [&](const Listing::Entry& a, const Listing::Entry& b) {
-                return path_less(listing.name(a), listing.name(b));
-            });
-    } else {
-        listing = list_entries(music_dir, options.formats, progress, options.playlists);
-        // Texts compare as unsigned bytes: code point order for UTF-8 names.
-        std::sort(listing.entries.begin(), listing.entries.end(),
-            [&](const Listing::Entry& a, const Listing::Entry& b) {
-                return listing.name(a) < listing.name(b);
-            });
-    }
+    Listing listing = options.recursive
+        ? list_tree(music_dir, options.formats, progress, notes, options.playlists, unlisted)
+        : list_entries(music_dir, options.formats, progress, options.playlists);
+    std::sort(listing.entries.begin(), listing.entries.end(),
+        [&](const Listing::Entry& a, const Listing::Entry& b) {
+            return name_less(options.recursive, listing.name(a), listing.name(b));
+        });
     if (options.playlists)
         std::sort(options.playlists->begin(), options.playlists->end(), path_less);
     if (progress) {
@@ -455,13 +460,27 @@ Listing mp3_entries(const std::string& music_dir, ScanProgress* progress, const 
     return listing;
 }
 
+// The size and modification time of what `path` names (a link followed), and its kind; false when it cannot
+// be looked at.
+bool stamp_of(const std::string& path, FileStamp& stamp, EntryKind& kind)
+{
+    struct stat st { };
+    if (::stat(path.c_str(), &st) != 0)
+        return false;
+    stamp.size = static_cast<std::uint64_t>(st.st_size);
+    stamp.mtime_ns = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+    kind = S_ISREG(st.st_mode) ? EntryKind::RegularFile : EntryKind::Other;
+    return true;
+}
+
 // Makes the record of every entry and hands record i to store(i, record). With more than one thread, a small
 // pool reads the files: each takes the next name in order, so the disk sees the files nearly in name order,
 // and each record goes to its own slot, so the result is the same whatever thread read which file. The
-// calling thread reads as one of them and returns when all are done.
-template <typename Store>
+// calling thread reads as one of them and returns when all are done. `make(i, name, path, texts, names)`
+// makes entry i's record (by default it reads the file).
+template <typename Store, typename Make>
 void scan_entries(const std::string& music_dir, const Listing& listing, unsigned threads, Store&& store,
-    ScanProgress* progress, const ScanOptions& options)
+    ScanProgress* progress, Make&& make)
 {
     const std::vector<Listing::Entry>& entries = listing.entries;
     // Every path begins with the folder and its "/": one copy, shared by all the records.
@@ -476,8 +495,7 @@ void scan_entries(const std::string& music_dir, const Listing& listing, unsigned
     const auto scan_one = [&](std::size_t i, std::string& path) {
         const std::string_view name = listing.name(entries[i]);
         path.assign(prefix).append(name);
-        const EntryKind kind = entry_kind(path, entries[i].type);
-        store(i, scan_entry(texts.get(), name, path, kind, names, options));
+        store(i, make(i, name, path, texts.get(), names));
         finished.fetch_add(1, std::memory_order_relaxed);
         if (progress)
             progress->done.fetch_add(1, std::memory_order_relaxed);
@@ -539,6 +557,21 @@ void scan_entries(const std::string& music_dir, const Listing& listing, unsigned
         std::rethrow_exception(failure);
 }
 
+// Entry i's record, its file read; with `stamps`, the entry is looked at first and its stamp kept there.
+auto reader(const Listing& listing, const ScanOptions& options, std::vector<FileStamp>* stamps)
+{
+    return [&listing, &options, stamps](std::size_t i, std::string_view name, const std::string& path,
+               TextStore& texts, TextPool& names) {
+        EntryKind kind = EntryKind::Other;
+        if (!stamps || !stamp_of(path, (*stamps)[i], kind))
+            kind = entry_kind(path, listing.entries[i].type);
+        ScannedTrack scanned = scan_entry(texts, name, path, kind, names, options);
+        if (stamps)
+            (*stamps)[i].fallback = scanned.fallback;
+        return scanned;
+    };
+}
+
 } // namespace
 
 std::vector<ScannedTrack> scan_music_dir_detailed(const std::string& music_dir, unsigned threads,
@@ -546,9 +579,11 @@ std::vector<ScannedTrack> scan_music_dir_detailed(const std::string& music_dir, 
 {
     const Listing listing = mp3_entries(music_dir, nullptr, options, notes);
     std::vector<ScannedTrack> out(listing.entries.size());
+    if (options.stamps)
+        options.stamps->assign(listing.entries.size(), {});
     scan_entries(
         music_dir, listing, threads, [&](std::size_t i, ScannedTrack&& s) { out[i] = std::move(s); }, nullptr,
-        options);
+        reader(listing, options, options.stamps));
     return out;
 }
 
@@ -557,10 +592,135 @@ std::vector<Track> scan_music_dir(
 {
     const Listing listing = mp3_entries(music_dir, progress, options, nullptr);
     std::vector<Track> tracks(listing.entries.size());
+    if (options.stamps)
+        options.stamps->assign(listing.entries.size(), {});
     scan_entries(
         music_dir, listing, threads, [&](std::size_t i, ScannedTrack&& s) { tracks[i] = std::move(s.track); },
-        progress, options);
+        progress, reader(listing, options, options.stamps));
     return tracks;
+}
+
+namespace {
+
+// The name of a record's file from the music folder (`prefix`: the folder and its "/").
+std::string_view name_from(const Track& track, std::string_view prefix, std::string& buffer)
+{
+    const TrackPath file = track.file();
+    if (file.folder() == prefix)
+        return file.name();
+    buffer = file.str();
+    return std::string_view(buffer).substr(std::min(prefix.size(), buffer.size()));
+}
+
+// Whether a name lies in one of the folders (each with its "/"; "" is the music folder itself).
+bool in_folders(std::string_view name, const std::vector<std::string>& folders)
+{
+    return std::any_of(
+        folders.begin(), folders.end(), [&](const std::string& f) { return name.starts_with(f); });
+}
+
+} // namespace
+
+Revalidation revalidate_music_dir(const std::string& music_dir, const std::vector<Track>& tracks,
+    const std::vector<FileStamp>& stamps, unsigned threads, ScanProgress* progress,
+    const ScanOptions& options, std::vector<std::string>* notes)
+{
+    assert(stamps.size() == tracks.size());
+    ScanOptions listed_options = options;
+    listed_options.stamps = nullptr;
+    Revalidation out;
+    const Listing listing = mp3_entries(music_dir, progress, listed_options, notes, &out.unlisted);
+    const std::string prefix = join_path(music_dir, "");
+
+    // The earlier records come in the order the listing is sorted in: one walk through both pairs each
+    // listed entry with the record of its name, if any.
+    const std::size_t n = listing.entries.size();
+    constexpr std::size_t NONE = static_cast<std::size_t>(-1);
+    std::vector<std::size_t> earlier(n, NONE);
+    std::vector<std::size_t> kept; // earlier records of unlisted folders, no longer listed
+    std::size_t matched = 0;
+    {
+        std::string buffer;
+        std::size_t j = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::string_view name = listing.name(listing.entries[i]);
+            for (; j < tracks.size(); ++j) {
+                const std::string_view old = name_from(tracks[j], prefix, buffer);
+                if (!name_less(options.recursive, old, name)) {
+                    if (old == name) {
+                        earlier[i] = j++;
+                        ++matched;
+                    }
+                    break;
+                }
+                if (in_folders(old, out.unlisted))
+                    kept.push_back(j);
+            }
+        }
+        for (; j < tracks.size(); ++j)
+            if (in_folders(name_from(tracks[j], prefix, buffer), out.unlisted))
+                kept.push_back(j);
+    }
+
+    std::vector<ScannedTrack> fresh(n);
+    std::vector<FileStamp> fresh_stamps(n);
+    std::vector<char> read_again(n, 0);
+    scan_entries(
+        music_dir, listing, threads, [&](std::size_t i, ScannedTrack&& s) { fresh[i] = std::move(s); },
+        progress,
+        [&](std::size_t i, std::string_view name, const std::string& path, TextStore& texts,
+            TextPool& names) {
+            const std::size_t j = earlier[i];
+            EntryKind kind = EntryKind::Other;
+            FileStamp& stamp = fresh_stamps[i];
+            const bool looked = stamp_of(path, stamp, kind);
+            if (j != NONE && (!looked || stamp.same_file(stamps[j]))) {
+                // Unchanged, or not to be looked at just now (a share that fails a call): as it was.
+                stamp = stamps[j];
+                return ScannedTrack { tracks[j], stamps[j].fallback };
+            }
+            if (!looked)
+                kind = entry_kind(path, listing.entries[i].type);
+            read_again[i] = 1;
+            ScannedTrack scanned = scan_entry(texts, name, path, kind, names, options);
+            stamp.fallback = scanned.fallback;
+            return scanned;
+        });
+    if (progress && progress->stop.load(std::memory_order_relaxed))
+        return out;
+
+    // The records of the listing, with the kept ones at their places in the order.
+    out.tracks.reserve(n + kept.size());
+    out.stamps.reserve(n + kept.size());
+    std::string buffer;
+    std::string other;
+    std::size_t k = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::string_view name = listing.name(listing.entries[i]);
+        for (; k < kept.size()
+             && name_less(options.recursive, name_from(tracks[kept[k]], prefix, buffer), name);
+             ++k) {
+            out.tracks.push_back(tracks[kept[k]]);
+            out.stamps.push_back(stamps[kept[k]]);
+        }
+        const std::size_t j = earlier[i];
+        if (read_again[i]) {
+            out.restamped = true;
+            if (j == NONE || !(fresh[i].track == tracks[j]) || fresh[i].fallback != stamps[j].fallback)
+                out.changed = true;
+        }
+        out.tracks.push_back(std::move(fresh[i].track));
+        out.stamps.push_back(fresh_stamps[i]);
+    }
+    for (; k < kept.size(); ++k) {
+        out.tracks.push_back(tracks[kept[k]]);
+        out.stamps.push_back(stamps[kept[k]]);
+    }
+    if (matched + kept.size() != tracks.size())
+        out.changed = true; // a record dropped
+    if (out.tracks.size() != tracks.size())
+        out.changed = true;
+    return out;
 }
 
 } // namespace orro

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -26,6 +27,18 @@ inline constexpr unsigned SCAN_THREADS = 4;
 // How many threads a scan may grow to when its files are slow to come (a folder on a network share, where
 // each open and read waits a round trip): more reads in flight hide the waits.
 inline constexpr std::size_t SLOW_SCAN_THREADS = 32;
+
+// What a scan notes of a file beside its record, for telling later whether the file changed: its size and
+// modification time (nanoseconds) as a stat saw them just before the file was read, and whether its record is
+// the fallback one.
+struct FileStamp {
+    std::uint64_t size = 0;
+    std::int64_t mtime_ns = 0;
+    bool fallback = false;
+    // The same size and modification time: the file is taken as unchanged.
+    bool same_file(const FileStamp& other) const { return size == other.size && mtime_ns == other.mtime_ns; }
+    friend bool operator==(const FileStamp&, const FileStamp&) = default;
+};
 
 // What a scan reads beyond the Part's flat folder of tags.
 struct ScanOptions {
@@ -43,6 +56,9 @@ struct ScanOptions {
     // When given, receives the paths (from the music folder, in the order of paths) of the playlist files
     // (.m3u, .m3u8) that the listing comes across, at most MAX_PLAYLISTS of them.
     std::vector<std::string>* playlists = nullptr;
+    // When given, receives one stamp a record (by the record's index): each entry is looked at (one stat)
+    // before it is read.
+    std::vector<FileStamp>* stamps = nullptr;
 };
 
 // The bounds of a tree walk: how deep folders are read (the music folder is depth 0), how many folders and
@@ -136,5 +152,25 @@ std::vector<ScannedTrack> scan_music_dir_detailed(const std::string& music_dir,
 // Raises std::filesystem::filesystem_error when the folder cannot be listed.
 std::vector<Track> scan_music_dir(const std::string& music_dir, unsigned threads = SCAN_THREADS,
     ScanProgress* progress = nullptr, const ScanOptions& options = {});
+
+// The music folder looked at again: listed as a scan lists it (one listing a folder) and each entry looked
+// at (one stat); a file whose size and modification time are those of its stamp keeps its record, any other
+// one (changed or new) is read as a scan reads it. A record whose file is no longer listed is dropped only
+// when its folder was listed without error: the records of a folder that could not be listed (a share gone
+// away, a folder made unreadable) are kept, at their places in the order. The records come in the order a
+// scan of the folder as it now is gives, and equal a scan's when no listing failed.
+struct Revalidation {
+    std::vector<Track> tracks;
+    std::vector<FileStamp> stamps; // one a track
+    bool changed = false; // a record was added, dropped or read again to another one
+    bool restamped = false; // a file was read again (its stamp is new), whether or not its record changed
+    std::vector<std::string> unlisted; // the folders (from the music folder, with their "/") not listed whole
+};
+// `tracks` and `stamps` are the records of an earlier scan of `music_dir` with the same options (a stamp a
+// track). With `progress`, its `stop` ends the look early: the result is then to be dropped. Raises
+// std::filesystem::filesystem_error when the music folder itself cannot be listed.
+Revalidation revalidate_music_dir(const std::string& music_dir, const std::vector<Track>& tracks,
+    const std::vector<FileStamp>& stamps, unsigned threads = SCAN_THREADS, ScanProgress* progress = nullptr,
+    const ScanOptions& options = {}, std::vector<std::string>* notes = nullptr);
 
 } // namespace orro

@@ -5,6 +5,7 @@
 #include "support/mp3_fixtures.hpp"
 
 #include <algorithm>
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
@@ -695,3 +696,119 @@ TEST_F(MusicScanTest, CollectionFramesAndId3v1)
 }
 
 } // namespace
+
+// ---- Looking at the folder again (library.cache, library.watch)
+
+namespace {
+
+ByteVec titled(const std::string& title)
+{
+    return with_tag({ text_frame("TIT2", { title }) });
+}
+
+// Sets a file's modification time to `seconds` after the epoch, so that a rewrite is told apart (or not)
+// whatever the file system's clock resolution.
+void set_mtime(const fs::path& path, long seconds)
+{
+    const timespec times[2] = { { seconds, 0 }, { seconds, 0 } };
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+}
+
+} // namespace
+
+TEST_F(MusicScanTest, LookingAgainReadsOnlyWhatChangedAndGivesWhatAScanGives)
+{
+    fs::create_directories(dir / "A");
+    fs::create_directories(dir / "B");
+    for (const char* name : { "A/1.mp3", "A/3.mp3", "B/4.mp3", "top.mp3", "still.mp3" }) {
+        put(name, titled(std::string("old ") + name));
+        set_mtime(dir / name, 1000);
+    }
+    ScanOptions tree;
+    tree.recursive = true;
+    std::vector<FileStamp> stamps;
+    tree.stamps = &stamps;
+    const std::vector<Track> first = scan_music_dir(folder(), 4, nullptr, tree);
+    ASSERT_EQ(stamps.size(), first.size());
+    EXPECT_EQ(stamps[0].mtime_ns, 1000'000'000'000);
+    EXPECT_EQ(stamps[0].size, fs::file_size(dir / "A/1.mp3"));
+    tree.stamps = nullptr;
+
+    const Revalidation same = revalidate_music_dir(folder(), first, stamps, 4, nullptr, tree);
+    EXPECT_FALSE(same.changed);
+    EXPECT_FALSE(same.restamped);
+    EXPECT_EQ(same.tracks, first);
+    EXPECT_EQ(same.stamps, stamps);
+
+    put("A/2.mp3", titled("added")); // new, between two others
+    put("A/3.mp3", titled("changed, longer than before")); // another size
+    fs::remove(dir / "B/4.mp3"); // gone, its folder listed without error
+    put("top.mp3", titled("old top.mp3"));
+    set_mtime(dir / "top.mp3", 2000); // the same bytes, touched: read again to the same record
+    put("B/broken.mp3", ByteVec(100, 0x20)); // new, and its record the fallback one
+    const Revalidation after = revalidate_music_dir(folder(), first, stamps, 4, nullptr, tree);
+    EXPECT_TRUE(after.changed);
+    EXPECT_TRUE(after.restamped);
+    EXPECT_TRUE(after.unlisted.empty());
+    std::vector<FileStamp> fresh_stamps;
+    tree.stamps = &fresh_stamps;
+    const std::vector<ScannedTrack> fresh = scan_music_dir_detailed(folder(), 4, tree);
+    std::vector<Track> fresh_tracks;
+    for (const ScannedTrack& s : fresh)
+        fresh_tracks.push_back(s.track);
+    EXPECT_EQ(after.tracks, fresh_tracks) << "the same records in the same order as a scan";
+    EXPECT_EQ(after.stamps, fresh_stamps);
+    EXPECT_EQ(titles(after.tracks),
+        (std::vector<std::string> { "old A/1.mp3", "added", "changed, longer than before", "broken",
+            "old still.mp3", "old top.mp3" }));
+    EXPECT_TRUE(after.stamps[3].fallback);
+    EXPECT_FALSE(after.stamps[2].fallback);
+
+    // A file rewritten to the same size with its time put back is taken as unchanged: not read again.
+    put("still.mp3", titled("new still.mp3"));
+    set_mtime(dir / "still.mp3", 1000);
+    const Revalidation kept = revalidate_music_dir(folder(), after.tracks, after.stamps, 4, nullptr, tree);
+    EXPECT_FALSE(kept.changed);
+    EXPECT_EQ(kept.tracks[4].title(), "old still.mp3");
+}
+
+TEST_F(MusicScanTest, LookingAgainKeepsTheTracksOfAFolderThatCannotBeListed)
+{
+    fs::create_directories(dir / "open");
+    fs::create_directories(dir / "shut/deeper");
+    for (const char* name : { "open/a.mp3", "shut/b.mp3", "shut/deeper/c.mp3", "z.mp3" })
+        put(name, titled(name));
+    ScanOptions tree;
+    tree.recursive = true;
+    std::vector<FileStamp> stamps;
+    tree.stamps = &stamps;
+    const std::vector<Track> first = scan_music_dir(folder(), 4, nullptr, tree);
+    tree.stamps = nullptr;
+    ASSERT_EQ(first.size(), 4u);
+    put("open/new.mp3", titled("open/new.mp3"));
+    fs::remove(dir / "z.mp3");
+    fs::permissions(dir.path(),
+        fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read
+            | fs::perms::others_exec);
+    fs::permissions(dir / "open", fs::perms::all);
+    fs::permissions(dir / "open/a.mp3", fs::perms::all);
+    fs::permissions(dir / "open/new.mp3", fs::perms::all);
+    fs::permissions(dir / "shut", fs::perms::none);
+    const std::string report = as_nobody([&] {
+        std::vector<std::string> notes;
+        const Revalidation look = revalidate_music_dir(folder(), first, stamps, 4, nullptr, tree, &notes);
+        std::string out = look.changed ? "changed" : "same";
+        for (const std::string& t : titles(look.tracks))
+            out += "|" + t;
+        for (const std::string& f : look.unlisted)
+            out += "|unlisted " + f;
+        return out;
+    });
+    fs::permissions(dir / "shut", fs::perms::owner_all);
+    EXPECT_EQ(report, "changed|open/a.mp3|open/new.mp3|shut/b.mp3|shut/deeper/c.mp3|unlisted shut/")
+        << "the shut folder's tracks stay, at their places; z.mp3, gone from a listed folder, goes";
+
+    // The music folder itself gone: nothing to look at, the caller keeps what it has.
+    EXPECT_THROW(revalidate_music_dir(folder() + "/missing", first, stamps, 4, nullptr, tree),
+        std::filesystem::filesystem_error);
+}
