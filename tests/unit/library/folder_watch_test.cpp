@@ -1,7 +1,7 @@
 // Seeing the music folder change: the file system's kind, the debounce of a burst, and the watch on a real
 // folder (the kernel queues a change's events before the call that made it returns, so no test sleeps).
 #include "library/folder_watch.hpp"
-#include "support/test_support.hpp"
+#include "support/files.hpp"
 
 #include <filesystem>
 #include <fstream>
