@@ -1,7 +1,7 @@
 // What makes the running program look at the music folder again: a settled burst of changes on a watched
 // local folder; the screen waking and the period on a share, or where the watch could not be kept.
 #include "app/library_watch.hpp"
-#include "support/test_support.hpp"
+#include "support/files.hpp"
 
 #include <filesystem>
 #include <fstream>
