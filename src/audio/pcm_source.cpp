@@ -18,16 +18,8 @@ namespace orro {
 std::FILE* open_track_file(const std::string& path)
 {
     OpenedFile f = open_regular_file(path, LookFirst::Yes);
-    switch (f.failure) {
-    case OpenedFile::Failure::None:
-        break;
-    case OpenedFile::Failure::Open:
-    case OpenedFile::Failure::Examine:
-        throw PlaybackError(std::system_category().message(f.error));
-    case OpenedFile::Failure::Directory:
-    case OpenedFile::Failure::NotRegular:
-        throw PlaybackError("not a regular file");
-    }
+    if (f.failure != OpenedFile::Failure::None)
+        throw PlaybackError(describe_failure(f));
     std::FILE* file = ::fdopen(f.fd.get(), "rb");
     if (!file)
         throw PlaybackError(std::strerror(errno));

@@ -67,25 +67,16 @@ size_t window_read(SDL_RWops* rw, void* dst, size_t size, size_t count)
     const auto left = static_cast<std::uint64_t>(w->length - w->pos);
     const std::uint64_t whole = std::min<std::uint64_t>(count, left / size);
     std::uint64_t want = whole * size;
-    std::uint64_t done = 0;
     auto* out = static_cast<std::uint8_t*>(dst);
     // The file's part of the window, then its zero bytes.
     const auto file_part = static_cast<std::uint64_t>(w->length - w->zeros);
     const auto from_file = std::min(want,
         file_part > static_cast<std::uint64_t>(w->pos) ? file_part - static_cast<std::uint64_t>(w->pos) : 0);
-    while (done < from_file) {
-        const ssize_t r = ::pread(w->fd, out + done, static_cast<std::size_t>(from_file - done),
-            static_cast<off_t>(w->base + static_cast<std::uint64_t>(w->pos) + done));
-        if (r < 0 && errno == EINTR)
-            continue;
-        if (r < 0) {
-            SDL_SetError("cannot read the track: %s", std::strerror(errno));
-            break;
-        }
-        if (r == 0)
-            break; // the file shrank
-        done += static_cast<std::uint64_t>(r);
-    }
+    const ReadResult r = read_at(
+        w->fd, w->base + static_cast<std::uint64_t>(w->pos), out, static_cast<std::size_t>(from_file));
+    if (r.error != 0)
+        SDL_SetError("cannot read the track: %s", std::strerror(r.error));
+    std::uint64_t done = r.size; // fewer when the file shrank
     if (done == from_file && done < want) {
         std::memset(out + done, 0, static_cast<std::size_t>(want - done));
         done = want;
@@ -118,16 +109,8 @@ SDL_RWops* open_audio_window(
 {
     // The reader found the track a regular file; the open does not wait and checks it again.
     OpenedFile opened = open_regular_file(path, LookFirst::No);
-    switch (opened.failure) {
-    case OpenedFile::Failure::None:
-        break;
-    case OpenedFile::Failure::Open:
-    case OpenedFile::Failure::Examine:
-        throw PlaybackError(std::strerror(opened.error));
-    case OpenedFile::Failure::Directory:
-    case OpenedFile::Failure::NotRegular:
-        throw PlaybackError("not a regular file");
-    }
+    if (opened.failure != OpenedFile::Failure::None)
+        throw PlaybackError(describe_failure(opened));
     const int fd = opened.fd.release();
     SDL_RWops* rw = SDL_AllocRW();
     if (!rw) {

@@ -1,5 +1,7 @@
 #include "audio/resume_state.hpp"
 
+#include "base/regular_file.hpp"
+
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
@@ -52,10 +54,8 @@ bool read_small_file(
         why = errno == ELOOP ? "it is a link" : errno == ENOENT ? "there is none" : std::strerror(errno);
         return false;
     }
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer { fd };
+    OpenedFile opened;
+    opened.fd = FileDescriptor(fd);
     struct stat st { };
     if (::fstat(fd, &st) != 0) {
         why = std::strerror(errno);
@@ -69,22 +69,13 @@ bool read_small_file(
         why = "it holds more than " + std::to_string(limit) + " bytes";
         return false;
     }
-    out.resize(static_cast<std::size_t>(st.st_size));
-    std::size_t done = 0;
     // A file that grows while it is read is cut at its size when opened (and then fails its checks).
-    while (done < out.size()) {
-        const ssize_t got = ::read(fd, out.data() + done, out.size() - done);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0) {
-            why = std::strerror(errno);
-            return false;
-        }
-        if (got == 0)
-            break;
-        done += static_cast<std::size_t>(got);
+    opened.size = static_cast<std::uint64_t>(st.st_size);
+    if (const ReadResult read = read_file(opened, static_cast<std::size_t>(opened.size), out);
+        read.error != 0) {
+        why = std::strerror(read.error);
+        return false;
     }
-    out.resize(done);
     return true;
 }
 

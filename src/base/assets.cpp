@@ -4,16 +4,22 @@
 
 namespace orro {
 
+std::filesystem::path installed_data_dir(const std::filesystem::path& exe)
+{
+    std::error_code ec;
+    const std::filesystem::path data = exe.parent_path().parent_path() / "share" / "orro";
+    if (exe.parent_path().filename() != "bin" || !std::filesystem::is_directory(data, ec))
+        return {};
+    return data;
+}
+
 std::filesystem::path installed_data_dir()
 {
     std::error_code ec;
     const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (ec)
         return {};
-    const std::filesystem::path data = exe.parent_path().parent_path() / "share" / "orro";
-    if (exe.parent_path().filename() != "bin" || !std::filesystem::is_directory(data, ec))
-        return {};
-    return data;
+    return installed_data_dir(exe);
 }
 
 std::string find_asset(const std::string& path)

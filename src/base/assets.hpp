@@ -7,8 +7,12 @@
 
 namespace orro {
 
-// The installed data folder, share/orro/ beside the executable's bin/ (/usr/share/orro for /usr/bin/orro);
-// empty when the executable stands elsewhere (a build tree) or that folder does not exist.
+// The installed data folder of the program at `exe`: share/orro/ beside the bin/ that holds it
+// (/usr/share/orro for /usr/bin/orro); empty when the program stands elsewhere (a build tree) or that folder
+// does not exist. The one rule for where the installed program's files are: its fonts and icons and its
+// default configuration.
+std::filesystem::path installed_data_dir(const std::filesystem::path& exe);
+// The same for this program (its path read from /proc/self/exe; empty when that cannot be read).
 std::filesystem::path installed_data_dir();
 
 // The path by which a data file is opened. A relative path that names nothing in the working folder is tried

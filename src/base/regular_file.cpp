@@ -1,8 +1,10 @@
 #include "base/regular_file.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 #include <utility>
 
@@ -56,6 +58,94 @@ OpenedFile open_regular_file(const std::string& path, LookFirst look)
         return failed(Failure::NotRegular);
     out.size = st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
     return out;
+}
+
+std::string describe_failure(const OpenedFile& file, const FailureWords& words)
+{
+    std::string_view text;
+    switch (file.failure) {
+    case OpenedFile::Failure::None:
+        return {};
+    case OpenedFile::Failure::Open:
+        text = words.open;
+        break;
+    case OpenedFile::Failure::Examine:
+        text = words.examine;
+        break;
+    case OpenedFile::Failure::Directory:
+        text = words.folder;
+        break;
+    case OpenedFile::Failure::NotRegular:
+        text = words.not_regular;
+        break;
+    }
+    std::string out(text);
+    if (const std::size_t at = out.find("{}"); at != std::string::npos)
+        out.replace(at, 2, std::system_category().message(file.error));
+    return out;
+}
+
+ReadResult read_at(int fd, std::uint64_t offset, void* dst, std::size_t n)
+{
+    ReadResult r;
+    auto* out = static_cast<std::uint8_t*>(dst);
+    while (r.size < n) {
+        const ssize_t got = ::pread(fd, out + r.size, n - r.size, static_cast<off_t>(offset + r.size));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            r.error = errno;
+            break;
+        }
+        if (got == 0)
+            break;
+        r.size += static_cast<std::size_t>(got);
+    }
+    return r;
+}
+
+namespace {
+
+template <typename Buffer> ReadResult read_file_into(const OpenedFile& file, std::size_t limit, Buffer& out)
+{
+    // The size when opened is the likely one: the buffer takes it at once, and the file's end is then found
+    // with a small read rather than a larger buffer.
+    constexpr std::size_t PROBE = 4096;
+    out.resize(static_cast<std::size_t>(std::min<std::uint64_t>(file.size, limit)));
+    ReadResult total = read_at(file.fd.get(), 0, out.data(), out.size());
+    while (total.error == 0 && total.size == out.size() && total.size < limit) {
+        std::uint8_t probe[PROBE];
+        const ReadResult more
+            = read_at(file.fd.get(), total.size, probe, std::min(PROBE, limit - total.size));
+        total.error = more.error;
+        if (more.size == 0)
+            break;
+        // The file grew, or gave no size: room for as much again, up to the limit.
+        const std::size_t grown = std::min(limit, std::max(total.size * 2, total.size + PROBE));
+        out.resize(grown);
+        std::copy(probe, probe + more.size, reinterpret_cast<std::uint8_t*>(out.data()) + total.size);
+        total.size += more.size;
+        if (total.error != 0)
+            break;
+        const ReadResult rest
+            = read_at(file.fd.get(), total.size, out.data() + total.size, out.size() - total.size);
+        total.size += rest.size;
+        total.error = rest.error;
+    }
+    out.resize(total.size);
+    return total;
+}
+
+} // namespace
+
+ReadResult read_file(const OpenedFile& file, std::size_t limit, std::string& out)
+{
+    return read_file_into(file, limit, out);
+}
+
+ReadResult read_file(const OpenedFile& file, std::size_t limit, std::vector<std::uint8_t>& out)
+{
+    return read_file_into(file, limit, out);
 }
 
 } // namespace orro

@@ -1,10 +1,14 @@
 // Opening a regular file for reading without blocking: a FIFO with no writer would block an ordinary open for
 // ever, and a device may act on being opened. Every reader of a file that a user names or drops in a folder
-// (the configuration, fonts, tracks) opens it here.
+// (the configuration, fonts, tracks, pictures, playlists) opens it here, says why an open failed through
+// describe_failure, and reads through read_at or read_file, which bound what they read.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace orro {
 
@@ -63,5 +67,35 @@ enum class LookFirst { No, Yes };
 // checks that what was opened is a regular file (also when the name was replaced in between). A call
 // interrupted by a signal is retried.
 OpenedFile open_regular_file(const std::string& path, LookFirst look = LookFirst::Yes);
+
+// The words a reader gives each way an open fails. In each, "{}" stands for the system's text of the error
+// (for Open and Examine, which carry one).
+struct FailureWords {
+    std::string_view open = "{}";
+    std::string_view examine = "{}";
+    std::string_view folder = "not a regular file";
+    std::string_view not_regular = "not a regular file";
+};
+
+// Why `file` did not open, in the reader's words; empty when it opened.
+std::string describe_failure(const OpenedFile& file, const FailureWords& words = {});
+
+// What a read gave: the bytes that came, and the errno that ended it early (0 when the file's end or the
+// bound did).
+struct ReadResult {
+    std::size_t size = 0;
+    int error = 0;
+};
+
+// Reads up to `n` bytes of the open file at `offset` into `dst`, fewer only at the file's end or on an error.
+// A call interrupted by a signal is retried.
+ReadResult read_at(int fd, std::uint64_t offset, void* dst, std::size_t n);
+
+// Reads `file` from its start, at most `limit` bytes, into `out`: to the file's end, the limit or an error,
+// whichever comes first (what came before an error is kept). The buffer starts at the size the file had when
+// opened, and grows, up to the limit, only when the file holds more. A reader that must know whether a file
+// is larger than it takes asks for one byte more than it takes.
+ReadResult read_file(const OpenedFile& file, std::size_t limit, std::string& out);
+ReadResult read_file(const OpenedFile& file, std::size_t limit, std::vector<std::uint8_t>& out);
 
 } // namespace orro

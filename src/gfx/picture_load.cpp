@@ -189,29 +189,15 @@ DrawSurface load_image(const std::string& path)
     try {
         // A picture file that a user names: a pipe or a device is never waited on.
         const OpenedFile file = open_regular_file(path);
-        switch (file.failure) {
-        case OpenedFile::Failure::None:
-            break;
-        case OpenedFile::Failure::Open:
-            throw GfxError(std::string("cannot open the file: ") + std::strerror(file.error));
-        case OpenedFile::Failure::Examine:
-            throw GfxError("cannot read the file");
-        case OpenedFile::Failure::Directory:
-        case OpenedFile::Failure::NotRegular:
-            throw GfxError("not a regular file");
-        }
+        if (file.failure != OpenedFile::Failure::None)
+            throw GfxError(describe_failure(
+                file, { .open = "cannot open the file: {}", .examine = "cannot read the file" }));
         if (file.size > MAX_IMAGE_FILE_BYTES)
             throw GfxError("file too large");
-        std::vector<std::uint8_t> bytes(static_cast<std::size_t>(file.size));
-        std::size_t done = 0;
-        while (done < bytes.size()) {
-            const ssize_t n = ::read(file.fd.get(), bytes.data() + done, bytes.size() - done);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                throw GfxError("cannot read the file");
-            done += static_cast<std::size_t>(n);
-        }
+        std::vector<std::uint8_t> bytes;
+        const auto size = static_cast<std::size_t>(file.size);
+        if (read_file(file, size, bytes).error != 0 || bytes.size() != size)
+            throw GfxError("cannot read the file");
         const std::string ext = std::filesystem::path(path).extension().string();
         return decode(bytes, ext.size() > 1 ? ext.c_str() + 1 : nullptr);
     } catch (const GfxError& e) {

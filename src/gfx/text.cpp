@@ -120,17 +120,9 @@ SDL_RWops* open_font_file(const std::string& path)
     if (shown.size() != path.size())
         return fail("the path holds a NUL character");
     OpenedFile opened = open_regular_file(path);
-    switch (opened.failure) {
-    case OpenedFile::Failure::None:
-        break;
-    case OpenedFile::Failure::Open:
-        return fail(std::strerror(opened.error));
-    case OpenedFile::Failure::Directory:
-        return fail("a folder, not a file");
-    case OpenedFile::Failure::Examine:
-    case OpenedFile::Failure::NotRegular:
-        return fail("not a regular file");
-    }
+    if (opened.failure != OpenedFile::Failure::None)
+        return fail(
+            describe_failure(opened, { .examine = "not a regular file", .folder = "a folder, not a file" }));
     const int fd = opened.fd.release();
     std::FILE* file = ::fdopen(fd, "rb");
     if (file == nullptr) {

@@ -142,18 +142,9 @@ std::optional<std::vector<std::uint8_t>> read_folder_cover(const std::string& pa
         const OpenedFile file = open_regular_file(path);
         if (file.failure != OpenedFile::Failure::None || file.size > MAX_FOLDER_COVER_BYTES)
             return std::nullopt;
-        std::vector<std::uint8_t> bytes(static_cast<std::size_t>(file.size));
-        std::size_t done = 0;
-        while (done < bytes.size()) {
-            const ssize_t n
-                = ::pread(file.fd.get(), bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            done += static_cast<std::size_t>(n);
-        }
-        bytes.resize(done); // a file that shrank meanwhile: what was there
+        // A file that shrank meanwhile, or a read that failed: what came.
+        std::vector<std::uint8_t> bytes;
+        (void)read_file(file, static_cast<std::size_t>(file.size), bytes);
         return bytes;
     } catch (const std::exception&) {
         return std::nullopt; // no memory for it

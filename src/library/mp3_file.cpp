@@ -26,19 +26,9 @@ File::File(const std::string& path)
     // The scan lists regular files, so the file is not looked at before it is opened (a call less per file);
     // the open does not wait, and what it opened is checked.
     OpenedFile f = open_regular_file(path, LookFirst::No);
-    switch (f.failure) {
-    case OpenedFile::Failure::None:
-        break;
-    case OpenedFile::Failure::Open:
-        errno = f.error;
-        fail("cannot open");
-    case OpenedFile::Failure::Examine:
-        errno = f.error;
-        fail("cannot examine");
-    case OpenedFile::Failure::Directory:
-    case OpenedFile::Failure::NotRegular:
-        throw Mp3Error(std::string(path_) + ": not a regular file");
-    }
+    if (f.failure != OpenedFile::Failure::None)
+        throw Mp3Error(std::string(path_) + ": "
+            + describe_failure(f, { .open = "cannot open: {}", .examine = "cannot examine: {}" }));
     size_ = f.size;
     fd_ = f.fd.release();
 }
@@ -50,20 +40,13 @@ File::~File()
 
 std::size_t File::read_at(std::uint64_t offset, std::uint8_t* dst, std::size_t n) const
 {
-    std::size_t done = 0;
-    while (done < n) {
-        const ssize_t r = ::pread(fd_, dst + done, n - done, static_cast<off_t>(offset + done));
-        if (r < 0) {
-            if (errno == EINTR)
-                continue;
-            fail("cannot read");
-        }
-        if (r == 0)
-            break;
-        done += static_cast<std::size_t>(r);
+    const ReadResult r = orro::read_at(fd_, offset, dst, n);
+    if (r.error != 0) {
+        errno = r.error;
+        fail("cannot read");
     }
-    bytes_read_ += done;
-    return done;
+    bytes_read_ += r.size;
+    return r.size;
 }
 
 std::vector<std::uint8_t> File::copy(std::uint64_t offset, std::size_t n) const

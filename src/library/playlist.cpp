@@ -181,28 +181,17 @@ Playlist read_playlist(const std::string& file, const TrackPaths& library)
 
     OpenedFile opened = open_regular_file(file);
     if (opened.failure != OpenedFile::Failure::None) {
-        const char* why = opened.failure == OpenedFile::Failure::Directory ? "it is a folder"
-            : opened.failure == OpenedFile::Failure::NotRegular            ? "it is not a regular file"
-                                                                           : std::strerror(opened.error);
-        list.messages.push_back("Playlist " + file + " not read: " + why);
+        list.messages.push_back("Playlist " + file + " not read: "
+            + describe_failure(
+                opened, { .folder = "it is a folder", .not_regular = "it is not a regular file" }));
         return list;
     }
     std::string text;
-    text.resize(std::min<std::uint64_t>(opened.size, PLAYLIST_MAX_BYTES));
-    std::size_t got = 0;
-    while (got < text.size()) {
-        const ssize_t n = ::read(opened.fd.get(), text.data() + got, text.size() - got);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            list.messages.push_back("Playlist " + file + " not read: " + std::strerror(errno));
-            return list;
-        }
-        if (n == 0)
-            break;
-        got += std::size_t(n);
+    const auto taken = static_cast<std::size_t>(std::min<std::uint64_t>(opened.size, PLAYLIST_MAX_BYTES));
+    if (const ReadResult read = read_file(opened, taken, text); read.error != 0) {
+        list.messages.push_back("Playlist " + file + " not read: " + std::strerror(read.error));
+        return list;
     }
-    text.resize(got);
     if (opened.size > PLAYLIST_MAX_BYTES) {
         // The last line is cut: drop it rather than take a part of a path.
         text.resize(text.rfind('\n') == std::string::npos ? 0 : text.rfind('\n'));

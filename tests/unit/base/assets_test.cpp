@@ -59,6 +59,27 @@ TEST(AssetsTest, TheWorkingFolderComesFirstThenTheDataFolder)
     }
 }
 
+TEST(AssetsTest, TheInstalledDataFolderIsShareOrroBesideTheProgramsBin)
+{
+    test::TempDir dir;
+    const auto installed = dir.path() / "usr";
+    std::filesystem::create_directories(installed / "bin");
+    std::filesystem::create_directories(installed / "share" / "orro");
+    std::filesystem::create_directories(dir.path() / "opt" / "share" / "orro");
+    const struct {
+        std::filesystem::path exe;
+        std::filesystem::path expected;
+    } cases[] = {
+        { installed / "bin" / "orro", installed / "share" / "orro" },
+        { dir.path() / "opt" / "orro" / "orro", {} }, // not in a bin/, though a share/orro/ stands there
+        { dir.path() / "bin" / "orro", {} }, // no share/orro/ beside it
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.exe.string());
+        EXPECT_EQ(installed_data_dir(c.exe), c.expected);
+    }
+}
+
 TEST(AssetsTest, AProgramOutsideABinFolderHasNoInstalledDataFolder)
 {
     // The test program runs in the build tree, not from <prefix>/bin.
