@@ -14,6 +14,7 @@
 #include "audio/playback.hpp"
 #include "base/assets.hpp"
 #include "base/console.hpp"
+#include "base/stop_signals.hpp"
 #include "base/version.hpp"
 #include "config/config.hpp"
 #include "config/config_keys.hpp"
@@ -375,6 +376,12 @@ int run_player()
     // One way out: the window, then the engine (its audio device), then the platform (SDL) go, in that order,
     // however the scope is left.
     PlatformGuard platform;
+    // With resume on, SIGTERM, SIGINT and SIGHUP end the program as a window close does, the state saved on
+    // the way out (SDL's own handlers, set up with the platform and left as they are without the key, catch
+    // only the first two).
+    std::optional<StopSignals> stop_signals;
+    if (extras.resume)
+        stop_signals.emplace();
     PlaybackEngine engine;
     set_arrow_key_repeat(key_repeat);
     set_touch_input(touch == Touch::On);

@@ -1,5 +1,6 @@
 #include "gfx/platform.hpp"
 
+#include "base/stop_signals.hpp"
 #include "gfx/pointer_stream.hpp"
 #include "gfx/text.hpp"
 
@@ -252,6 +253,10 @@ std::vector<InputEvent> pending_events()
             break;
         }
     }
+    // A stop signal caught (StopSignals) ends the program as a window close does, in every loop that reads
+    // the events.
+    if (stop_signal() != 0)
+        out.push_back(InputEvent::quit());
     return out;
 }
 

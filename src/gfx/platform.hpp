@@ -102,7 +102,8 @@ public:
 
 // All queued input events, in arrival order. A key press is paired with the text it typed. A key held down
 // gives one press; with arrow key repeat on, a held arrow key (Up, Down, Left, Right) also gives a press at
-// each of the system's repeats. Every other key never repeats.
+// each of the system's repeats. Every other key never repeats. Once a stop signal is caught (StopSignals),
+// every call ends with a Quit.
 std::vector<InputEvent> pending_events();
 // Arrow key repeat, off until set.
 void set_arrow_key_repeat(bool on);

@@ -2,6 +2,7 @@
 tones (440 Hz for its first 20 s, 880 Hz for the last 20 s) tells where a seek landed; the loudness tells the
 volume. Then a restart with `player.resume` that plays on where the last run was."""
 
+import signal
 import sys
 import tempfile
 from pathlib import Path
@@ -47,6 +48,14 @@ def loudness(sound):
     left = sound.next_window(0.5)
     assert left is not None, "no sound written"
     return peak(left)
+
+
+def bar_filled_past(fraction):
+    """A check of the player's screen: its progress bar filled past `fraction` (the restored position)."""
+    def check(shot):
+        fill = shot.count((48, 252, 384, 4), lambda px: px == (100, 150, 255))
+        assert fill > fraction * 384 * 4, f"the bar's fill {fill}: not the restored position"
+    return check
 
 
 def click_bar(p, fraction):
@@ -103,11 +112,7 @@ def test_a_restart_plays_on_where_the_last_run_was():
             expect_tone(sound, HIGH, "played on after the restart")
             p.key("Down", "Down", "Down", "Return", pause=0.05)  # "Now Playing"
 
-            def restored_player(shot):
-                fill = shot.count((48, 252, 384, 4), lambda px: px == (100, 150, 255))
-                assert fill > 0.65 * 384 * 4, f"the bar's fill {fill}: not the restored position"
-
-            p.expect("now playing after the restart", restored_player)
+            p.expect("now playing after the restart", bar_filled_past(0.65))
             out = p.stdout()
             assert "Saved state" not in out, out
 
@@ -118,6 +123,34 @@ def test_a_restart_plays_on_where_the_last_run_was():
             out = p.wait_stdout(lambda text: "Saved state" in text)
             lines = [line for line in out.splitlines() if "Saved state" in line]
             assert len(lines) == 1 and "ignored" in lines[0], lines
+
+
+def test_a_stop_signal_saves_the_state_and_ends_as_a_close_does():
+    """SIGTERM (a service stopped) and SIGHUP (its terminal gone) right after a seek, before the state would be
+    saved for the seek: the program ends with status 0 and the next start plays on from the seek."""
+    workdir = Path(tempfile.mkdtemp(prefix="orro-live-signal-"))
+    state = workdir / "state"
+    with Xvfb() as x:
+        p, sound = start(x, workdir / "first", state=state, player="{controls: true, resume: true}")
+        with p:
+            p.key("Return", "Return", pause=0)
+            expect_tone(sound, LOW, "the chosen song")
+            click_bar(p, 0.7)
+            p.proc.send_signal(signal.SIGTERM)
+            assert p.wait_exit() == 0, p.stderr()
+
+        p, sound = start(x, workdir / "second", state=state, player="{controls: true, resume: true}")
+        with p:
+            expect_tone(sound, HIGH, "played on from the seek before SIGTERM")
+            p.key("Down", "Down", "Down", "Return", pause=0.05)  # "Now Playing", where the bar is
+            p.expect("now playing", bar_filled_past(0.65))
+            click_bar(p, 0.1)
+            p.proc.send_signal(signal.SIGHUP)
+            assert p.wait_exit() == 0, p.stderr()
+
+        p, sound = start(x, workdir / "third", state=state, player="{controls: true, resume: true}")
+        with p:
+            expect_tone(sound, LOW, "played on from the seek before SIGHUP")
 
 
 if __name__ == "__main__":

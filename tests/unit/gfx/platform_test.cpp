@@ -1,10 +1,12 @@
 // The platform layer (gfx/platform.hpp): the window and its frames, SDL's events as InputEvents (keys,
 // pointer, touch), the clock, the pointer override and the refusal of a display that shows nothing.
+#include "base/stop_signals.hpp"
 #include "gfx/platform.hpp"
 #include "gfx/surface.hpp"
 #include "support/test_support.hpp"
 
 #include <SDL.h>
+#include <csignal>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <string>
@@ -129,6 +131,21 @@ TEST_F(EventTest, KeyPressCarriesTheTextItTyped)
     EXPECT_TRUE(events[2].is_key(Key::Enter) && events[2].text.empty());
     EXPECT_TRUE(events[3].is_key(Key::KeypadEnter));
     EXPECT_TRUE(events[4].is_key(Key::Escape));
+}
+
+TEST_F(EventTest, ACaughtStopSignalEndsWithAQuitAfterTheEventsBeforeIt)
+{
+    StopSignals guard;
+    push(key_down(SDLK_DOWN));
+    EXPECT_EQ(pending_events().size(), 1u) << "no signal, no quit";
+    push(key_down(SDLK_DOWN));
+    ASSERT_EQ(std::raise(SIGTERM), 0);
+    for (int call = 0; call < 2; ++call) {
+        SCOPED_TRACE(call);
+        const auto events = pending_events();
+        ASSERT_FALSE(events.empty());
+        EXPECT_EQ(events.back().kind, InputEvent::Kind::Quit) << "and in every loop after";
+    }
 }
 
 TEST_F(EventTest, OnlyArrowKeysRepeatAndOnlyWhenAsked)
