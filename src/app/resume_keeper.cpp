@@ -3,7 +3,6 @@
 #include "base/console.hpp"
 
 #include <cmath>
-#include <exception>
 #include <unordered_map>
 
 namespace orro {
@@ -11,6 +10,7 @@ namespace orro {
 ResumeKeeper::ResumeKeeper(PlaySession& session, ResumeStore store)
     : session_(session)
     , store_(std::move(store))
+    , writer_(ResumeStore(store_.dir()))
 {
 }
 
@@ -88,14 +88,7 @@ void ResumeKeeper::save()
     state.volume = session_.volume();
     state.shuffle = session_.shuffle();
     state.repeat = session_.repeat();
-    try {
-        store_.save(state, now.list);
-        failed_ = false;
-    } catch (const std::exception& e) {
-        if (!failed_)
-            print_line(std::string("Cannot save the state: ") + e.what());
-        failed_ = true;
-    }
+    writer_.submit(std::move(state), now.list);
     saved_ = now;
     pending_ = false;
 }
@@ -119,6 +112,7 @@ void ResumeKeeper::tick(std::uint64_t now_ms)
 void ResumeKeeper::save_now()
 {
     save();
+    writer_.flush();
 }
 
 } // namespace orro

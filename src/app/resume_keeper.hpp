@@ -1,8 +1,10 @@
 // `player.resume`: what the play session plays is kept in the state folder (resume_state.hpp) and played on
 // at the next start. Saved within a second of every change (a track, a pause, the volume, a mode, a seek),
-// every 10 seconds while a track plays, and at exit.
+// every 10 seconds while a track plays, and at exit. The files are written on a thread of their own
+// (ResumeWriter); the frame loop only gathers the state.
 #pragma once
 
+#include "app/resume_writer.hpp"
 #include "audio/play_session.hpp"
 #include "audio/resume_state.hpp"
 #include "library/track.hpp"
@@ -27,8 +29,10 @@ public:
     // Once a frame: saves what changed (within CHANGE_DELAY_MS) and, while a track plays, every
     // PLAYING_PERIOD_MS.
     void tick(std::uint64_t now_ms);
-    // At exit.
+    // At exit: saves now and returns once the state is on the disk (or its write has failed).
     void save_now();
+    // Returns once every save so far is on the disk (or has failed).
+    void flush() { writer_.flush(); }
 
 private:
     struct Seen {
@@ -41,12 +45,12 @@ private:
     void save();
 
     PlaySession& session_;
-    ResumeStore store_;
+    ResumeStore store_; // read at start; the writer writes through a store of its own
+    ResumeWriter writer_;
     Seen saved_;
     std::uint64_t changed_at_ = 0;
     bool pending_ = false;
     std::uint64_t saved_at_ = 0;
-    bool failed_ = false; // a failure is written once, until a save works again
 };
 
 } // namespace orro

@@ -110,6 +110,7 @@ TEST_F(ResumeKeeperTest, SavesWithinASecondOfAChangeAndEveryTenSecondsWhilePlayi
     PlaySession session(playback());
     ResumeKeeper keeper(session, ResumeStore(state_dir / "orro"));
     const auto saved = [&] {
+        keeper.flush(); // what was handed to the writer is on the disk
         std::string why;
         return ResumeStore(state_dir / "orro").load(why);
     };
