@@ -113,6 +113,15 @@ bool App::handle_event(const InputEvent& event)
         if (Screen* now = current_screen(); now && now != shown)
             now->cancel_gesture();
     };
+    // Ctrl+F or a typed "/" opens the search from every other screen, as its menu entry does (over the menu).
+    // In the search they are the screen's own: "/" goes into the query.
+    if (state() != AppState::SEARCH && factory_.makes_search()
+        && (event.is_key(Key::Find) || (event.kind == InputEvent::Kind::KeyPress && event.text == "/"))) {
+        visits_.resize(1);
+        open_search();
+        forget_stale_press();
+        return true;
+    }
     if (event.is_key(Key::Escape)) {
         if (state() == AppState::MENU)
             return false;
@@ -174,10 +183,7 @@ void App::act_on(const ScreenResult& answer)
                     open({ AppState::PLAYLISTS, nullptr, {} });
                 break;
             case MenuOptions::SEARCH:
-                if (!search_)
-                    search_ = factory_.make_search(songs_replaced_ ? all_tracks_ : song_tracks_);
-                if (search_)
-                    open({ AppState::SEARCH, nullptr, {} });
+                open_search();
                 break;
             }
         }
@@ -231,6 +237,14 @@ void App::act_on(const ScreenResult& answer)
     case AppState::PLAYER:
         break;
     }
+}
+
+void App::open_search()
+{
+    if (!search_)
+        search_ = factory_.make_search(songs_replaced_ ? all_tracks_ : song_tracks_);
+    if (search_)
+        open({ AppState::SEARCH, nullptr, {} });
 }
 
 void App::play(const TrackList& tracks, std::size_t index)

@@ -46,7 +46,8 @@ public:
     App(ScreenFactory& factory, std::unique_ptr<Screen> menu, TrackList all_tracks,
         PlaySession* session = nullptr, History history = History::Off);
 
-    // Routes one event; answers false when the process is to end (a window close, Escape in the menu).
+    // Routes one event; answers false when the process is to end (a window close, Escape in the menu). With
+    // the search (ScreenFactory::makes_search), Ctrl+F and "/" open it from every other screen.
     bool handle_event(const InputEvent& event);
     // One frame after the events: the play session follows the engine (whatever is shown), the shown
     // screen updates; then fill with the background and draw.
@@ -84,6 +85,8 @@ private:
     void open(Visit visit);
     void back();
     void play(const TrackList& tracks, std::size_t index);
+    // The search over every track, made when first opened, on top.
+    void open_search();
     // A chosen group's tracks: without the history they replace the song list, which is shown; with it, a
     // song list of their own goes on top.
     void show_songs(const TrackList& tracks);

@@ -195,7 +195,11 @@ std::vector<InputEvent> pending_events()
                 typed = raw[i + 1].text.text;
                 ++i;
             }
-            const Key key = translate_key(ev.key.keysym.sym);
+            const bool ctrl = (ev.key.keysym.mod & KMOD_CTRL) != 0;
+            const Key key
+                = ctrl && ev.key.keysym.sym == SDLK_f ? Key::Find : translate_key(ev.key.keysym.sym);
+            if (key == Key::Find)
+                typed.clear(); // a shortcut types nothing
             if (ev.key.repeat && !(g_arrow_key_repeat && is_arrow(key)))
                 break;
             InputEvent press = InputEvent::key_press(key, std::move(typed));

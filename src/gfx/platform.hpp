@@ -41,6 +41,7 @@ enum class Key {
     MediaPlay,
     MediaNext,
     MediaPrevious,
+    Find, // Ctrl+F
 };
 
 // One input event. A key press carries the text that the key typed (maybe empty). Wheel steps are positive

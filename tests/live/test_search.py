@@ -1,5 +1,5 @@
 """Finding a song among many, live: the real `orro` under Xvfb with the `browse` keys on. By keys, End in the
-song list reaches the last song, and "Search" finds a song by words typed out of order (an accent left off)
+song list reaches the last song, Ctrl+F and "/" open the search, and "Search" finds a song by words typed out of order (an accent left off)
 and plays it; Escape then goes back one screen at a time. By touch alone, the on-screen keyboard types the
 words and a tap on the match plays it. What plays is heard through SDL's disk audio driver."""
 
@@ -96,6 +96,9 @@ def test_end_reaches_the_last_song_and_search_finds_one_by_words_in_any_order():
                 assert shot.count((16, 16, 448, 288), lambda px: px == ACCENT) > 100, "its last row outlined"
 
             p.expect("songs_again", songs_shown)
+            # Ctrl+F opens the search from the list, over the menu: Escape goes back there.
+            p.key("ctrl+f")
+            p.expect("search_by_ctrl_f", search_shown((20, 12, 400, 30)))
             p.key("Escape")
             p.expect("menu_again", menu_with_search)
 
@@ -118,7 +121,10 @@ def test_end_reaches_the_last_song_and_search_finds_one_by_words_in_any_order():
             p.expect("search_again", one_match)
             p.key("Escape")
             p.expect("menu_at_last", menu_with_search)
-            p.key("Escape")
+            # "/" opens it too, as it was left.
+            p.key("slash")
+            p.expect("search_by_slash", one_match)
+            p.key("Escape", "Escape")
             assert p.wait_exit() == 0
 
 

@@ -139,7 +139,7 @@ public:
                 { Key::Up, result::SelectAlbum { lib_.album() } } });
     }
     // The search answers the album's second song on Enter, the album on Up, the artist on Down.
-    bool makes_search() const override { return true; }
+    bool makes_search() const override { return search; }
     std::unique_ptr<Screen> make_search(const TrackList& tracks) override
     {
         return make("search(" + names(tracks) + ")",
@@ -163,6 +163,7 @@ public:
                 { Key::Space, result::Back {} } });
     }
     bool playlists = false;
+    bool search = true;
 
 private:
     std::unique_ptr<Screen> make(const std::string& what, std::map<Key, ScreenResult> answers)
@@ -536,6 +537,59 @@ TEST_F(HistoryTest, TheSearchIsMadeOnceAndItsAnswersOpenOverIt)
     send({ key(Key::Space), key(Key::End) });
     EXPECT_EQ(app.state(), AppState::SEARCH);
     EXPECT_EQ(made(), made_before) << "the same search, as it was left";
+}
+
+TEST(AppSearchKeys, CtrlFAndSlashOpenTheSearchOverTheMenuFromEveryOtherScreen)
+{
+    struct Case {
+        const char* walk;
+        std::vector<InputEvent> keys; // from the menu to the screen the shortcut is pressed on
+    };
+    const std::vector<Case> cases { { "the menu", {} }, { "the songs", { key(Key::Enter) } },
+        { "an album's songs", { key(Key::Up), key(Key::Enter) } },
+        { "the player", { key(Key::Down), key(Key::Enter), key(Key::Enter) } } };
+    for (const History history : { History::Off, History::On })
+        for (const Case& c : cases)
+            for (const InputEvent& shortcut : { key(Key::Find), key(Key::None, "/") }) {
+                SCOPED_TRACE(std::string(c.walk) + (history == History::On ? ", with the history" : "")
+                    + (shortcut.key == Key::Find ? ", Ctrl+F" : ", /"));
+                std::vector<std::string> log;
+                Library lib;
+                FakeScreens factory { log, lib };
+                App app { factory, factory.make_menu(), lib.all(), nullptr, history };
+                for (const InputEvent& e : c.keys)
+                    app.handle_event(e);
+                const std::size_t from = log.size();
+                EXPECT_TRUE(app.handle_event(shortcut));
+                EXPECT_EQ(app.history(), (std::vector<AppState> { AppState::MENU, AppState::SEARCH }));
+                EXPECT_EQ(std::count_if(log.begin() + static_cast<std::ptrdiff_t>(from), log.end(),
+                              [](const std::string& l) { return l.find(" got ") != std::string::npos; }),
+                    0)
+                    << "the screen it was pressed on does not see it";
+                // In the search, "/" is the query's; Escape goes back to the menu.
+                log.clear();
+                app.handle_event(key(Key::None, "/"));
+                app.handle_event(key(Key::Find));
+                ASSERT_EQ(log.size(), 2u);
+                for (const std::string& line : log)
+                    EXPECT_TRUE(line.starts_with("search(abcd)#") && line.ends_with(" got key")) << line;
+                app.handle_event(key(Key::Escape));
+                EXPECT_EQ(app.state(), AppState::MENU);
+            }
+}
+
+TEST(AppSearchKeys, WithoutTheSearchTheKeysReachTheScreen)
+{
+    std::vector<std::string> log;
+    Library lib;
+    FakeScreens factory { log, lib };
+    factory.search = false;
+    App app { factory, factory.make_menu(), lib.all() };
+    log.clear();
+    app.handle_event(key(Key::None, "/"));
+    app.handle_event(key(Key::Find));
+    EXPECT_EQ(log, (Lines { "menu#1 got key", "menu#1 got key" }));
+    EXPECT_EQ(app.state(), AppState::MENU);
 }
 
 TEST_F(AppTest, WithoutTheHistoryTheSearchIsOverEveryTrackAfterAGroupWasChosen)

@@ -148,6 +148,20 @@ TEST_F(EventTest, ACaughtStopSignalEndsWithAQuitAfterTheEventsBeforeIt)
     }
 }
 
+TEST_F(EventTest, CtrlFIsTheFindKeyAndTypesNothing)
+{
+    SDL_Event ctrl_f = key_down(SDLK_f);
+    ctrl_f.key.keysym.mod = KMOD_LCTRL;
+    push(ctrl_f);
+    push(text("f")); // should a system send one, it is not typed
+    push(key_down(SDLK_f));
+    push(text("f"));
+    const auto events = pending_events();
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_TRUE(events[0].is_key(Key::Find) && events[0].text.empty());
+    EXPECT_TRUE(events[1].key == Key::None && events[1].text == "f");
+}
+
 TEST_F(EventTest, OnlyArrowKeysRepeatAndOnlyWhenAsked)
 {
     struct Restore {
