@@ -90,7 +90,8 @@ public:
     {
         if (!browse_.search)
             return nullptr;
-        return std::make_unique<SearchScreen>(tracks, fonts_, palette_, window_, search_box_, touch_);
+        return std::make_unique<SearchScreen>(
+            tracks, fonts_, palette_, window_, search_box_, touch_, collection_);
     }
     std::unique_ptr<Screen> make_player_view() override
     {

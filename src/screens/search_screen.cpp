@@ -29,7 +29,7 @@ bool types_text(const InputEvent& event)
 } // namespace
 
 SearchScreen::SearchScreen(const TrackList& tracks, const FontSet& fonts, const Palette& colors,
-    DrawSurface& screen_, const SearchBoxStyle& box_style, Touch touch)
+    DrawSurface& screen_, const SearchBoxStyle& box_style, Touch touch, const CollectionRules& rules)
     : screen(screen_)
     , font(fonts.item)
     , small_font(fonts.small)
@@ -37,7 +37,7 @@ SearchScreen::SearchScreen(const TrackList& tracks, const FontSet& fonts, const 
     , sel_color(colors.accent)
     , area(touch == Touch::On ? TOUCH_AREA : AREA)
     , box(touch == Touch::On ? TOUCH_BOX : BOX, box_style, "Title, album or artist")
-    , search_(tracks)
+    , search_(tracks, rules)
     , touch_(touch == Touch::On)
     , key_style_ { box_style.font, KEY_FILL, colors.accent, colors.text, 6 }
     , texts_(texts_to_keep(area, LINE_HEIGHT))

@@ -41,9 +41,10 @@ public:
     static inline const std::string DIGITS_LABEL = "123";
     static inline const std::string LETTERS_LABEL = "abc";
 
-    // `box_style` is the entry box's look; the keyboard's labels take its font.
+    // `box_style` is the entry box's look; the keyboard's labels take its font. The album and artist rows
+    // are grouped as the album and artist screens group them under `rules`.
     SearchScreen(const TrackList& tracks, const FontSet& fonts, const Palette& colors, DrawSurface& screen,
-        const SearchBoxStyle& box_style, Touch touch = Touch::Off);
+        const SearchBoxStyle& box_style, Touch touch = Touch::Off, const CollectionRules& rules = {});
     SearchScreen(const SearchScreen&) = delete;
     SearchScreen& operator=(const SearchScreen&) = delete;
 

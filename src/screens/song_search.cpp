@@ -34,6 +34,27 @@ std::vector<std::uint32_t> group_of_each(
     return of;
 }
 
+// Each track's own text that the grouping takes, numbered by text (the first track's text first), and each
+// text folded once.
+std::vector<std::uint32_t> text_of_each(
+    const TrackList& tracks, const Grouping& grouping, std::vector<std::string>& folded)
+{
+    std::unordered_map<std::string_view, std::uint32_t> by_text;
+    std::vector<std::uint32_t> of(tracks.size(), 0);
+    for (std::size_t i = 0; i < tracks.size(); ++i) {
+        if (!tracks[i])
+            continue;
+        std::string_view name = ((*tracks[i]).*grouping.field)();
+        if (name.empty())
+            name = grouping.unknown_name;
+        const auto [it, added] = by_text.try_emplace(name, static_cast<std::uint32_t>(folded.size()));
+        if (added)
+            folded.push_back(utf8::fold(name));
+        of[i] = it->second;
+    }
+    return of;
+}
+
 std::vector<std::string> folded_names(const TrackGroups& groups)
 {
     std::vector<std::string> names;
@@ -70,15 +91,22 @@ std::vector<std::string> search_words(std::string_view folded)
     return words;
 }
 
-SongSearch::SongSearch(const TrackList& tracks)
+SongSearch::SongSearch(const TrackList& tracks, const CollectionRules& rules)
     : tracks_(tracks)
-    , albums_(group_tracks(tracks_, AlbumSelector::GROUPING))
-    , artists_(group_tracks(tracks_, ArtistSelector::GROUPING))
-    , album_of_(group_of_each(tracks_, albums_, AlbumSelector::GROUPING))
-    , artist_of_(group_of_each(tracks_, artists_, ArtistSelector::GROUPING))
+    , albums_(group_tracks(tracks_, AlbumSelector::GROUPING, rules))
+    , artists_(group_tracks(tracks_, ArtistSelector::GROUPING, rules))
     , album_names_(folded_names(albums_))
     , artist_names_(folded_names(artists_))
+    , song_albums_(rules.by_album_artist ? own_albums_ : album_names_)
+    , song_artists_(rules.by_album_artist ? own_artists_ : artist_names_)
 {
+    if (rules.by_album_artist) {
+        album_of_ = text_of_each(tracks_, AlbumSelector::GROUPING, own_albums_);
+        artist_of_ = text_of_each(tracks_, ArtistSelector::GROUPING, own_artists_);
+    } else {
+        album_of_ = group_of_each(tracks_, albums_, AlbumSelector::GROUPING);
+        artist_of_ = group_of_each(tracks_, artists_, ArtistSelector::GROUPING);
+    }
     title_starts_.reserve(tracks_.size() + 1);
     for (const Track* t : tracks_) {
         title_starts_.push_back(static_cast<std::uint32_t>(
@@ -117,13 +145,13 @@ const SearchMatches& SongSearch::find(std::string_view query)
         candidates_.resize(tracks_.size());
         std::iota(candidates_.begin(), candidates_.end(), std::uint32_t { 0 });
     }
-    std::vector<char> album_hit(album_names_.size());
-    std::vector<char> artist_hit(artist_names_.size());
+    std::vector<char> album_hit(song_albums_.size());
+    std::vector<char> artist_hit(song_artists_.size());
     for (const std::string& word : words) {
-        for (std::size_t g = 0; g < album_names_.size(); ++g)
-            album_hit[g] = album_names_[g].find(word) != std::string::npos;
-        for (std::size_t g = 0; g < artist_names_.size(); ++g)
-            artist_hit[g] = artist_names_[g].find(word) != std::string::npos;
+        for (std::size_t g = 0; g < song_albums_.size(); ++g)
+            album_hit[g] = song_albums_[g].find(word) != std::string::npos;
+        for (std::size_t g = 0; g < song_artists_.size(); ++g)
+            artist_hit[g] = song_artists_[g].find(word) != std::string::npos;
         std::erase_if(candidates_, [&](std::uint32_t t) {
             return !tracks_[t]
                 || !(album_hit[album_of_[t]] || artist_hit[artist_of_[t]] || title_has(t, word));

@@ -29,7 +29,9 @@ public:
     // The characters of a query that are looked at; the rest is left out.
     static constexpr std::size_t MAX_QUERY = 256;
 
-    explicit SongSearch(const TrackList& tracks);
+    // The album and artist rows are grouped as the album and artist screens group them under `rules`; a
+    // song is matched by its own title, album and artist texts.
+    explicit SongSearch(const TrackList& tracks, const CollectionRules& rules = {});
     SongSearch(const SongSearch&) = delete;
     SongSearch& operator=(const SongSearch&) = delete;
 
@@ -49,10 +51,17 @@ private:
     TrackGroups artists_;
     std::string titles_; // every folded title, one after another
     std::vector<std::uint32_t> title_starts_; // where each title begins, and the end of the last
-    std::vector<std::uint32_t> album_of_; // each track's group in albums_
-    std::vector<std::uint32_t> artist_of_;
-    std::vector<std::string> album_names_; // folded, one per group
+    // The rows' names, folded, one per group.
+    std::vector<std::string> album_names_;
     std::vector<std::string> artist_names_;
+    // Each track's own album and artist text by number, and those texts folded: what a song is matched by.
+    // Without the album artist rule the groups are the texts themselves and their names serve.
+    std::vector<std::uint32_t> album_of_;
+    std::vector<std::uint32_t> artist_of_;
+    std::vector<std::string> own_albums_;
+    std::vector<std::string> own_artists_;
+    const std::vector<std::string>& song_albums_;
+    const std::vector<std::string>& song_artists_;
 
     std::string last_query_; // folded
     std::vector<std::uint32_t> candidates_; // the tracks that matched it

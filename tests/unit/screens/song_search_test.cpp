@@ -74,6 +74,47 @@ TEST(SongSearchTest, WordsInAnyOrderFoldedInTitleAlbumOrArtist)
     }
 }
 
+TEST(SongSearchTest, AlbumAndArtistRowsAreGroupedAsTheGroupScreensGroupThem)
+{
+    const auto track = [](const char* file, const char* album, const char* artist, const char* album_artist,
+                           bool compilation = false) {
+        return Track { std::string("Title ") + file, file, 100.0, album, artist, album_artist,
+            { 0, 0, compilation } };
+    };
+    // "Greatest Hits" of two album artists (one spelled twice), a compilation, a guest on a band's album.
+    const test::TrackStore store({ track("1", "Greatest Hits", "Clara Vance", ""),
+        track("2", "Greatest Hits", "Dvořák", ""), track("3", "greatest hits ", "clara vance ", ""),
+        track("4", "Summer Mix", "Clara Vance", "", true), track("5", "Live", "Guest", "The Band") });
+    struct Case {
+        const char* query;
+        bool by_album_artist;
+        const char* songs; // by their own texts, whatever the grouping
+        const char* albums;
+        const char* artists;
+    } cases[] = {
+        { "greatest", false, "123", "Greatest Hits|greatest hits ", "" },
+        { "greatest", true, "123", "Greatest Hits (Clara Vance)|Greatest Hits (Dvořák)", "" },
+        { "clara", false, "134", "", "Clara Vance|clara vance " },
+        { "clara", true, "134", "Greatest Hits (Clara Vance)",
+            "Clara Vance" }, // a row by the name it shows { "various", false, "", "", "" },
+        { "various", true, "", "", "Various Artists" }, { "band", true, "", "", "The Band" },
+        { "guest", true, "5", "", "Guest" }, // a track artist under another album artist has a row too
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.query) + (c.by_album_artist ? " by album artist" : ""));
+        SongSearch search(store.list(), CollectionRules { false, c.by_album_artist });
+        const SearchMatches& found = search.find(c.query);
+        EXPECT_EQ(files(found.songs), c.songs);
+        EXPECT_EQ(names(search.albums(), found.albums), c.albums);
+        EXPECT_EQ(names(search.artists(), found.artists), c.artists);
+    }
+    // A row opens the songs that the album screen's row of that name holds.
+    SongSearch search(store.list(), CollectionRules { false, true });
+    const SearchMatches& found = search.find("clara greatest");
+    ASSERT_EQ(found.albums.size(), 1u);
+    EXPECT_EQ(files(search.albums().tracks(found.albums[0])), "13");
+}
+
 TEST(SongSearchTest, TypingOnNarrowsAndAnyOtherChangeStartsAgain)
 {
     const test::TrackStore store(library());
