@@ -19,6 +19,7 @@
 #include "config/config.hpp"
 #include "config/config_keys.hpp"
 #include "library/music_scan.hpp"
+#include "library/scan_cache.hpp"
 #include "remote/mpris.hpp"
 #include "screens/collection_keys.hpp"
 #include "screens/scan_progress.hpp"
@@ -144,12 +145,46 @@ void show_in_window(WindowHost& host, const Palette& palette, const StartupFailu
     }
 }
 
-// The scan on a thread of its own, reporting to `progress`; on the calling thread, when get() is called, if
-// no thread can be made. With the playlists, they are read on the same thread, after it.
-std::future<LibraryRecords> start_scan(
-    const std::string& music_dir, const LibraryOptions& options, ScanProgress& progress)
+// What the music folder gives: where it is, how it is read, whether its records are kept between runs
+// (library.cache: in `cache_file`) and whether it is looked at again while the program runs.
+struct LibrarySettings {
+    std::string music_dir;
+    LibraryOptions options;
+    bool refresh = false;
+    std::filesystem::path cache_file; // empty: no cache
+    ScanCacheKey cache_key;
+};
+
+// The library at start: the records, and whether they came from the cache (the folder is then looked at
+// again once the lists show).
+struct StartLibrary {
+    LibraryRecords records;
+    bool from_cache = false;
+};
+
+// With a cache, the records kept by the last run, or the line that says why there are none.
+std::optional<LibraryRecords> cached_library(const LibrarySettings& source)
 {
-    const auto scan = [music_dir, options, &progress] { return scan_library(music_dir, options, &progress); };
+    if (source.cache_file.empty())
+        return std::nullopt;
+    std::string why;
+    std::optional<LibraryRecords> records
+        = read_scan_cache(source.cache_file, source.cache_key, source.music_dir, why);
+    if (!records)
+        print_line("Scan cache " + source.cache_file.string() + " ignored: " + why);
+    return records;
+}
+
+// The scan on a thread of its own, reporting to `progress`; on the calling thread, when get() is called, if
+// no thread can be made. With the playlists, they are read on the same thread, after it. A cache that can
+// be read stands for the scan: nothing of the music folder is opened.
+std::future<StartLibrary> start_scan(const LibrarySettings& source, ScanProgress& progress)
+{
+    const auto scan = [source, &progress] {
+        if (std::optional<LibraryRecords> cached = cached_library(source))
+            return StartLibrary { std::move(*cached), true };
+        return StartLibrary { scan_library(source.music_dir, source.options, &progress), false };
+    };
     try {
         return std::async(std::launch::async, scan);
     } catch (const std::system_error&) {
@@ -229,7 +264,7 @@ SessionSettings session_settings(const Settings& cfg)
 // Waits for the scan. Once it has run for PROGRESS_DELAY, the window shows how far it has come, drawn again
 // every PROGRESS_PERIOD until it is done. Every event but a window close is kept in `held` for the frame
 // loop; a window close stops the scan and answers false.
-bool wait_for_scan(std::future<LibraryRecords>& scan, ScanProgress& progress,
+bool wait_for_scan(std::future<StartLibrary>& scan, ScanProgress& progress,
     std::chrono::steady_clock::time_point started, Window& window, ScanProgressView& view,
     std::vector<InputEvent>& held)
 {
@@ -269,19 +304,27 @@ long frames_before_exit()
     return (*end == '\0' && n > 0) ? n : 0;
 }
 
-// What the music folder gives: where it is, how it is read and whether it is looked at again while the
-// program runs (library.cache).
-struct LibrarySettings {
-    std::string music_dir;
-    LibraryOptions options;
-    bool refresh = false;
-};
+// Where the next start finds the records (library.cache); called on the refresh's thread.
+LibraryRefresh::Save cache_writer(const LibrarySettings& source)
+{
+    if (source.cache_file.empty())
+        return {};
+    return [file = source.cache_file, key = source.cache_key](const LibraryRecords& records) {
+        try {
+            write_scan_cache(file, key, records);
+        } catch (const std::length_error& e) {
+            print_line(std::string("Not keeping the scan cache: ") + e.what());
+        } catch (const std::exception& e) {
+            print_line(std::string("Cannot save the scan cache: ") + e.what());
+        }
+    };
+}
 
 // Builds the lists over the scan's tracks and runs the frame loop until the program is to end.
 void run_music_screens(Window& window, MusicScreens& factory, PlaySession& session, const Palette& palette,
-    std::unique_ptr<Screen> menu, LibraryRefresh::Records library, const LibrarySettings& source,
-    std::vector<InputEvent> held, std::uint64_t blank_after_ms, History history,
-    const SessionSettings& extras)
+    std::unique_ptr<Screen> menu, LibraryRefresh::Records library, bool from_cache,
+    const LibrarySettings& source, std::vector<InputEvent> held, std::uint64_t blank_after_ms,
+    History history, const SessionSettings& extras)
 {
     give_back_free_memory();
     const std::vector<Track>& all_tracks = library->tracks;
@@ -292,8 +335,14 @@ void run_music_screens(Window& window, MusicScreens& factory, PlaySession& sessi
     // plays from them.
     AppLibraryView view(app, &factory, &session, source.options.playlists);
     std::optional<LibraryRefresh> refresh;
-    if (source.refresh)
-        refresh.emplace(source.music_dir, source.options, library, view);
+    if (source.refresh) {
+        refresh.emplace(source.music_dir, source.options, library, view, cache_writer(source));
+        // Records from the cache are checked against the folder; a scan's are kept for the next start.
+        if (from_cache)
+            refresh->request();
+        else if (!source.cache_file.empty())
+            refresh->save_current();
+    }
 
     // The modes at start; a saved state brings its own.
     session.set_shuffle(extras.shuffle);
@@ -370,9 +419,17 @@ int run_player()
     source.music_dir = music_dir;
     source.options.scan = collection.scan;
     source.options.playlists = with_playlists;
-    source.refresh = cfg.boolean("library.cache");
+    const bool cache = cfg.boolean("library.cache");
+    source.refresh = cache;
     source.options.stamps = source.refresh;
-    std::future<LibraryRecords> scan = start_scan(music_dir, source.options, progress);
+    if (cache) {
+        source.cache_key = scan_cache_key(music_dir, source.options);
+        if (const std::filesystem::path dir = scan_cache_dir(); !dir.empty())
+            source.cache_file = scan_cache_file(dir, source.cache_key);
+        else
+            print_line("Scan cache not kept: no cache folder ($XDG_CACHE_HOME and $HOME are not set)");
+    }
+    std::future<StartLibrary> scan = start_scan(source, progress);
     // One way out: the window, then the engine (its audio device), then the platform (SDL) go, in that order,
     // however the scope is left.
     PlatformGuard platform;
@@ -414,7 +471,8 @@ int run_player()
             // records dropped.
             if (scanned) {
                 stage = StartupStage::Scan;
-                auto library = std::make_shared<const LibraryRecords>(scan.get());
+                StartLibrary started = scan.get();
+                auto library = std::make_shared<const LibraryRecords>(std::move(started.records));
                 if (with_playlists) {
                     for (const Playlist& list : library->playlists)
                         for (const std::string& line : list.messages)
@@ -423,8 +481,8 @@ int run_player()
                 }
                 stage = StartupStage::Running;
                 run_music_screens(window, factory, session, palette, std::move(menu), std::move(library),
-                    source, std::move(held), blank_after_ms, browse.history ? History::On : History::Off,
-                    extras);
+                    started.from_cache, source, std::move(held), blank_after_ms,
+                    browse.history ? History::On : History::Off, extras);
             }
         } catch (const std::exception& e) {
             if (stage == StartupStage::Running)

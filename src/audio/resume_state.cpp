@@ -1,5 +1,6 @@
 #include "audio/resume_state.hpp"
 
+#include "base/atomic_file.hpp"
 #include "base/regular_file.hpp"
 
 #include <cerrno>
@@ -77,56 +78,6 @@ bool read_small_file(
         return false;
     }
     return true;
-}
-
-[[noreturn]] void throw_errno(const std::string& what)
-{
-    throw std::system_error(errno, std::generic_category(), what);
-}
-
-// Writes `bytes` as `dir`/`name`: a temporary file flushed to the disk, renamed over the old one, and the
-// folder flushed so that the rename itself lasts.
-void write_atomically(const std::filesystem::path& dir, const std::string& name, std::string_view bytes)
-{
-    const std::filesystem::path target = dir / name;
-    const std::filesystem::path temporary = dir / (name + ".tmp");
-    ::unlink(temporary.c_str());
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0)
-        throw_errno("cannot create " + temporary.string());
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0) {
-            const int err = errno;
-            ::close(fd);
-            ::unlink(temporary.c_str());
-            errno = err;
-            throw_errno("cannot write " + temporary.string());
-        }
-        done += static_cast<std::size_t>(put);
-    }
-    if (::fsync(fd) != 0) {
-        const int err = errno;
-        ::close(fd);
-        ::unlink(temporary.c_str());
-        errno = err;
-        throw_errno("cannot write " + temporary.string());
-    }
-    ::close(fd);
-    if (::rename(temporary.c_str(), target.c_str()) != 0) {
-        const int err = errno;
-        ::unlink(temporary.c_str());
-        errno = err;
-        throw_errno("cannot rename " + temporary.string());
-    }
-    const int dir_fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir_fd >= 0) {
-        ::fsync(dir_fd);
-        ::close(dir_fd);
-    }
 }
 
 // The lines of a text that ends in a newline; none when the last line has no newline (a cut file).
@@ -324,7 +275,7 @@ void ResumeStore::save(const ResumeState& state, std::uint64_t list_serial)
         list += "end\n";
         const std::string list_name = std::string(LIST_PREFIX) + hex(fnv1a(list));
         if (list_name != written_list_)
-            write_atomically(dir_, list_name, list);
+            write_file_atomically(dir_, list_name, list);
         written_list_ = list_name;
         written_serial_ = list_serial;
     }
@@ -335,7 +286,7 @@ void ResumeStore::save(const ResumeState& state, std::uint64_t list_serial)
         + "\nvolume " + std::to_string(state.volume) + "\nshuffle " + (state.shuffle ? "1" : "0")
         + "\nrepeat " + std::string(to_string(state.repeat)) + "\n";
     text += "check " + hex(fnv1a(text)) + "\nend\n";
-    write_atomically(dir_, STATE_FILE, text);
+    write_file_atomically(dir_, STATE_FILE, text);
     // The lists that no state names any more (and temporary files a kill left behind).
     for (const auto& entry : std::filesystem::directory_iterator(dir_, ec)) {
         const std::string name = entry.path().filename().string();

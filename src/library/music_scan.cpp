@@ -271,6 +271,12 @@ EntryKind entry_kind(const std::string& path, unsigned char type)
 
 } // namespace
 
+bool scan_order_less(bool recursive, std::string_view a, std::string_view b)
+{
+    // Texts compare as unsigned bytes: code point order for UTF-8 names.
+    return recursive ? path_less(a, b) : a < b;
+}
+
 bool has_mp3_suffix(std::string_view name)
 {
     if (name.size() < 4)
@@ -433,13 +439,6 @@ ScannedTrack scan_file(
 
 namespace {
 
-// The order of the records: by path, folder by folder, for a tree; by name (texts compared as unsigned bytes:
-// code point order for UTF-8 names) for the flat folder.
-bool name_less(bool recursive, std::string_view a, std::string_view b)
-{
-    return recursive ? path_less(a, b) : a < b;
-}
-
 // The ".mp3" entries of the folder (or its tree) in the order of their names (or paths).
 Listing mp3_entries(const std::string& music_dir, ScanProgress* progress, const ScanOptions& options,
     std::vector<std::string>* notes, std::vector<std::string>* unlisted = nullptr)
@@ -449,7 +448,7 @@ Listing mp3_entries(const std::string& music_dir, ScanProgress* progress, const 
         : list_entries(music_dir, options.formats, progress, options.playlists);
     std::sort(listing.entries.begin(), listing.entries.end(),
         [&](const Listing::Entry& a, const Listing::Entry& b) {
-            return name_less(options.recursive, listing.name(a), listing.name(b));
+            return scan_order_less(options.recursive, listing.name(a), listing.name(b));
         });
     if (options.playlists)
         std::sort(options.playlists->begin(), options.playlists->end(), path_less);
@@ -646,7 +645,7 @@ Revalidation revalidate_music_dir(const std::string& music_dir, const std::vecto
             const std::string_view name = listing.name(listing.entries[i]);
             for (; j < tracks.size(); ++j) {
                 const std::string_view old = name_from(tracks[j], prefix, buffer);
-                if (!name_less(options.recursive, old, name)) {
+                if (!scan_order_less(options.recursive, old, name)) {
                     if (old == name) {
                         earlier[i] = j++;
                         ++matched;
@@ -698,7 +697,7 @@ Revalidation revalidate_music_dir(const std::string& music_dir, const std::vecto
     for (std::size_t i = 0; i < n; ++i) {
         const std::string_view name = listing.name(listing.entries[i]);
         for (; k < kept.size()
-             && name_less(options.recursive, name_from(tracks[kept[k]], prefix, buffer), name);
+             && scan_order_less(options.recursive, name_from(tracks[kept[k]], prefix, buffer), name);
              ++k) {
             out.tracks.push_back(tracks[kept[k]]);
             out.stamps.push_back(stamps[kept[k]]);

@@ -69,6 +69,11 @@ inline constexpr std::size_t MAX_SCAN_FOLDERS = 100'000;
 inline constexpr std::size_t MAX_SCAN_FILES = 1'000'000;
 inline constexpr std::size_t MAX_SCAN_NOTES = 20;
 
+// The order of a scan's records by their names from the music folder: for a tree (`recursive`) by path,
+// folder by folder (bytes compared unsigned, "/" before every other byte); else by name, bytes compared
+// unsigned (code point order for UTF-8 names).
+bool scan_order_less(bool recursive, std::string_view a, std::string_view b);
+
 // Whether a name ends in ".mp3" in any mix of case.
 bool has_mp3_suffix(std::string_view name);
 
