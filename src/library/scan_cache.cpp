@@ -354,7 +354,8 @@ std::optional<LibraryRecords> read_scan_cache(const std::filesystem::path& file,
     if (opened.failure != OpenedFile::Failure::None) {
         why = opened.failure == OpenedFile::Failure::Open && opened.error == ENOENT
             ? "there is none"
-            : describe_failure(opened, { "{}", "{}", "it is not a regular file", "it is not a regular file" });
+            : describe_failure(
+                opened, { "{}", "{}", "it is not a regular file", "it is not a regular file" });
         return std::nullopt;
     }
     if (opened.size > MAX_SCAN_CACHE_BYTES) {

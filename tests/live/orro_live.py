@@ -216,6 +216,8 @@ class Program:
         # A state folder of its own (player.resume): a run never plays on from another test's state.
         env = dict(env or {})
         env.setdefault("XDG_STATE_HOME", self.workdir / "state")
+        # And a cache folder of its own (library.cache): a run never starts from another test's records.
+        env.setdefault("XDG_CACHE_HOME", self.workdir / "cache")
         self.out_path = self.workdir / "stdout.txt"
         self.err_path = self.workdir / "stderr.txt"
         self._out = open(self.out_path, "w")
