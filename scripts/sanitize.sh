@@ -8,7 +8,7 @@ if [ ! -f "$DIR/CMakeCache.txt" ]; then
   cmake -S . -B "$DIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORRO_SANITIZE=ON \
     -DORRO_LIVE_TESTS=OFF >/dev/null
 fi
-cmake --build "$DIR" -j "$(nproc)" --target unit_tests
+cmake --build "$DIR" -j "${ORRO_JOBS:-$(nproc)}" --target unit_tests
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1
 export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1

@@ -2,7 +2,11 @@
 
 #include "screens/menu.hpp"
 
-namespace orro {
+#include <sstream>
+#include <type_traits>
+#include <variant>
+
+namespace orro::result {
 
 namespace {
 
@@ -16,41 +20,72 @@ void print_tracks(const TrackList& tracks, std::ostream* os)
 
 } // namespace
 
-void PrintTo(const ScreenResult& answer, std::ostream* os)
+void PrintTo(const Back&, std::ostream* os)
 {
-    if (std::holds_alternative<std::monostate>(answer))
-        *os << "nothing";
-    else if (std::holds_alternative<result::Back>(answer))
-        *os << "BACK";
-    else if (const auto* entry = std::get_if<result::MenuEntry>(&answer)) {
-        if (entry->option < MainMenu::OPTIONS.size())
-            *os << '"' << MainMenu::OPTIONS[entry->option] << '"';
-        else if (entry->option == MenuOptions::PLAYLISTS)
-            *os << '"' << MainMenu::PLAYLISTS_LABEL << '"';
-        else
-            *os << "MENU_ENTRY " << static_cast<std::size_t>(entry->option);
-    } else if (const auto* play = std::get_if<result::PlaySong>(&answer))
-        *os << "PLAY_SONG " << play->index;
-    else if (const auto* album = std::get_if<result::SelectAlbum>(&answer)) {
-        *os << "SELECT_ALBUM";
-        print_tracks(album->tracks, os);
-    } else if (const auto* artist = std::get_if<result::SelectArtist>(&answer)) {
-        *os << "SELECT_ARTIST";
-        print_tracks(artist->tracks, os);
-    } else if (const auto* queued = std::get_if<result::Enqueue>(&answer)) {
-        *os << "ENQUEUE " << queued->index;
-    } else if (const auto* playlist = std::get_if<result::SelectPlaylist>(&answer)) {
-        *os << "SELECT_PLAYLIST";
-        print_tracks(playlist->tracks, os);
-    } else if (const auto* list = std::get_if<result::PlayList>(&answer)) {
-        *os << "PLAY_LIST " << list->index;
-        print_tracks(list->tracks, os);
-    }
+    *os << "BACK";
 }
 
-} // namespace orro
+void PrintTo(const MenuEntry& answer, std::ostream* os)
+{
+    if (answer.option < MainMenu::OPTIONS.size())
+        *os << '"' << MainMenu::OPTIONS[answer.option] << '"';
+    else if (answer.option == MenuOptions::PLAYLISTS)
+        *os << '"' << MainMenu::PLAYLISTS_LABEL << '"';
+    else
+        *os << "MENU_ENTRY " << static_cast<std::size_t>(answer.option);
+}
+
+void PrintTo(const PlaySong& answer, std::ostream* os)
+{
+    *os << "PLAY_SONG " << answer.index;
+}
+
+void PrintTo(const PlayList& answer, std::ostream* os)
+{
+    *os << "PLAY_LIST " << answer.index;
+    print_tracks(answer.tracks, os);
+}
+
+void PrintTo(const SelectAlbum& answer, std::ostream* os)
+{
+    *os << "SELECT_ALBUM";
+    print_tracks(answer.tracks, os);
+}
+
+void PrintTo(const SelectArtist& answer, std::ostream* os)
+{
+    *os << "SELECT_ARTIST";
+    print_tracks(answer.tracks, os);
+}
+
+void PrintTo(const Enqueue& answer, std::ostream* os)
+{
+    *os << "ENQUEUE " << answer.index;
+}
+
+void PrintTo(const SelectPlaylist& answer, std::ostream* os)
+{
+    *os << "SELECT_PLAYLIST";
+    print_tracks(answer.tracks, os);
+}
+
+} // namespace orro::result
 
 namespace orro::test {
+
+std::string describe(const ScreenResult& answer)
+{
+    std::ostringstream out;
+    std::visit(
+        [&](const auto& a) {
+            if constexpr (std::is_same_v<std::decay_t<decltype(a)>, std::monostate>)
+                out << "nothing";
+            else
+                result::PrintTo(a, &out);
+        },
+        answer);
+    return out.str();
+}
 
 const FontSet& default_fonts()
 {

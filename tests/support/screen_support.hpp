@@ -11,12 +11,25 @@
 #include <string>
 #include <vector>
 
-namespace orro {
-// Screen answers in test messages: "nothing", "BACK", "Songs", "PLAY_SONG 3", "SELECT_ALBUM [a.mp3, ...]".
-void PrintTo(const ScreenResult& answer, std::ostream* os);
-} // namespace orro
+// Screen answers in test messages as short words: "BACK", "Songs", "PLAY_SONG 3", "SELECT_ALBUM [a.mp3,
+// ...]". GoogleTest finds these through the answers' own namespace, so a failed comparison of two
+// ScreenResults reads
+// ('orro::result::PlaySong (index = 3)' with value PLAY_SONG 3).
+namespace orro::result {
+void PrintTo(const Back& answer, std::ostream* os);
+void PrintTo(const MenuEntry& answer, std::ostream* os);
+void PrintTo(const PlaySong& answer, std::ostream* os);
+void PrintTo(const PlayList& answer, std::ostream* os);
+void PrintTo(const SelectAlbum& answer, std::ostream* os);
+void PrintTo(const SelectArtist& answer, std::ostream* os);
+void PrintTo(const Enqueue& answer, std::ostream* os);
+void PrintTo(const SelectPlaylist& answer, std::ostream* os);
+} // namespace orro::result
 
 namespace orro::test {
+
+// A screen's answer in the same words, "nothing" for none.
+std::string describe(const ScreenResult& answer);
 
 // The fonts of the default configuration, loaded once (the platform is started first).
 const FontSet& default_fonts();

@@ -8,7 +8,6 @@
 #include "support/test_support.hpp"
 
 #include <gtest/gtest.h>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -44,12 +43,5 @@ protected:
             SongSelector::DEFAULT_LINE_HEIGHT, touch);
     }
 };
-
-inline std::string describe(const ScreenResult& answer)
-{
-    std::ostringstream out;
-    PrintTo(answer, &out);
-    return out.str();
-}
 
 } // namespace orro::test

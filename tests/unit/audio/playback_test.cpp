@@ -1,5 +1,6 @@
-// The playback engine over the real mixer (dummy audio driver, which consumes sound in real time): loading,
-// the position while playing, paused and ended, failed loads, and an output that cannot open.
+// The playback engine over the real mixer (dummy audio driver, which consumes sound in real time): its
+// contract (loading, the position while playing, paused and ended, seeks, failed loads) as one table run in
+// both of its modes, then what each mode adds, and an output that cannot open.
 #include "audio/playback.hpp"
 #include "library/mp3_tags.hpp"
 #include "support/audio_fixtures.hpp"
@@ -12,6 +13,7 @@
 #include <SDL_mixer.h>
 #include <chrono>
 #include <gtest/gtest.h>
+#include <ostream>
 #include <thread>
 #include <tuple>
 
@@ -44,87 +46,165 @@ protected:
     test::TempDir dir;
 };
 
-TEST_F(PlaybackTest, PositionCountsHoldsWhilePausedAndEndsAtTheFullLength)
+// ---- The engine's contract, which holds in both of its modes
+// ------------------------------------------------
+
+// The engine's two modes: the mixer's own stream (the default) and playing through, decoded by our own
+// decoders.
+enum class Mode { MixersStream, PlayingThrough };
+
+void PrintTo(Mode mode, std::ostream* os)
 {
-    const auto path = dir / "short.mp3";
-    test::write_silent_mp3(path, 0.6);
-    engine.load(path.string(), 0.6);
-    EXPECT_EQ(engine.position_ms(), 0.0) << "loaded but not started";
-    engine.play();
-    ASSERT_TRUE(eventually([&] { return engine.position_ms() > 100.0; }));
-
-    engine.pause();
-    const double held = engine.position_ms();
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    EXPECT_EQ(engine.position_ms(), held) << "a paused track holds its position";
-    EXPECT_LT(held, 600.0);
-
-    engine.resume();
-    ASSERT_TRUE(eventually([&] { return engine.position_ms() != held; })) << "resumed";
-    // At the end the mixer itself answers -1; the engine reads the length it was given.
-    ASSERT_TRUE(eventually([&] { return engine.ended(); }));
-    EXPECT_EQ(engine.position_ms(), 600.0);
-    // Pausing and resuming an ended track changes nothing.
-    engine.pause();
-    engine.resume();
-    EXPECT_EQ(engine.position_ms(), 600.0);
+    *os << (mode == Mode::MixersStream ? "the mixer's stream" : "playing through");
 }
 
-TEST_F(PlaybackTest, WithoutAKnownLengthTheEndReadsTheDecodersDuration)
-{
-    const auto path = dir / "short.mp3";
-    test::write_silent_mp3(path, 0.3);
-    const double stream_ms = 12 * test::MP3_FRAME_SECONDS * 1000.0; // ceil(0.3 s / 26.1 ms) frames
-    engine.load(path.string());
-    engine.play();
-    EXPECT_FALSE(engine.ended());
-    ASSERT_TRUE(eventually([&] { return engine.ended(); }));
-    EXPECT_NEAR(engine.position_ms(), stream_ms, 60.0);
-}
+// One clause of the contract, checked on the engine in either mode over a folder of its own.
+struct Clause {
+    const char* name;
+    void (*check)(PlaybackEngine& engine, const test::TempDir& dir);
+};
 
-TEST_F(PlaybackTest, PlayingAgainStartsFromTheBeginning)
-{
-    const auto path = dir / "tone.mp3";
-    test::write_silent_mp3(path, 3.0);
-    engine.load(path.string(), 3.0);
-    engine.play();
-    ASSERT_TRUE(eventually([&] { return engine.position_ms() >= 300.0; }));
-    engine.pause();
-    const double before = engine.position_ms();
-    engine.load(path.string(), 3.0);
-    engine.play();
-    EXPECT_LT(engine.position_ms(), before);
-    EXPECT_TRUE(engine.started());
-}
+const Clause CONTRACT[] = {
+    { "PositionCountsHoldsWhilePausedAndEndsAtTheFullLength",
+        [](PlaybackEngine& engine, const test::TempDir& dir) {
+            const auto path = dir / "short.mp3";
+            test::write_silent_mp3(path, 0.6);
+            engine.load(path.string(), 0.6);
+            EXPECT_TRUE(engine.loaded());
+            EXPECT_EQ(engine.position_ms(), 0.0) << "loaded but not started";
+            engine.play();
+            ASSERT_TRUE(eventually([&] { return engine.position_ms() > 100.0; }));
 
-TEST_F(PlaybackTest, AFailedLoadLeavesNothingLoadedAndPositionZero)
-{
-    const auto good = dir / "good.mp3";
-    test::write_silent_mp3(good, 2.0);
-    const auto text = dir / "text.mp3";
-    test::write_file(text, "this is not audio, only a text that ends in .mp3\n");
-    const auto empty = dir / "empty.mp3";
-    test::write_file(empty, "");
+            engine.pause();
+            const double held = engine.position_ms();
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            EXPECT_EQ(engine.position_ms(), held) << "a paused track holds its position";
+            EXPECT_LT(held, 600.0);
 
-    for (const auto& bad : { dir / "missing.mp3", text, empty, dir.path() }) {
-        SCOPED_TRACE(bad.string());
-        engine.load(good.string(), 2.0);
-        engine.play();
-        try {
-            engine.load(bad.string(), 2.0);
-            ADD_FAILURE() << "no failure";
-        } catch (const PlaybackError& e) {
-            EXPECT_STRNE(e.what(), "");
-        }
-        // The earlier track is gone: silence, position 0, and the commands are harmless.
-        EXPECT_FALSE(engine.loaded());
-        EXPECT_EQ(engine.position_ms(), 0.0);
-        engine.pause();
-        engine.resume();
-        EXPECT_EQ(engine.position_ms(), 0.0);
-        EXPECT_THROW(engine.play(), PlaybackError);
+            engine.resume();
+            ASSERT_TRUE(eventually([&] { return engine.position_ms() != held; })) << "resumed";
+            // At the end the mixer's own stream answers -1; in either mode the engine reads the length it was
+            // given.
+            ASSERT_TRUE(eventually([&] { return engine.ended(); }));
+            EXPECT_EQ(engine.position_ms(), 600.0);
+            // Pausing and resuming an ended track changes nothing.
+            engine.pause();
+            engine.resume();
+            EXPECT_EQ(engine.position_ms(), 600.0);
+        } },
+    { "WithoutAKnownLengthTheEndReadsTheDecodersDuration",
+        [](PlaybackEngine& engine, const test::TempDir& dir) {
+            const auto path = dir / "short.mp3";
+            test::write_silent_mp3(path, 0.3);
+            const double stream_ms = 12 * test::MP3_FRAME_SECONDS * 1000.0; // ceil(0.3 s / 26.1 ms) frames
+            engine.load(path.string());
+            engine.play();
+            EXPECT_FALSE(engine.ended());
+            ASSERT_TRUE(eventually([&] { return engine.ended(); }));
+            EXPECT_NEAR(engine.position_ms(), stream_ms, 60.0);
+        } },
+    { "PlayingAgainStartsFromTheBeginning",
+        [](PlaybackEngine& engine, const test::TempDir& dir) {
+            const auto path = dir / "tone.mp3";
+            test::write_silent_mp3(path, 3.0);
+            engine.load(path.string(), 3.0);
+            engine.play();
+            ASSERT_TRUE(eventually([&] { return engine.position_ms() >= 300.0; }));
+            engine.pause();
+            const double before = engine.position_ms();
+            engine.load(path.string(), 3.0);
+            engine.play();
+            EXPECT_LT(engine.position_ms(), before);
+            EXPECT_TRUE(engine.started());
+        } },
+    { "AFailedLoadLeavesNothingLoadedAndPositionZero",
+        [](PlaybackEngine& engine, const test::TempDir& dir) {
+            const auto good = dir / "good.mp3";
+            test::write_silent_mp3(good, 2.0);
+            const auto text = dir / "text.mp3";
+            test::write_file(text, "this is not audio, only a text that ends in .mp3\n");
+            const auto empty = dir / "empty.mp3";
+            test::write_file(empty, "");
+
+            for (const auto& bad : { dir / "missing.mp3", text, empty, dir.path() }) {
+                SCOPED_TRACE(bad.string());
+                engine.load(good.string(), 2.0);
+                engine.play();
+                try {
+                    engine.load(bad.string(), 2.0);
+                    ADD_FAILURE() << "no failure";
+                } catch (const PlaybackError& e) {
+                    EXPECT_STRNE(e.what(), "");
+                }
+                // The earlier track is gone: silence, position 0, and the commands are harmless.
+                EXPECT_FALSE(engine.loaded());
+                EXPECT_EQ(engine.position_ms(), 0.0);
+                engine.pause();
+                engine.resume();
+                EXPECT_EQ(engine.position_ms(), 0.0);
+                EXPECT_THROW(engine.play(), PlaybackError);
+            }
+        } },
+    // A seek moves the position at once and the track plays on from there, paused or not; one after the end
+    // plays the track again from the new place.
+    { "ASeekMovesThePositionAndPlaysOnFromThere",
+        [](PlaybackEngine& engine, const test::TempDir& dir) {
+            const auto path = dir / "seek.mp3";
+            test::write_silent_mp3(path, 3.0);
+            engine.load(path.string(), 3.0);
+            engine.seek_ms(1000.0);
+            EXPECT_EQ(engine.position_ms(), 0.0) << "nothing happens before the track is started";
+            engine.play();
+            engine.seek_ms(2000.0);
+            EXPECT_NEAR(engine.position_ms(), 2000.0, 60.0);
+            ASSERT_TRUE(eventually([&] { return engine.position_ms() > 2150.0; })) << "it plays on";
+
+            engine.pause();
+            engine.seek_ms(500.0);
+            const double held = engine.position_ms();
+            EXPECT_NEAR(held, 500.0, 60.0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            EXPECT_EQ(engine.position_ms(), held) << "still paused";
+            engine.resume();
+            ASSERT_TRUE(eventually([&] { return engine.position_ms() > held + 100.0; }));
+
+            engine.seek_ms(-50.0);
+            EXPECT_LT(engine.position_ms(), 100.0) << "clamped to the start";
+            engine.seek_ms(1e9);
+            ASSERT_TRUE(eventually([&] { return engine.ended(); })) << "clamped to the end";
+            EXPECT_EQ(engine.position_ms(), 3000.0);
+            engine.seek_ms(2500.0);
+            EXPECT_FALSE(engine.ended()) << "a track that ended plays again";
+            EXPECT_NEAR(engine.position_ms(), 2500.0, 60.0);
+            ASSERT_TRUE(eventually([&] { return engine.ended(); }));
+        } },
+};
+
+class EngineContractTest : public PlaybackTest,
+                           public ::testing::WithParamInterface<std::tuple<std::size_t, Mode>> {
+protected:
+    void SetUp() override
+    {
+        PlaybackTest::SetUp();
+        engine.set_gapless(std::get<1>(GetParam()) == Mode::PlayingThrough);
     }
+};
+
+TEST_P(EngineContractTest, Holds)
+{
+    ASSERT_EQ(engine.gapless(), std::get<1>(GetParam()) == Mode::PlayingThrough);
+    CONTRACT[std::get<0>(GetParam())].check(engine, dir);
 }
+
+INSTANTIATE_TEST_SUITE_P(BothModes, EngineContractTest,
+    ::testing::Combine(::testing::Range<std::size_t>(0, std::size(CONTRACT)),
+        ::testing::Values(Mode::MixersStream, Mode::PlayingThrough)),
+    [](const ::testing::TestParamInfo<EngineContractTest::ParamType>& param_info) {
+        return std::string(CONTRACT[std::get<0>(param_info.param)].name)
+            + (std::get<1>(param_info.param) == Mode::MixersStream ? "_MixersStream" : "_PlayingThrough");
+    });
+
+// ---- Each mode on its own --------------------------------------------------------------------------------
 
 // The mixer reads only the audio: none of the tags around it reaches its own tag parsers (they crash on some
 // valid tags: a UTF-8 text of some 4,900 characters in an ID3v2.3 tag makes them copy past their buffer).
@@ -201,11 +281,10 @@ TEST_F(PlaybackTest, TheMixerGetsTheAudioWithoutAnyTag)
     EXPECT_NEAR(engine.position_ms(), stream_seconds(plain) * 1000.0, 30.0) << "every frame played";
 }
 
-// Gapless playing keeps the engine's contract (position from 0, held while paused, the given length at the
-// end, a failed load leaves silence) and adds the queued track: it takes over when the current one ends,
-// its position counting from 0 again, and only then does the end come. Switching back leaves the mixer's
-// own stream playing as before.
-TEST_F(PlaybackTest, GaplessPlayingKeepsTheContractAndTheQueuedTrackTakesOver)
+// Playing through adds the queued track to the contract: it takes over when the current one ends, its
+// position counting from 0 again, and only then does the end come. Switching back leaves the mixer's own
+// stream playing as before.
+TEST_F(PlaybackTest, PlayingThroughTheQueuedTrackTakesOver)
 {
     struct Off {
         ~Off() { playback().set_gapless(false); }
@@ -221,15 +300,8 @@ TEST_F(PlaybackTest, GaplessPlayingKeepsTheContractAndTheQueuedTrackTakesOver)
     engine.set_gapless(true);
     EXPECT_TRUE(engine.gapless());
     engine.load(first.string(), 0.6);
-    EXPECT_TRUE(engine.loaded());
-    EXPECT_EQ(engine.position_ms(), 0.0) << "loaded but not started";
     engine.play();
     ASSERT_TRUE(eventually([&] { return engine.position_ms() > 100.0; }));
-    engine.pause();
-    const double held = engine.position_ms();
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    EXPECT_EQ(engine.position_ms(), held) << "a paused track holds its position";
-    engine.resume();
 
     for (const auto& bad : { text, dir / "missing.mp3", dir.path() }) {
         SCOPED_TRACE(bad.string());
@@ -251,11 +323,6 @@ TEST_F(PlaybackTest, GaplessPlayingKeepsTheContractAndTheQueuedTrackTakesOver)
     engine.play();
     ASSERT_TRUE(eventually([&] { return engine.ended(); }));
     EXPECT_EQ(engine.track_changes(), changes + 1);
-
-    EXPECT_THROW(engine.load(text.string()), PlaybackError);
-    EXPECT_FALSE(engine.loaded());
-    EXPECT_EQ(engine.position_ms(), 0.0);
-    EXPECT_THROW(engine.play(), PlaybackError);
 
     // Back to the mixer's stream.
     engine.set_gapless(false);
@@ -352,45 +419,6 @@ TEST_F(PlaybackTest, AnOutputThatCannotOpenFailsWithATextAndCanBeRetried)
     }
     engine.initialise();
     EXPECT_TRUE(engine.is_initialised());
-}
-
-// A seek moves the position at once and the track plays on from there, paused or not, in both of the
-// engine's modes; one after the end plays the track again from the new place.
-TEST_F(PlaybackTest, ASeekMovesThePositionInBothModes)
-{
-    const auto path = dir / "seek.mp3";
-    test::write_silent_mp3(path, 3.0);
-    for (const bool through : { false, true }) {
-        SCOPED_TRACE(through ? "playing through" : "the mixer's stream");
-        engine.set_gapless(through);
-        engine.load(path.string(), 3.0);
-        engine.seek_ms(1000.0);
-        EXPECT_EQ(engine.position_ms(), 0.0) << "nothing happens before the track is started";
-        engine.play();
-        engine.seek_ms(2000.0);
-        EXPECT_NEAR(engine.position_ms(), 2000.0, 60.0);
-        ASSERT_TRUE(eventually([&] { return engine.position_ms() > 2150.0; })) << "it plays on";
-
-        engine.pause();
-        engine.seek_ms(500.0);
-        const double held = engine.position_ms();
-        EXPECT_NEAR(held, 500.0, 60.0);
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
-        EXPECT_EQ(engine.position_ms(), held) << "still paused";
-        engine.resume();
-        ASSERT_TRUE(eventually([&] { return engine.position_ms() > held + 100.0; }));
-
-        engine.seek_ms(-50.0);
-        EXPECT_LT(engine.position_ms(), 100.0) << "clamped to the start";
-        engine.seek_ms(1e9);
-        ASSERT_TRUE(eventually([&] { return engine.ended(); })) << "clamped to the end";
-        EXPECT_EQ(engine.position_ms(), 3000.0);
-        engine.seek_ms(2500.0);
-        EXPECT_FALSE(engine.ended()) << "a track that ended plays again";
-        EXPECT_NEAR(engine.position_ms(), 2500.0, 60.0);
-        ASSERT_TRUE(eventually([&] { return engine.ended(); }));
-    }
-    engine.set_gapless(false);
 }
 
 // FLAC, Vorbis, Opus, AAC and ALAC play through our own decoding whether the list plays through or not (the

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -49,45 +50,68 @@ TEST_F(PlayerTest, ConstructionStartsTheTrackAndWritesFourLinesEachTime)
     }
 }
 
+// The keys and the icons' squares, without touch and with it: each step is one event to the player, with the
+// answer and the player's state after it. A change of the touch column starts a new player over the second of
+// three tracks.
 TEST_F(PlayerTest, EventTableAndHitSquares)
 {
     add_tracks(3);
-    auto player = make_player(1);
     struct Step {
+        Touch touch;
         const char* what;
         InputEvent event;
         bool back;
         std::size_t current;
         bool playing;
     };
+    constexpr Touch OFF = Touch::Off, ON = Touch::On;
+    // The icons are drawn 36 px square at x 265, 321 and 377, y 190; with touch each takes a 48 px square.
     const Step steps[] = {
-        { "space pauses", key(Key::Space, " "), false, 1, false },
-        { "enter resumes", key(Key::Enter), false, 1, true },
-        { "keypad enter does nothing", key(Key::KeypadEnter), false, 1, true },
-        { "left", key(Key::Left), false, 0, true },
-        { "left wraps to the last", key(Key::Left), false, 2, true },
-        { "right wraps to the first", key(Key::Right), false, 0, true },
-        { "right", key(Key::Right), false, 1, true },
-        { "escape answers back", key(Key::Escape), true, 1, true },
-        { "other keys", key(Key::Up), false, 1, true },
-        { "typed text", key(Key::None, "a"), false, 1, true },
-        { "previous square, first pixel", press_at(265, 190), false, 0, true },
-        { "previous square, last pixel", press_at(300, 225), false, 2, true },
-        { "between previous and play", press_at(301, 190), false, 2, true },
-        { "play square, first pixel", press_at(321, 190), false, 2, false },
-        { "play square, last pixel", press_at(356, 225), false, 2, true },
-        { "next square, first pixel", press_at(377, 190), false, 0, true },
-        { "next square, last pixel", press_at(412, 225), false, 1, true },
-        { "right of next", press_at(413, 225), false, 1, true },
-        { "below the row", press_at(377, 226), false, 1, true },
-        { "above the row", press_at(377, 189), false, 1, true },
-        { "right button on previous", press_at(265, 190, 3), false, 1, true },
-        { "release on previous", test::release_at(265, 190), false, 1, true },
-        { "motion over play", test::motion(330, 200), false, 1, true },
-        { "wheel", test::wheel(-1), false, 1, true },
+        { OFF, "space pauses", key(Key::Space, " "), false, 1, false },
+        { OFF, "enter resumes", key(Key::Enter), false, 1, true },
+        { OFF, "keypad enter does nothing", key(Key::KeypadEnter), false, 1, true },
+        { OFF, "left", key(Key::Left), false, 0, true },
+        { OFF, "left wraps to the last", key(Key::Left), false, 2, true },
+        { OFF, "right wraps to the first", key(Key::Right), false, 0, true },
+        { OFF, "right", key(Key::Right), false, 1, true },
+        { OFF, "escape answers back", key(Key::Escape), true, 1, true },
+        { OFF, "other keys", key(Key::Up), false, 1, true },
+        { OFF, "typed text", key(Key::None, "a"), false, 1, true },
+        { OFF, "previous square, first pixel", press_at(265, 190), false, 0, true },
+        { OFF, "previous square, last pixel", press_at(300, 225), false, 2, true },
+        { OFF, "between previous and play", press_at(301, 190), false, 2, true },
+        { OFF, "play square, first pixel", press_at(321, 190), false, 2, false },
+        { OFF, "play square, last pixel", press_at(356, 225), false, 2, true },
+        { OFF, "next square, first pixel", press_at(377, 190), false, 0, true },
+        { OFF, "next square, last pixel", press_at(412, 225), false, 1, true },
+        { OFF, "right of next", press_at(413, 225), false, 1, true },
+        { OFF, "below the row", press_at(377, 226), false, 1, true },
+        { OFF, "above the row", press_at(377, 189), false, 1, true },
+        { OFF, "right button on previous", press_at(265, 190, 3), false, 1, true },
+        { OFF, "release on previous", test::release_at(265, 190), false, 1, true },
+        { OFF, "motion over play", test::motion(330, 200), false, 1, true },
+        { OFF, "wheel", test::wheel(-1), false, 1, true },
+        { OFF, "the back control's corner without touch", press_at(10, 10), false, 1, true },
+        { OFF, "previous's touch square without touch", press_at(259, 184), false, 1, true },
+        { OFF, "next's touch square without touch", press_at(418, 231), false, 1, true },
+        { ON, "back control", press_at(10, 10), true, 1, true },
+        { ON, "previous, 6 px left and above its picture", press_at(259, 184), false, 0, true },
+        { ON, "previous, its square's last pixel", press_at(306, 231), false, 2, true },
+        { ON, "between previous and play", press_at(309, 200), false, 2, true },
+        { ON, "play, left of its picture", press_at(315, 200), false, 2, false },
+        { ON, "next, right of its picture (a new track plays)", press_at(418, 231), false, 0, true },
+        { ON, "right of next's square", press_at(419, 231), false, 0, true },
+        { ON, "below the squares", press_at(330, 232), false, 0, true },
     };
+    std::unique_ptr<PlayerScreen> player;
+    std::optional<Touch> touch;
     for (const Step& s : steps) {
-        SCOPED_TRACE(s.what);
+        SCOPED_TRACE(::testing::Message() << s.what << (s.touch == ON ? ", touch on" : ""));
+        if (touch != s.touch) {
+            player.reset();
+            player = make_player(1, s.touch);
+            touch = s.touch;
+        }
         const ScreenResult answer = player->handle_event(s.event);
         EXPECT_EQ(std::holds_alternative<result::Back>(answer), s.back);
         if (!s.back) {
@@ -657,47 +681,15 @@ class TouchPlayerTest : public test::PlayerFixture { };
 
 TEST_F(TouchPlayerTest, BackControlAndWiderIconSquares)
 {
+    // What a press on each square does is in the player's event table; here, how the player looks.
     add_tracks(3);
-    struct Step {
-        const char* what;
-        InputEvent event;
-        bool back;
-        std::size_t current;
-        bool playing;
-    };
-    // The icons are drawn 36 px square at x 265, 321 and 377, y 190; with touch each takes a 48 px square.
-    const Step touch_steps[] = {
-        { "back control", press_at(10, 10), true, 1, true },
-        { "previous, 6 px left and above its picture", press_at(259, 184), false, 0, true },
-        { "previous, its square's last pixel", press_at(306, 231), false, 2, true },
-        { "between previous and play", press_at(309, 200), false, 2, true },
-        { "play, left of its picture", press_at(315, 200), false, 2, false },
-        { "next, right of its picture (a new track plays)", press_at(418, 231), false, 0, true },
-        { "right of next's square", press_at(419, 231), false, 0, true },
-        { "below the squares", press_at(330, 232), false, 0, true },
-    };
     auto player = make_player(1, Touch::On);
-    for (const Step& s : touch_steps) {
-        SCOPED_TRACE(s.what);
-        const ScreenResult answer = player->handle_event(s.event);
-        EXPECT_EQ(std::holds_alternative<result::Back>(answer), s.back);
-        EXPECT_EQ(player->current, s.current);
-        EXPECT_EQ(player->playing, s.playing);
-    }
     player->draw_at(0.0);
     // The back control in the corner, the cover lowered clear of it, the icons where they were.
     test::expect_pixels(window,
         { { 10, 23, palette.accent }, { 100, 45, palette.background }, { 100, 55, { 200, 200, 200 } } },
         "touch_player");
     expect_icon(player->ic_prev, { 265, 190 }, "touch_player_prev");
-
-    player.reset();
-    auto plain = make_player(1);
-    for (const InputEvent& e : { press_at(10, 10), press_at(259, 184), press_at(418, 231) }) {
-        EXPECT_TRUE(std::holds_alternative<std::monostate>(plain->handle_event(e)));
-        EXPECT_EQ(plain->current, 1u);
-        EXPECT_TRUE(plain->playing);
-    }
 }
 
 // ---- Hostile files --------------------------------------------------------------------------------------
