@@ -1,6 +1,5 @@
 // The song list screen (screens/song_selector.hpp): selections and answers, the view following the
 // selection, its rows (outline, hover, duration, the crawling title), and taps and drags with touch on.
-#include "base/durations.hpp"
 #include "screens/menu.hpp"
 #include "screens/song_selector.hpp"
 #include "support/screen_support.hpp"
@@ -223,29 +222,78 @@ TEST_F(SongTest, EmptyListDrawsNothingAndAnswersNothing)
     EXPECT_FALSE(test::has_marks(window, window.bounds(), WINDOW));
 }
 
-// The rows as they must look, drawn independently for comparison: for each row its title shift.
-struct RowPlan {
-    std::size_t index;
-    int shift;
-};
+// ---- Probes of the rows ---------------------------------------------------------------------------------
+//
+// What a row must show, checked against the rules of the rows rather than a second drawing of the list: the
+// duration's right end 5 px before the area's right edge, the title from 5 px inside its left edge (less its
+// crawl) cut at its column's end 5 px before the duration, both centred in the row (rounded down) in the
+// text colour, and nothing in the margins. Where text stands is compared as its columns and rows of ink, each
+// a line of '#' (some pixel there differs from the window's colour) and '.', so that a failure shows where.
 
-DrawSurface expected_rows(const Font& font, const std::vector<Track>& tracks, Rect area, int offset,
-    std::initializer_list<RowPlan> rows)
+// A text as the font renders it in the text colour, on the window's colour.
+DrawSurface on_window(const Font& font, const std::string& text)
 {
-    DrawSurface s(480, 320);
+    const DrawSurface rendered = font.render(text, TEXT);
+    DrawSurface s(rendered.width(), rendered.height());
     fill(s, WINDOW);
-    for (const RowPlan& row : rows) {
-        const Track& t = tracks[row.index];
-        const int y = area.y + static_cast<int>(row.index) * 40 - offset;
-        const DrawSurface duration = font.render(format_duration(t.length), TEXT);
-        s.set_clip(area);
-        blit(s, duration, { area.right() - duration.width() - 5, y + (40 - duration.height()) / 2 });
-        const DrawSurface title = font.render(std::string(t.title()), TEXT);
-        s.set_clip(Rect { area.x + 5, y, area.w - duration.width() - 15, 40 }.intersection(area));
-        blit(s, title, { area.x + 5 - row.shift, y + (40 - title.height()) / 2 });
-    }
-    s.set_clip(std::nullopt);
+    blit(s, rendered, { 0, 0 });
     return s;
+}
+
+// The ink of `area` as columns (across) or rows (down), `inked(x, y)` telling whether a pixel holds ink.
+template <class Inked> std::string ink_profile(Rect area, bool columns, const Inked& inked)
+{
+    std::string out;
+    const int n = columns ? area.w : area.h, m = columns ? area.h : area.w;
+    for (int i = 0; i < n; ++i) {
+        bool any = false;
+        for (int j = 0; j < m && !any; ++j)
+            any = columns ? inked(area.x + i, area.y + j) : inked(area.x + j, area.y + i);
+        out += any ? '#' : '.';
+    }
+    return out;
+}
+
+// The ink that `text` placed with its top-left corner at `at` shows through `area` is the ink the window
+// shows there, as columns and as rows; where the text is at full strength the window has the text colour.
+void expect_text_at(
+    const DrawSurface& window, const DrawSurface& text, Point at, Rect area, const std::string& what)
+{
+    SCOPED_TRACE(what);
+    const auto in_window = [&](int x, int y) { return window.get_pixel(x, y) != WINDOW; };
+    const auto in_text = [&](int x, int y) {
+        const int tx = x - at.x, ty = y - at.y;
+        return tx >= 0 && ty >= 0 && tx < text.width() && ty < text.height()
+            && text.get_pixel(tx, ty) != WINDOW;
+    };
+    EXPECT_EQ(ink_profile(area, true, in_window), ink_profile(area, true, in_text)) << "columns of " << area;
+    EXPECT_EQ(ink_profile(area, false, in_window), ink_profile(area, false, in_text)) << "rows of " << area;
+    for (int y = area.y; y < area.bottom(); ++y)
+        for (int x = area.x; x < area.right(); ++x)
+            if (in_text(x, y) && text.get_pixel(x - at.x, y - at.y) == TEXT) {
+                EXPECT_EQ(window.get_pixel(x, y), TEXT) << "at (" << x << ", " << y << ")";
+                return;
+            }
+}
+
+// The row whose top edge is at `y` in a list over `area` with rows of 40: its title, crawled by `shift`, and
+// its duration. An outlined row is probed inside its outline (2 px wide, its corners rounded with radius 4).
+void expect_row(const DrawSurface& window, const Font& font, Rect area, int y, const std::string& title,
+    const std::string& duration, int shift = 0, bool outlined = false)
+{
+    const DrawSurface t = on_window(font, title);
+    const DrawSurface d = on_window(font, duration);
+    const int edge = outlined ? 4 : 0;
+    const Rect row = Rect { area.x + edge, y + edge, area.w - 2 * edge, 40 - 2 * edge }.intersection(area);
+    const Rect column = Rect { area.x + 5, y, area.w - d.width() - 15, 40 }.intersection(row);
+    SCOPED_TRACE(::testing::Message() << "the row of \"" << title << "\" at y " << y);
+    expect_text_at(
+        window, t, { area.x + 5 - shift, y + (40 - t.height()) / 2 }, column, "the title in its column");
+    // From the column's end to the row's right end: the gap of 5, the duration, the margin of 5.
+    expect_text_at(window, d, { area.right() - d.width() - 5, y + (40 - d.height()) / 2 },
+        { column.right(), row.y, row.right() - column.right(), row.h }, "the duration");
+    EXPECT_FALSE(test::has_marks(window, { row.x, row.y, column.x - row.x, row.h }, WINDOW))
+        << "the left margin";
 }
 
 std::vector<Track> drawing_tracks()
@@ -293,9 +341,11 @@ TEST_F(SongTest, DurationAtTheRightTitleCutAtItsColumn)
     test::ManualClock clock(0);
     fill(window, WINDOW);
     songs.draw();
-    const auto expected = expected_rows(fonts.item, tracks, AREA, 0,
-        { { 0, 0 }, { 1, 0 }, { 2, 0 }, { 3, 0 }, { 4, 0 }, { 5, 0 }, { 6, 0 }, { 7, 0 } });
-    test::expect_same_region(window, expected, window.bounds(), "song_rows");
+    // Durations of 187.4 s, 100 minutes, 59.9 s, then whole minutes; row 7 is cut at the area's bottom edge.
+    const char* durations[] = { "03:07", "100:00", "00:59", "03:00", "04:00", "05:00", "06:00", "07:00" };
+    for (std::size_t i = 0; i < 8; ++i)
+        expect_row(window, fonts.item, AREA, 16 + 40 * static_cast<int>(i), std::string(tracks[i].title()),
+            durations[i]);
 
     // Row 1: "100:00" ends 5 pixels before the area's edge, the title stops 5 pixels before it.
     const int dw = fonts.item.text_width("100:00");
@@ -306,6 +356,8 @@ TEST_F(SongTest, DurationAtTheRightTitleCutAtItsColumn)
     EXPECT_TRUE(test::has_marks(window, { row1.right() - 20 - dw, row1.y, 10, 40 }, WINDOW));
     EXPECT_FALSE(test::has_marks(window, { 0, 0, 480, 16 }, WINDOW));
     EXPECT_FALSE(test::has_marks(window, { 0, 304, 480, 16 }, WINDOW));
+    EXPECT_FALSE(test::has_marks(window, { 0, 0, 16, 320 }, WINDOW));
+    EXPECT_FALSE(test::has_marks(window, { 464, 0, 16, 320 }, WINDOW));
 }
 
 TEST_F(SongTest, PartlyShownRowIsCutAtTheAreaEdge)
@@ -321,16 +373,24 @@ TEST_F(SongTest, PartlyShownRowIsCutAtTheAreaEdge)
     ASSERT_EQ(songs.list.offset_y, 32);
     fill(window, WINDOW);
     songs.draw();
-    auto expected = expected_rows(fonts.item, tracks, AREA, 32,
-        { { 0, 0 }, { 1, 0 }, { 2, 0 }, { 3, 0 }, { 4, 0 }, { 5, 0 }, { 6, 0 }, { 7, 0 } });
-    draw_rect(expected, SEL, { 16, 16 + 7 * 40 - 32, 448, 40 }, 2, 4);
-    test::expect_same_region(window, expected, window.bounds(), "song_scrolled");
+    // Row 0 stands from y -16: its lowest 8 pixels (the descenders) show at the top of the area.
+    const char* durations[] = { "03:07", "100:00", "00:59", "03:00", "04:00", "05:00", "06:00", "07:00" };
+    for (std::size_t i = 0; i < 8; ++i)
+        expect_row(window, fonts.item, AREA, 16 + 40 * static_cast<int>(i) - 32,
+            std::string(tracks[i].title()), durations[i], 0, i == 7);
+    EXPECT_TRUE(test::has_marks(window, { 21, 16, 200, 8 }, WINDOW)) << "the descenders of row 0";
+    // Row 7, selected, is outlined 2 px wide in the selection colour, its corners rounded.
+    const int y7 = 16 + 7 * 40 - 32;
+    test::expect_pixels(window,
+        { { 16, y7 + 20, SEL }, { 17, y7 + 20, SEL }, { 18, y7 + 20, WINDOW }, { 463, y7 + 20, SEL },
+            { 461, y7 + 20, WINDOW }, { 300, y7, SEL }, { 300, y7 + 1, SEL }, { 300, y7 + 2, WINDOW },
+            { 300, y7 + 39, SEL }, { 300, y7 + 37, WINDOW }, { 16, y7, WINDOW }, { 463, y7 + 39, WINDOW } },
+        "song_scrolled_outline");
     EXPECT_FALSE(test::has_marks(window, { 0, 0, 480, 16 }, WINDOW)) << "nothing above the area";
 }
 
 TEST_F(SongTest, OverflowingTitleCrawlsOffTheTickCount)
 {
-    const auto tracks = drawing_tracks();
     const test::TrackStore store(drawing_tracks());
     SongSelector songs(store.list(), fonts, palette, window);
     const int width = fonts.item.text_width(LONG_TITLE);
@@ -347,9 +407,9 @@ TEST_F(SongTest, OverflowingTitleCrawlsOffTheTickCount)
         test::ManualClock clock(c.ticks);
         fill(window, WINDOW);
         songs.draw();
-        const auto expected
-            = expected_rows(fonts.item, tracks, AREA, 0, { { 0, 0 }, { 1, c.shift }, { 2, 0 } });
-        test::expect_same_region(window, expected, { 16, 16, 448, 120 }, "song_crawl");
+        expect_row(window, fonts.item, AREA, 16, "Short", "03:07");
+        expect_row(window, fonts.item, AREA, 56, LONG_TITLE, "100:00", c.shift);
+        expect_row(window, fonts.item, AREA, 96, "Third", "00:59");
         if (c.shift >= width) {
             EXPECT_FALSE(test::has_marks(window, { 21, 56, column, 40 }, WINDOW))
                 << "the column stands empty";
@@ -367,8 +427,9 @@ TEST_F(SongTest, TitleExactlyAsWideAsItsColumnStandsStill)
     test::ManualClock clock(1500);
     fill(window, WINDOW);
     songs.draw();
-    const auto expected = expected_rows(fonts.item, tracks, area, 0, { { 0, 0 } });
-    test::expect_same_region(window, expected, window.bounds(), "song_exact_width");
+    expect_row(window, fonts.item, area, 16, "Exactly wide", "03:07");
+    EXPECT_TRUE(test::has_marks(window, { 21, 16, 10, 40 }, WINDOW)) << "the title stands at its home";
+    EXPECT_FALSE(test::has_marks(window, { area.right(), 0, 480 - area.right(), 320 }, WINDOW));
 }
 
 // ---- With touch on ---------------------------------------------------------------------------------------
