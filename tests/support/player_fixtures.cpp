@@ -19,6 +19,9 @@ void PlayerFixture::SetUp()
 
 void PlayerFixture::TearDown()
 {
+    // A list played through goes on in the audio thread over this fixture's track records, which go with the
+    // fixture: the engine stops it first and is left in the mixer's own mode for the next test.
+    playback().set_gapless(false);
     clock_.reset();
 }
 

@@ -174,8 +174,8 @@ TEST(CoverDecodeTest, LimitsRefuseAPictureRatherThanFailIt)
 }
 
 // How much the resident memory of a child process grows at its peak while it runs `work`, in MiB (255 at
-// most; -1 when the child did not finish). The child starts from this process's pages, so its peak is this
-// work's alone.
+// most; -1, and a failure, when the child did not finish). The child starts from this process's pages, so
+// its peak is this work's alone.
 int child_peak_growth_mib(const std::function<void()>& work)
 {
     const pid_t pid = ::fork();
@@ -190,8 +190,10 @@ int child_peak_growth_mib(const std::function<void()>& work)
         _exit(static_cast<int>(std::min<long>(255, (after.ru_maxrss - before.ru_maxrss) / 1024)));
     }
     int status = 0;
-    if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+    if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) {
+        ADD_FAILURE() << "the child did not finish (status " << status << ")";
         return -1;
+    }
     return WEXITSTATUS(status);
 }
 
