@@ -616,10 +616,11 @@ int memory_report(const std::string& which, const std::string& dir)
     // artist text once (a scan keeps one copy of each).
     std::set<const char*> names;
     for (const orro::Track& t : tracks) {
-        strings += 2 * sizeof(std::uint32_t) + t.title().size() + t.file().name().size();
+        strings += orro::TextStore::stored_size(t.title().size())
+            + orro::TextStore::stored_size(t.file().name().size());
         for (const std::string_view n : { t.album(), t.artist() }) {
             if (names.insert(n.data()).second)
-                strings += sizeof(std::uint32_t) + n.size();
+                strings += orro::TextStore::stored_size(n.size());
         }
     }
     std::printf("{\"scan\": \"%s\", \"tracks\": %zu, \"rss_before_kib\": %ld, \"rss_after_kib\": %ld, "

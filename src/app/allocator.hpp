@@ -4,11 +4,13 @@
 
 namespace orro {
 
-// Once, first thing: large blocks straight from the system and back to it, and few allocation arenas.
+// Once, first thing: large blocks straight from the system and back to it, and the free top of each heap
+// given back.
 void prepare_allocator();
 
-// After the scan: the memory its threads freed (each file's tag values, read buffers, the name pool's
-// tables) goes back to the system instead of staying resident for the whole run.
+// After the scan, and again once the screens are built: the memory that the scan's threads freed (each
+// file's tag values, read buffers, the name pool's tables) and the groupings' working tables go back to the
+// system instead of staying resident for the whole run.
 void give_back_free_memory();
 
 } // namespace orro

@@ -38,7 +38,21 @@ App::App(ScreenFactory& factory, std::unique_ptr<Screen> menu, TrackList all_tra
     , session_(session)
 {
     visits_.push_back({ AppState::MENU, nullptr, {} });
-    songs_ = factory_.make_songs(song_tracks_);
+    // The list of all tracks is this one, read where it lies by its screen and by the groupings, which run
+    // meanwhile.
+    factory_.build_groups_ahead_over(song_tracks_);
+    try {
+        songs_ = factory_.make_songs_over(song_tracks_);
+    } catch (...) {
+        // The groupings read the list: they end before it goes.
+        for (const auto make : { &ScreenFactory::make_albums, &ScreenFactory::make_artists }) {
+            try {
+                (factory_.*make)(song_tracks_);
+            } catch (...) {
+            }
+        }
+        throw;
+    }
     albums_ = factory_.make_albums(song_tracks_);
     artists_ = factory_.make_artists(song_tracks_);
     playlists_ = factory_.make_playlists();
@@ -50,7 +64,7 @@ void App::replace_tracks(TrackList all_tracks)
     song_tracks_ = std::move(all_tracks);
     all_tracks_ = {};
     songs_replaced_ = false;
-    songs_ = factory_.make_songs(song_tracks_);
+    songs_ = factory_.make_songs_over(song_tracks_);
     albums_ = factory_.make_albums(song_tracks_);
     artists_ = factory_.make_artists(song_tracks_);
     playlists_ = factory_.make_playlists();
@@ -272,7 +286,8 @@ void App::show_songs(const TrackList& tracks)
         all_tracks_ = std::move(song_tracks_);
     songs_replaced_ = true;
     song_tracks_ = std::move(group);
-    songs_ = factory_.make_songs(song_tracks_);
+    // The old screen, which read the list that this one replaced, is only dropped from here on.
+    songs_ = factory_.make_songs_over(song_tracks_);
     open({ AppState::SONGS, nullptr, {} });
 }
 

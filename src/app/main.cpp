@@ -328,9 +328,9 @@ void run_music_screens(Window& window, MusicScreens& factory, PlaySession& sessi
 {
     give_back_free_memory();
     const std::vector<Track>& all_tracks = library->tracks;
-    TrackList all = library->all();
-    factory.build_groups_ahead(all);
-    App app(factory, std::move(menu), std::move(all), &session, history);
+    App app(factory, std::move(menu), library->all(), &session, history);
+    // The groupings' working tables, freed on their threads, go back too.
+    give_back_free_memory();
     // With the folder looked at again, new lists come at the menu; the first records stay while the player
     // plays from them.
     AppLibraryView view(app, &factory, &session, source.options.playlists);

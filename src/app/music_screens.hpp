@@ -37,13 +37,13 @@ public:
     }
     std::unique_ptr<Screen> make_songs(const TrackList& tracks) override
     {
-        auto songs = std::make_unique<SongSelector>(tracks, fonts_, palette_, window_,
-            area(SongSelector::DEFAULT_AREA), SongSelector::DEFAULT_LINE_HEIGHT, touch_);
-        songs->list.jumps = browse_.jump;
-        songs->queueing = player_.queue;
-        if (player_.queue)
-            songs->list.long_press_ms = SongSelector::LONG_PRESS_MS;
-        return songs;
+        return with_song_keys(std::make_unique<SongSelector>(tracks, fonts_, palette_, window_,
+            area(SongSelector::DEFAULT_AREA), SongSelector::DEFAULT_LINE_HEIGHT, touch_));
+    }
+    std::unique_ptr<Screen> make_songs_over(const TrackList& tracks) override
+    {
+        return with_song_keys(std::make_unique<SongSelector>(SongSelector::Borrowed { tracks }, fonts_,
+            palette_, window_, area(SongSelector::DEFAULT_AREA), SongSelector::DEFAULT_LINE_HEIGHT, touch_));
     }
     std::unique_ptr<Screen> make_albums(const TrackList& tracks) override
     {
@@ -60,13 +60,15 @@ public:
     // song screen, built on this thread meanwhile. The next make_albums and make_artists, over the same
     // tracks, take them, waiting for them if need be. The two constructors only group and lay out: they
     // draw nothing, call no SDL function and only read the fonts and the window's size, which nothing
-    // changes before the frame loop. Where no thread can be made, a screen is built when asked for.
+    // changes before the frame loop. Where no thread can be made, a screen is built when asked for. The
+    // threads read one copy of the list.
     void build_groups_ahead(const TrackList& tracks)
     {
-        albums_ahead_ = ahead([this, tracks] { return make_album_screen(tracks); });
-        artists_ahead_ = ahead([this, tracks] { return make_artist_screen(tracks); });
-        ahead_tracks_ = tracks.size();
+        auto copy = std::make_shared<const TrackList>(tracks);
+        start_ahead(*copy, copy);
     }
+    // The same over the caller's list where it lies, kept until the screens are taken: no copy of it.
+    void build_groups_ahead_over(const TrackList& tracks) override { start_ahead(tracks, nullptr); }
     // Whether the menu has its "Playlists" entry (`library.playlists`): known before the scan.
     void show_playlists(bool on) { with_playlists_ = on; }
     // The playlists that the playlist screen shows (they outlive the factory's screens); none: no screen.
@@ -102,6 +104,14 @@ public:
 private:
     using Ahead = std::future<std::unique_ptr<Screen>>;
 
+    std::unique_ptr<Screen> with_song_keys(std::unique_ptr<SongSelector> songs) const
+    {
+        songs->list.jumps = browse_.jump;
+        songs->queueing = player_.queue;
+        if (player_.queue)
+            songs->list.long_press_ms = SongSelector::LONG_PRESS_MS;
+        return songs;
+    }
     // The lists' area: with touch on, below the back control and clear of the strip.
     Rect area(Rect keys) const { return touch_ == Touch::On ? SongSelector::TOUCH_AREA : keys; }
 
@@ -118,6 +128,13 @@ private:
             area(GroupSelector::DEFAULT_AREA), GroupSelector::DEFAULT_LINE_HEIGHT, touch_, collection_);
         artists->list.jumps = browse_.jump;
         return artists;
+    }
+    void start_ahead(const TrackList& tracks, const std::shared_ptr<const TrackList>& keep)
+    {
+        const TrackList* list = &tracks;
+        albums_ahead_ = ahead([this, list, keep] { return make_album_screen(*list); });
+        artists_ahead_ = ahead([this, list, keep] { return make_artist_screen(*list); });
+        ahead_tracks_ = tracks.size();
     }
     template <typename Build> static Ahead ahead(Build build)
     {

@@ -36,13 +36,21 @@ constexpr std::chrono::microseconds SLOW_FILE { 2000 };
 constexpr std::size_t GROWTH_CHECK = 8;
 
 // The ".mp3" entries of a folder: every name in one block, one after the other, and each entry's place in it
-// with its d_type. One allocation for all the names, and a sort that moves 16-byte entries.
+// with its d_type. One allocation for all the names, and a sort that moves 8-byte entries: a name is at most
+// 255 bytes (a path in a tree walk at most 17 of them and their "/"), and the block at most 2^40 bytes.
 struct Listing {
     struct Entry {
-        std::size_t offset;
-        std::uint32_t size;
-        unsigned char type;
+        Entry(std::size_t offset_, std::size_t size_, unsigned char type_)
+            : offset(offset_ & ((std::uint64_t { 1 } << 40) - 1))
+            , size(static_cast<std::uint16_t>(size_))
+            , type(type_)
+        {
+        }
+        std::uint64_t offset : 40;
+        std::uint64_t size : 16;
+        std::uint64_t type : 8;
     };
+    static_assert(sizeof(Entry) == 8);
     std::string names;
     std::vector<Entry> entries;
 
@@ -94,8 +102,7 @@ Listing list_entries(
                 playlists->emplace_back(name);
             continue;
         }
-        listing.entries.push_back(
-            { listing.names.size(), static_cast<std::uint32_t>(name.size()), e->d_type });
+        listing.entries.emplace_back(listing.names.size(), name.size(), e->d_type);
         listing.names.append(name);
     }
     return listing;
@@ -226,8 +233,7 @@ Listing list_tree(const std::string& root, FormatSet formats, const ScanProgress
                 too_many_files = true;
                 continue;
             }
-            listing.entries.push_back({ listing.names.size(),
-                static_cast<std::uint32_t>(folder.rel.size() + name.size()), e->d_type });
+            listing.entries.emplace_back(listing.names.size(), folder.rel.size() + name.size(), e->d_type);
             listing.names.append(folder.rel).append(name);
         }
         if (subfolders.empty())
@@ -563,7 +569,7 @@ auto reader(const Listing& listing, const ScanOptions& options, std::vector<File
                TextStore& texts, TextPool& names) {
         EntryKind kind = EntryKind::Other;
         if (!stamps || !stamp_of(path, (*stamps)[i], kind))
-            kind = entry_kind(path, listing.entries[i].type);
+            kind = entry_kind(path, static_cast<unsigned char>(listing.entries[i].type));
         ScannedTrack scanned = scan_entry(texts, name, path, kind, names, options);
         if (stamps)
             (*stamps)[i].fallback = scanned.fallback;
@@ -679,7 +685,7 @@ Revalidation revalidate_music_dir(const std::string& music_dir, const std::vecto
                 return ScannedTrack { tracks[j], stamps[j].fallback };
             }
             if (!looked)
-                kind = entry_kind(path, listing.entries[i].type);
+                kind = entry_kind(path, static_cast<unsigned char>(listing.entries[i].type));
             read_again[i] = 1;
             ScannedTrack scanned = scan_entry(texts, name, path, kind, names, options);
             stamp.fallback = scanned.fallback;

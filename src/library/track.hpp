@@ -18,12 +18,13 @@
 
 namespace orro {
 
-// The texts of one scan in a few large blocks, one after the other, each as its size (a std::uint32_t) then
-// its bytes: the files' names, the titles and each distinct album and artist name once. A text costs its
-// bytes and four more, not a block of its own with the allocator's overhead and rounding, nor a std::string
-// object in its record. The store also keeps the folder part of the paths, once. Shared by every record that
-// refers to it (a count beside it); texts are only added, never removed or moved, and may be added from
-// several threads at once and read from any thread while others add.
+// The texts of one scan in a few large blocks, one after the other, each as its size (seven bits a byte, low
+// bits first, the top bit set on every byte but the last) then its bytes: the files' names, the titles and
+// each distinct album and artist name once. A text of under 128 bytes costs its bytes and one more, not a
+// block of its own with the allocator's overhead and rounding, nor a std::string object in its record. The
+// store also keeps the folder part of the paths, once. Shared by every record that refers to it (a count
+// beside it); texts are only added, never removed or moved, and may be added from several threads at once and
+// read from any thread while others add.
 class TextStore {
 public:
     // A store for the texts of the files in `folder` (given with its closing "/", if any), held once by the
@@ -50,16 +51,36 @@ public:
         if (!at)
             return {};
         std::uint32_t size = 0;
-        std::memcpy(&size, at, sizeof size);
-        return { at + sizeof size, size };
+        unsigned shift = 0;
+        auto byte = static_cast<unsigned char>(*at++);
+        while (byte & 0x80U) {
+            size |= std::uint32_t { byte & 0x7FU } << shift;
+            shift += 7;
+            byte = static_cast<unsigned char>(*at++);
+        }
+        size |= std::uint32_t { byte } << shift;
+        return { at, size };
     }
     // Where the text after the one at `at` (added in the same call) lies.
-    static const char* next(const char* at) { return at + sizeof(std::uint32_t) + text(at).size(); }
+    static const char* next(const char* at)
+    {
+        const std::string_view t = text(at);
+        return t.data() + t.size();
+    }
+    // The bytes a text of `size` bytes takes in a store.
+    static constexpr std::size_t stored_size(std::size_t size) { return size_bytes(size) + size; }
 
 private:
     explicit TextStore(std::string folder)
         : folder_(std::move(folder))
     {
+    }
+    static constexpr std::size_t size_bytes(std::size_t size)
+    {
+        std::size_t n = 1;
+        for (; size >= 0x80U; size >>= 7)
+            ++n;
+        return n;
     }
     // Blocks grow from a small first one (a single record) to this size (a scan's thousands).
     static constexpr std::size_t MAX_BLOCK = 64 * 1024;
@@ -78,7 +99,7 @@ inline const char* TextStore::add(std::initializer_list<std::string_view> texts)
     for (const std::string_view t : texts) {
         if (t.size() > std::numeric_limits<std::uint32_t>::max())
             throw std::length_error("a text of more than 4 GiB");
-        need += sizeof(std::uint32_t) + t.size();
+        need += stored_size(t.size());
     }
     const std::lock_guard lock(mutex_);
     if (blocks_.empty() || used_ + need > block_size_) {
@@ -90,18 +111,20 @@ inline const char* TextStore::add(std::initializer_list<std::string_view> texts)
     char* const first = blocks_.back().get() + used_;
     char* at = first;
     for (const std::string_view t : texts) {
-        const auto size = static_cast<std::uint32_t>(t.size());
-        std::memcpy(at, &size, sizeof size);
+        std::size_t size = t.size();
+        for (; size >= 0x80U; size >>= 7)
+            *at++ = static_cast<char>((size & 0x7FU) | 0x80U);
+        *at++ = static_cast<char>(size);
         if (!t.empty())
-            std::memcpy(at + sizeof size, t.data(), t.size());
-        at += sizeof size + t.size();
+            std::memcpy(at, t.data(), t.size());
+        at += t.size();
     }
     used_ += need;
     return first;
 }
 
 // The path of a track's file, kept as two parts: the folder part, one copy shared by every track of the
-// folder, and the file's name, kept in the folder's TextStore (16 bytes, the name's bytes and four more in
+// folder, and the file's name, kept in the folder's TextStore (16 bytes, the name's bytes and its size in
 // the store). A library of 100,000 tracks then holds the folder path once instead of 100,000
 // times. Reads as one text: str() joins the parts, and comparisons and output see the joined text. A copy
 // shares the store and the name's bytes.
@@ -178,8 +201,7 @@ public:
 
 private:
     TextStore* store_ = nullptr; // null for an empty path
-    const char* name_
-        = nullptr; // in the store: the name's size (a std::uint32_t) then its bytes; null for none
+    const char* name_ = nullptr; // in the store: the name's size then its bytes; null for none
 };
 
 inline TrackPath::TrackPath(TextStore& store, std::string_view name)

@@ -51,33 +51,47 @@ template <typename Index> TrackGroups group_tracks_as(const TrackList& tracks, c
         return value.empty() ? grouping.unknown_name : value;
     };
     // Each track's group, the groups numbered in the order they first appear and each named by the text of
-    // its first track. They are found by their text in an open-addressing table of group numbers (one block
-    // with at least twice as many slots as tracks, so probes stay short).
+    // its first track. They are found by their text in an open-addressing table of group numbers, kept at
+    // least twice as large as the number of groups (so probes stay short) and grown with them: a library's
+    // few thousand albums take a table of a few thousand slots, not one slot for every track.
     constexpr Index NONE = std::numeric_limits<Index>::max();
-    std::size_t slots = 16;
-    while (slots < 2 * tracks.size())
-        slots *= 2;
-    std::vector<Index> table(slots, NONE);
+    const auto slot_of = [](std::string_view name) { return std::hash<std::string_view> {}(name); };
+    std::vector<Index> table(16, NONE);
     std::vector<std::string_view> first_names;
     std::vector<std::size_t> counts;
     std::vector<Index> group_of(tracks.size(), NONE);
+    const auto grow = [&] {
+        table.assign(2 * table.size(), NONE);
+        const std::size_t mask = table.size() - 1;
+        for (std::size_t g = 0; g < first_names.size(); ++g) {
+            std::size_t slot = slot_of(first_names[g]) & mask;
+            while (table[slot] != NONE)
+                slot = (slot + 1) & mask;
+            table[slot] = static_cast<Index>(g);
+        }
+    };
     for (std::size_t i = 0; i < tracks.size(); ++i) {
         if (!tracks[i])
             continue;
         const std::string_view name = name_of(*tracks[i]);
-        std::size_t slot = std::hash<std::string_view> {}(name) & (slots - 1);
+        const std::size_t mask = table.size() - 1;
+        std::size_t slot = slot_of(name) & mask;
         // The names of one scan are each one copy in its store: the same place is the same name, and the
         // texts are compared only when the places differ.
         while (table[slot] != NONE && first_names[table[slot]].data() != name.data()
             && first_names[table[slot]] != name)
-            slot = (slot + 1) & (slots - 1);
-        if (table[slot] == NONE) {
-            table[slot] = static_cast<Index>(first_names.size());
+            slot = (slot + 1) & mask;
+        Index group = table[slot];
+        if (group == NONE) {
+            group = static_cast<Index>(first_names.size());
+            table[slot] = group;
             first_names.push_back(name);
             counts.push_back(0);
+            if (2 * first_names.size() > table.size())
+                grow();
         }
-        group_of[i] = table[slot];
-        ++counts[table[slot]];
+        group_of[i] = group;
+        ++counts[group];
     }
     table = {};
 

@@ -124,6 +124,12 @@ public:
     virtual ~ScreenFactory() = default;
     virtual std::unique_ptr<Screen> make_menu() = 0;
     virtual std::unique_ptr<Screen> make_songs(const TrackList& tracks) = 0;
+    // The same over a list that the caller keeps, unchanged and at its place, for as long as the screen
+    // lives, so that the screen may read it there rather than hold a copy.
+    virtual std::unique_ptr<Screen> make_songs_over(const TrackList& tracks) { return make_songs(tracks); }
+    // May start building the album and artist screens over `tracks` ahead, for the next make_albums and
+    // make_artists over the same list, which the caller keeps unchanged and at its place until then.
+    virtual void build_groups_ahead_over(const TrackList& tracks) { (void)tracks; }
     virtual std::unique_ptr<Screen> make_albums(const TrackList& tracks) = 0;
     virtual std::unique_ptr<Screen> make_artists(const TrackList& tracks) = 0;
     virtual std::unique_ptr<Screen> make_player(const TrackList& tracks, std::size_t index) = 0;

@@ -19,6 +19,18 @@ constexpr int TEXT_INSET = ScrollableList::TEXT_INSET;
 
 SongSelector::SongSelector(TrackList tracks_, const FontSet& fonts, const Palette& colors,
     DrawSurface& screen_, Rect area, int line_height_, Touch touch)
+    : SongSelector(std::move(tracks_), nullptr, fonts, colors, screen_, area, line_height_, touch)
+{
+}
+
+SongSelector::SongSelector(Borrowed borrowed, const FontSet& fonts, const Palette& colors,
+    DrawSurface& screen_, Rect area, int line_height_, Touch touch)
+    : SongSelector(TrackList {}, &borrowed.tracks, fonts, colors, screen_, area, line_height_, touch)
+{
+}
+
+SongSelector::SongSelector(TrackList owned, const TrackList* borrowed, const FontSet& fonts,
+    const Palette& colors, DrawSurface& screen_, Rect area, int line_height_, Touch touch)
     : screen(screen_)
     , font(fonts.item)
     , text_color(colors.text)
@@ -27,7 +39,8 @@ SongSelector::SongSelector(TrackList tracks_, const FontSet& fonts, const Palett
     , window_color(colors.background)
     , rect(area)
     , line_height(std::max(line_height_, 1))
-    , tracks(std::move(tracks_))
+    , owned_tracks_(std::move(owned))
+    , tracks(borrowed ? *borrowed : owned_tracks_)
     // The rows read the titles of the tracks themselves: no copy of a title per row, and the widget's items
     // are this same view.
     , items(tracks.size(),
@@ -45,9 +58,9 @@ SongSelector::SongSelector(TrackList tracks_, const FontSet& fonts, const Palett
         title_hashes_.push_back(title_hash(title));
 }
 
-std::uint32_t SongSelector::title_hash(std::string_view title)
+std::uint16_t SongSelector::title_hash(std::string_view title)
 {
-    return static_cast<std::uint32_t>(std::hash<std::string_view> {}(title));
+    return static_cast<std::uint16_t>(std::hash<std::string_view> {}(title));
 }
 
 void SongSelector::on_select(const std::string& text)
@@ -60,7 +73,7 @@ void SongSelector::on_select(const std::string& text)
     }
     // Otherwise the first row with this text: a walk over the small hashes, not over the tracks' records, so
     // that Enter on the last of 100,000 rows is still answered within its frame.
-    const std::uint32_t hash = title_hash(text);
+    const std::uint16_t hash = title_hash(text);
     for (std::size_t i = 0; i < title_hashes_.size(); ++i) {
         if (title_hashes_[i] == hash && list.items[i] == text) {
             selected_index = i;

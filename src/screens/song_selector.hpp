@@ -32,6 +32,13 @@ public:
 
     SongSelector(TrackList tracks, const FontSet& fonts, const Palette& colors, DrawSurface& screen,
         Rect area = DEFAULT_AREA, int line_height = DEFAULT_LINE_HEIGHT, Touch touch = Touch::Off);
+    // The same over a list that the caller keeps, unchanged and at its place, for as long as the screen
+    // lives: the list of all tracks is then held once, not a second time by its screen (a pointer a track).
+    struct Borrowed {
+        const TrackList& tracks;
+    };
+    SongSelector(Borrowed borrowed, const FontSet& fonts, const Palette& colors, DrawSurface& screen,
+        Rect area = DEFAULT_AREA, int line_height = DEFAULT_LINE_HEIGHT, Touch touch = Touch::Off);
     SongSelector(const SongSelector&) = delete;
     SongSelector& operator=(const SongSelector&) = delete;
 
@@ -57,7 +64,12 @@ public:
     Color window_color; // the palette's background, which the screen fills the window with
     Rect rect;
     int line_height;
-    TrackList tracks;
+
+private:
+    TrackList owned_tracks_; // the screen's own list, unless it is borrowed
+
+public:
+    const TrackList& tracks;
     ListItems items; // the titles of `tracks`, read through
     ScrollableList list;
     std::optional<std::size_t> selected_index;
@@ -73,11 +85,14 @@ public:
     static constexpr std::uint64_t LONG_PRESS_MS = 600;
 
 private:
+    SongSelector(TrackList owned, const TrackList* borrowed, const FontSet& fonts, const Palette& colors,
+        DrawSurface& screen, Rect area, int line_height, Touch touch);
     void draw_row(std::size_t i, int y, std::uint64_t ticks);
-    static std::uint32_t title_hash(std::string_view title);
+    static std::uint16_t title_hash(std::string_view title);
 
-    // A hash of each row's title, in row order: what on_select walks to find a title's first row.
-    std::vector<std::uint32_t> title_hashes_;
+    // A short hash of each row's title, in row order: what on_select walks to find a title's first row (two
+    // bytes a row; the rare row whose hash matches another title's is told apart by its text).
+    std::vector<std::uint16_t> title_hashes_;
 
     TextCache texts_;
     bool crawling_ = false; // a title drawn in the last frame crawls

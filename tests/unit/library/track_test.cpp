@@ -69,6 +69,30 @@ TEST(TrackPath, PathsOfOneStoreOutliveItsMakerAndCompareByText)
     EXPECT_EQ(moved, "lib/track 9.mp3");
 }
 
+// A text's size takes one byte below 128 and a byte more for every further seven bits: texts of every width
+// of size read back whole, and the texts added in one call follow one another.
+TEST(TextStore, SizesOfEveryWidthReadBackAndLeadToTheNextText)
+{
+    struct Case {
+        std::size_t size;
+        std::size_t size_bytes;
+    } cases[] = { { 0, 1 }, { 1, 1 }, { 127, 1 }, { 128, 2 }, { 16383, 2 }, { 16384, 3 }, { 2097151, 3 },
+        { 2097152, 4 } };
+    TextStore* store = TextStore::make("");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        EXPECT_EQ(TextStore::stored_size(c.size), c.size + c.size_bytes);
+        const std::string text(c.size, 'x');
+        const char* at = store->add({ text, "after", text });
+        EXPECT_EQ(TextStore::text(at), text);
+        const char* second = TextStore::next(at);
+        EXPECT_EQ(second, at + c.size + c.size_bytes);
+        EXPECT_EQ(TextStore::text(second), "after");
+        EXPECT_EQ(TextStore::text(TextStore::next(second)), text);
+    }
+    store->release();
+}
+
 TEST(TrackPath, NamesAddedFromSeveralThreadsStayWhole)
 {
     TextStore* store = TextStore::make("/m/");
