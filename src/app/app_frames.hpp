@@ -26,6 +26,9 @@ public:
     bool skip();
     void draw(DrawSurface& surface);
 
+    // Whether the window is blank now (the screens still updated, nothing drawn).
+    bool blank() const { return blank_.blank(); }
+
     FrameSteps steps();
     SkipFrame skip_rule();
 

@@ -2,7 +2,31 @@
 
 #include "base/console.hpp"
 
+#include <system_error>
+#include <thread>
+
 namespace orro {
+
+FolderKindProbe::FolderKindProbe(std::string folder)
+    : answer_(std::make_shared<std::atomic<int>>(-1))
+{
+    const auto ask = [answer = answer_, folder = std::move(folder)] {
+        answer->store(static_cast<int>(folder_kind(folder)), std::memory_order_release);
+    };
+    try {
+        std::thread(ask).detach();
+    } catch (const std::system_error&) {
+        ask(); // no thread to be had: asked here
+    }
+}
+
+std::optional<FolderKind> FolderKindProbe::kind() const
+{
+    const int answer = answer_->load(std::memory_order_acquire);
+    if (answer < 0)
+        return std::nullopt;
+    return static_cast<FolderKind>(answer);
+}
 
 LibraryWatch::LibraryWatch(const std::string& folder, FolderKind kind, const WatchSettings& settings,
     Refresh refresh, std::uint64_t now)

@@ -5,9 +5,11 @@
 
 #include "library/folder_watch.hpp"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace orro {
@@ -16,6 +18,19 @@ struct WatchSettings {
     bool watch = false; // library.watch
     std::uint64_t rescan_after_ms = 0; // library.rescan_after; 0: never
     bool tree = false; // library.recursive: the folder's tree is watched too
+};
+
+// The music folder's kind, asked on a thread of its own: on a share that does not answer, statfs does not
+// return, and the frame loop never waits for it (the thread is left to the process's end).
+class FolderKindProbe {
+public:
+    explicit FolderKindProbe(std::string folder);
+    // Once the system has answered.
+    std::optional<FolderKind> kind() const;
+
+private:
+    // -1 until answered, then the FolderKind; shared with the thread, which may outlive the probe.
+    std::shared_ptr<std::atomic<int>> answer_;
 };
 
 class LibraryWatch {

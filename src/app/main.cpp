@@ -5,6 +5,7 @@
 #include "app/app_frames.hpp"
 #include "app/frame_loop.hpp"
 #include "app/library_refresh.hpp"
+#include "app/library_watch.hpp"
 #include "app/music_screens.hpp"
 #include "app/resume_keeper.hpp"
 #include "app/screen_blank.hpp"
@@ -153,6 +154,7 @@ struct LibrarySettings {
     bool refresh = false;
     std::filesystem::path cache_file; // empty: no cache
     ScanCacheKey cache_key;
+    WatchSettings watch; // what asks for a look (library.watch, library.rescan_after)
 };
 
 // The library at start: the records, and whether they came from the cache (the folder is then looked at
@@ -371,8 +373,22 @@ void run_music_screens(Window& window, MusicScreens& factory, PlaySession& sessi
     // benchmark times a run to its first frame this way. Unset, empty or not a positive number: the program
     // runs until it is closed.
     FrameSteps steps = frames.steps();
+    // The music folder's watch, or the screen's waking and the period on a share, ask the refresh for a look;
+    // they start once the system has told what kind of folder it is.
+    std::optional<FolderKindProbe> probe;
+    std::optional<LibraryWatch> watch;
+    if (refresh && (source.watch.watch || source.watch.rescan_after_ms > 0))
+        probe.emplace(source.music_dir);
     if (keeper || refresh)
-        steps.update = [&frames, &keeper, &refresh] {
+        steps.update = [&frames, &keeper, &refresh, &probe, &watch, &source] {
+            if (probe && !watch) {
+                if (const std::optional<FolderKind> kind = probe->kind())
+                    watch.emplace(
+                        source.music_dir, *kind, source.watch, [&refresh] { refresh->request(); },
+                        clock().ticks());
+            }
+            if (watch)
+                watch->tick(clock().ticks(), frames.blank());
             if (refresh)
                 refresh->update();
             frames.update();
@@ -420,7 +436,10 @@ int run_player()
     source.options.scan = collection.scan;
     source.options.playlists = with_playlists;
     const bool cache = cfg.boolean("library.cache");
-    source.refresh = cache;
+    source.watch = { cfg.boolean("library.watch"),
+        static_cast<std::uint64_t>(cfg.integer("library.rescan_after")) * 1000U, collection.scan.recursive };
+    // The folder is looked at again with the cache's records, or when a watch or a period asks for it.
+    source.refresh = cache || source.watch.watch || source.watch.rescan_after_ms > 0;
     source.options.stamps = source.refresh;
     if (cache) {
         source.cache_key = scan_cache_key(music_dir, source.options);

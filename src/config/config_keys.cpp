@@ -15,6 +15,7 @@ using R = Reader;
 constexpr Empty FALLS_BACK = Empty::FallsBack;
 constexpr std::int64_t MAX_MILLISECONDS = 2147483647;
 constexpr std::int64_t MAX_BLANK_SECONDS = 86400; // a day
+constexpr std::int64_t MAX_RESCAN_SECONDS = 604800; // a week
 
 KeySpec integer_key(std::string_view path, std::int64_t min, std::int64_t max, std::vector<KeyRead> reads,
     std::string_view form_text = "integer")
@@ -93,6 +94,10 @@ std::vector<KeySpec> make_table()
             { { R::MusicScreens, D::of_bool(false) }, { R::Scan, D::of_bool(false) } } },
         { "library.cache", KeyForm::Boolean, "`true` or `false`", 0, 0,
             { { R::MusicScreens, D::of_bool(false) } } },
+        { "library.watch", KeyForm::Boolean, "`true` or `false`", 0, 0,
+            { { R::MusicScreens, D::of_bool(false) } } },
+        integer_key("library.rescan_after", 0, MAX_RESCAN_SECONDS, { { R::MusicScreens, D::of(0) } },
+            "integer, seconds"),
         { "player.controls", KeyForm::Boolean, "`true` or `false`", 0, 0,
             { { R::MusicScreens, D::of_bool(false) } } },
         { "player.shuffle", KeyForm::Boolean, "`true` or `false`", 0, 0,

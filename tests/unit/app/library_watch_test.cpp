@@ -3,10 +3,12 @@
 #include "app/library_watch.hpp"
 #include "support/files.hpp"
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace orro {
@@ -118,6 +120,18 @@ TEST(LibraryWatchTest, AWatchThatCannotBeKeptFallsBackToTheShareRulesWithOneLine
         "the "
         "screen wakes and every 10 s\n");
     EXPECT_FALSE(watch.watching());
+}
+
+TEST(FolderKindProbeTest, TheKindIsToldOnceTheSystemHasAnswered)
+{
+    TempDir dir;
+    const FolderKindProbe local(dir.path().string());
+    const FolderKindProbe missing((dir / "missing").string());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while ((!local.kind() || !missing.kind()) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(local.kind(), FolderKind::Local);
+    EXPECT_EQ(missing.kind(), FolderKind::Share);
 }
 
 } // namespace
