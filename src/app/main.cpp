@@ -198,6 +198,8 @@ std::future<StartLibrary> start_scan(const LibrarySettings& source, ScanProgress
 constexpr std::chrono::milliseconds PROGRESS_DELAY { 500 };
 // How long a close waits for the scan to stop before the process ends without it.
 constexpr std::chrono::milliseconds SCAN_STOP_WAIT { 500 };
+// How long a close waits for the audio output to let go of a track whose read hangs.
+constexpr std::chrono::milliseconds AUDIO_STOP_WAIT { 500 };
 // How often the progress is drawn again: a few times a second is enough for a count and a bar.
 constexpr std::chrono::milliseconds PROGRESS_PERIOD { 200 };
 
@@ -502,6 +504,10 @@ int run_player()
                 run_music_screens(window, factory, session, palette, std::move(menu), std::move(library),
                     started.from_cache, source, std::move(held), blank_after_ms,
                     browse.history ? History::On : History::Off, extras);
+                // A track whose read hangs on a share holds the audio output: the process ends without it,
+                // as a close does, rather than wait for the share.
+                if (!engine.shutdown_within(AUDIO_STOP_WAIT))
+                    std::_Exit(0);
             }
         } catch (const std::exception& e) {
             if (stage == StartupStage::Running)

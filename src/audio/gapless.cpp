@@ -23,10 +23,29 @@ void SDLCALL gapless_hook(void* udata, Uint8* stream, int len)
     (void)static_cast<GaplessStream*>(udata)->mix(stream, len);
 }
 
-GaplessStream::GaplessStream() = default;
+GaplessStream::GaplessStream()
+{
+    open_shared_->stream = this;
+}
 
 GaplessStream::~GaplessStream()
 {
+    // An open that hangs is not waited for: the thread drops what it opens once it returns.
+    bool busy = false;
+    {
+        std::lock_guard life(open_shared_->life);
+        std::lock_guard lock(open_shared_->mutex);
+        open_shared_->stream = nullptr;
+        open_shared_->request.reset();
+        busy = open_shared_->busy;
+        open_shared_->wake.notify_all();
+    }
+    if (open_thread_.joinable()) {
+        if (busy)
+            open_thread_.detach();
+        else
+            open_thread_.join();
+    }
     if (shaper_)
         SDL_FreeAudioStream(shaper_);
 }
@@ -38,6 +57,7 @@ void GaplessStream::set_output(const OutputSpec& out)
     // The converter is made anew for the next track.
     resampler_.reset();
     converter_format_ = {};
+    publish();
 }
 
 void GaplessStream::install(const OutputSpec& out)
@@ -77,7 +97,12 @@ void GaplessStream::start(QueuedTrack track, std::uint64_t first_frame, bool pau
     list_.reset();
     list_next_ = 0;
     passed_tail_.clear();
-    passed_due_.clear();
+    {
+        std::lock_guard published(published_mutex_);
+        passed_due_.clear();
+    }
+    ++epoch_;
+    opening_ = false;
     paused_ = paused;
     // A new start: nothing of what the converter holds belongs to it.
     resampler_.reset();
@@ -87,6 +112,7 @@ void GaplessStream::start(QueuedTrack track, std::uint64_t first_frame, bool pau
         segments_.push_back(Segment { std::move(track) });
         segments_.back().frames = first_frame;
     }
+    publish();
 }
 
 void GaplessStream::drop_following(std::deque<std::unique_ptr<PcmSource>>& dropped)
@@ -105,33 +131,94 @@ void GaplessStream::drop_following(std::deque<std::unique_ptr<PcmSource>>& dropp
 
 void GaplessStream::queue(QueuedTrack next)
 {
+    ++epoch_;
     Dropped dropped;
     std::lock_guard lock(mutex_);
+    opening_ = false;
     drop_following(dropped.sources);
     if (next.source && !segments_.empty())
         segments_.push_back(Segment { std::move(next) });
+    publish();
 }
 
 void GaplessStream::play_through(std::shared_ptr<const TrackList> list, std::size_t from, TrackOpener open)
 {
-    // The first track that opens, before the lock is taken.
-    std::vector<PassedOverTrack> failed;
-    QueuedTrack first;
-    std::size_t i = from;
-    for (; list && i < list->size() && !first.source; ++i) {
-        const Track& track = *(*list)[i];
-        const std::string path = track.file().str();
-        try {
-            first = QueuedTrack { open(path), track.length, i };
-        } catch (const std::exception& e) {
-            failed.push_back({ i, path, e.what() });
+    // The first track that opens is opened on the opening thread, never here: a file whose reads hang holds
+    // that thread alone.
+    const std::uint64_t epoch = ++epoch_;
+    // Until it is served, the current track's end is not the list's.
+    opening_ = true;
+    Opener& o = *open_shared_;
+    std::unique_lock lock(o.mutex);
+    if (!open_thread_.joinable())
+        open_thread_ = std::thread(open_loop, open_shared_);
+    const std::uint64_t serial = ++o.serial;
+    o.request = OpenRequest { std::move(list), from, open, serial, epoch };
+    o.wake.notify_one();
+    // A file that opens at once is ready when the call returns, as the caller expects of a local folder.
+    o.served.wait_for(lock, FIRST_OPEN_WAIT, [&] { return o.done >= serial; });
+}
+
+void GaplessStream::open_loop(std::shared_ptr<Opener> shared)
+{
+    Opener& o = *shared;
+    std::unique_lock lock(o.mutex);
+    for (;;) {
+        o.wake.wait(lock, [&] { return o.stream == nullptr || o.request.has_value(); });
+        if (o.stream == nullptr)
+            return;
+        const OpenRequest request = std::move(*o.request);
+        o.request.reset();
+        o.busy = true;
+        lock.unlock();
+        std::vector<PassedOverTrack> failed;
+        QueuedTrack first;
+        std::size_t i = request.from;
+        for (; request.list && i < request.list->size() && !first.source; ++i) {
+            const Track& track = *(*request.list)[i];
+            const std::string path = track.file().str();
+            try {
+                first = QueuedTrack { request.open(path), track.length, i };
+            } catch (const std::exception& e) {
+                failed.push_back({ i, path, e.what() });
+            }
         }
+        Dropped dropped;
+        {
+            // The stream's lock is taken under `life` alone: a caller waiting for this request never waits
+            // for the stream's lock.
+            std::lock_guard life(o.life);
+            GaplessStream* stream = nullptr;
+            {
+                std::lock_guard guard(o.mutex);
+                stream = o.stream;
+            }
+            if (stream != nullptr) {
+                std::lock_guard stream_lock(stream->mutex_);
+                if (stream->epoch_.load() == request.epoch) {
+                    stream->opening_ = false;
+                    stream->install_following(
+                        request.list, i, request.open, std::move(first), std::move(failed), dropped.sources);
+                }
+            }
+            dropped.sources.push_back(std::move(first.source));
+        }
+        dropped = {};
+        lock.lock();
+        o.busy = false;
+        o.done = std::max(o.done, request.serial);
+        o.served.notify_all();
     }
-    Dropped dropped;
-    std::lock_guard lock(mutex_);
-    drop_following(dropped.sources);
+}
+
+void GaplessStream::install_following(std::shared_ptr<const TrackList> list, std::size_t after,
+    TrackOpener open, QueuedTrack first, std::vector<PassedOverTrack> failed,
+    std::deque<std::unique_ptr<PcmSource>>& dropped)
+{
+    drop_following(dropped);
     if (segments_.empty()) {
-        dropped.sources.push_back(std::move(first.source));
+        dropped.push_back(std::move(first.source));
+        publish();
         return;
     }
     if (first.source) {
@@ -141,8 +228,9 @@ void GaplessStream::play_through(std::shared_ptr<const TrackList> list, std::siz
         passed_tail_ = std::move(failed);
     }
     list_ = std::move(list);
-    list_next_ = i;
+    list_next_ = after;
     opener_ = open;
+    publish();
 }
 
 void GaplessStream::clear_queue()
@@ -157,41 +245,52 @@ void GaplessStream::stop()
 
 void GaplessStream::set_paused(bool paused)
 {
-    std::lock_guard lock(mutex_);
+    // Taken by the hook at its next buffer; no wait for one that is reading.
     paused_ = paused;
 }
 
 void GaplessStream::set_volume(int volume)
 {
-    std::lock_guard lock(mutex_);
     volume_ = std::clamp(volume, 0, MAX_VOLUME);
 }
 
 GaplessStream::Status GaplessStream::status()
 {
+    // Finished tracks are closed here when the hook is not at work; else at a later call.
     std::vector<std::unique_ptr<PcmSource>> retired;
-    std::lock_guard lock(mutex_);
-    retired = std::move(retired_);
-    retired_.clear();
+    {
+        std::unique_lock lock(mutex_, std::try_to_lock);
+        if (lock.owns_lock()) {
+            retired = std::move(retired_);
+            retired_.clear();
+        }
+    }
+    std::lock_guard published(published_mutex_);
+    return published_;
+}
+
+void GaplessStream::publish()
+{
     Status s;
     s.changes = changes_;
-    if (segments_.empty())
-        return s;
-    const Segment& front = segments_.front();
-    s.has_track = true;
-    s.finished = segments_.size() == 1 && front.input_done && converter_out() >= front.end;
-    s.has_next = segments_.size() > 1;
-    s.frames = front.frames;
-    s.known_length = front.track.known_length;
-    s.index = front.track.index;
-    if (s.has_next)
-        s.next_index = segments_[1].track.index;
-    return s;
+    if (!segments_.empty()) {
+        const Segment& front = segments_.front();
+        s.has_track = true;
+        s.finished = segments_.size() == 1 && front.input_done && converter_out() >= front.end && !opening_;
+        s.has_next = segments_.size() > 1;
+        s.frames = front.frames;
+        s.known_length = front.track.known_length;
+        s.index = front.track.index;
+        if (s.has_next)
+            s.next_index = segments_[1].track.index;
+    }
+    std::lock_guard published(published_mutex_);
+    published_ = s;
 }
 
 std::vector<PassedOverTrack> GaplessStream::take_passed_over()
 {
-    std::lock_guard lock(mutex_);
+    std::lock_guard published(published_mutex_);
     return std::exchange(passed_due_, {});
 }
 
@@ -222,8 +321,11 @@ void GaplessStream::retire_front()
     retired_.push_back(std::move(segments_.front().track.source));
     segments_.pop_front();
     ++changes_;
-    for (PassedOverTrack& f : segments_.front().passed_over)
-        passed_due_.push_back(std::move(f));
+    {
+        std::lock_guard published(published_mutex_);
+        for (PassedOverTrack& f : segments_.front().passed_over)
+            passed_due_.push_back(std::move(f));
+    }
     segments_.front().passed_over.clear();
     // The one after it is opened now, while the new track plays.
     if (segments_.size() == 1)
@@ -370,6 +472,7 @@ int GaplessStream::mix(std::uint8_t* stream, int len)
             }
             if (segments_.size() == 1) {
                 // The end of the list: the tracks passed over after the last are due now.
+                std::lock_guard published(published_mutex_);
                 for (PassedOverTrack& f : passed_tail_)
                     passed_due_.push_back(std::move(f));
                 passed_tail_.clear();
@@ -395,12 +498,14 @@ int GaplessStream::mix(std::uint8_t* stream, int len)
         if (!feed())
             break;
     }
-    if (volume_ < MAX_VOLUME && filled > 0)
-        scale(stream, filled);
+    const int volume = volume_.load();
+    if (volume < MAX_VOLUME && filled > 0)
+        scale(stream, filled, volume);
+    publish();
     return filled;
 }
 
-void GaplessStream::scale(std::uint8_t* stream, int bytes)
+void GaplessStream::scale(std::uint8_t* stream, int bytes, int volume)
 {
     // The mixer's output is signed 16-bit unless the device asked otherwise; anything else goes through
     // SDL's own mixing at the volume, over silence.
@@ -408,14 +513,14 @@ void GaplessStream::scale(std::uint8_t* stream, int bytes)
         for (int i = 0; i + 1 < bytes; i += 2) {
             std::int16_t sample = 0;
             std::memcpy(&sample, stream + i, 2);
-            sample = static_cast<std::int16_t>(sample * volume_ / MAX_VOLUME);
+            sample = static_cast<std::int16_t>(sample * volume / MAX_VOLUME);
             std::memcpy(stream + i, &sample, 2);
         }
         return;
     }
     scaled_.assign(stream, stream + bytes);
     std::memset(stream, 0, static_cast<std::size_t>(bytes));
-    SDL_MixAudioFormat(stream, scaled_.data(), out_.format, static_cast<Uint32>(bytes), volume_);
+    SDL_MixAudioFormat(stream, scaled_.data(), out_.format, static_cast<Uint32>(bytes), volume);
 }
 
 } // namespace orro

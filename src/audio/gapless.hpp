@@ -9,6 +9,9 @@
 #include "library/track.hpp"
 
 #include <array>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -16,6 +19,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -47,15 +51,18 @@ using TrackOpener = std::unique_ptr<PcmSource> (*)(const std::string& path);
 // runs on, so a tone cut into files is played whole at any rate. At the end of the last track (or before a
 // track of another form) it is drained: everything a track holds is played, to the frame.
 //
-// The audio thread reads the tracks in the hook; the main thread swaps them under the same lock, only for as
-// long as a swap takes (a track is opened before the lock is taken, and finished ones are closed after it is
-// released). Given a list to play through, the stream opens each next track itself, on the audio thread, as
+// The audio thread reads the tracks in the hook, under the stream's lock; the main thread swaps them under
+// the same lock, only for as long as a swap takes (a track is opened before the lock is taken, and finished
+// ones are closed after it is released). What the frame loop polls (status, the tracks passed over, pause and
+// volume) never takes that lock: the hook publishes where it stands after each buffer, so a read that hangs
+// on a share holds the sound, not the frames. Given a list to play through, the first track to follow is
+// opened on a thread of the stream's own, and each later one by the stream itself, on the audio thread, as
 // soon as the one before it has given its last sample, however short that track is.
 class GaplessStream {
 public:
     struct Status {
         bool has_track = false; // a track was started and not stopped since
-        bool finished = false; // it has played to its end, and no track follows
+        bool finished = false; // it has played to its end, and no track follows (nor is one being opened)
         bool has_next = false;
         std::uint64_t frames = 0; // frames of the current track handed to the output
         std::uint64_t changes = 0; // how often a following track has taken over, since the stream was made
@@ -83,9 +90,12 @@ public:
     // The one track that takes over when the current one ends, in place of what would follow.
     void queue(QueuedTrack next);
     // The tracks list[from], list[from + 1], ... follow the current one, each in turn; one that cannot be
-    // opened is passed over. The first that opens is opened here, on the calling thread; each later one by
-    // the stream when the track before it has given its last sample. The list's records outlive the stream.
+    // opened is passed over. The first that opens is opened on the stream's opening thread, the call waiting
+    // for it up to FIRST_OPEN_WAIT (a file that takes longer, on a share that hangs, follows once it has
+    // opened); each later one by the stream when the track before it has given its last sample. The list's
+    // records outlive the stream.
     void play_through(std::shared_ptr<const TrackList> list, std::size_t from, TrackOpener open);
+    static constexpr std::chrono::milliseconds FIRST_OPEN_WAIT { 250 };
     void clear_queue();
     // Drops the current track and those that follow: silence.
     void stop();
@@ -93,6 +103,8 @@ public:
     // The loudness of what the hook hands out: 0 (silence) to MAX_VOLUME (the samples as decoded).
     static constexpr int MAX_VOLUME = 128;
     void set_volume(int volume);
+    // Where the stream stood after the hook's last buffer or the last command, whichever came later: never
+    // waits for the hook.
     Status status();
     // The tracks passed over before the one that now plays (or, once the list has ended, after the last),
     // each given once.
@@ -129,7 +141,35 @@ private:
     void drop_following(std::deque<std::unique_ptr<PcmSource>>& dropped);
     std::uint64_t output_frame_of(std::uint64_t input_frames) const;
     // Brings `bytes` of output to the volume.
-    void scale(std::uint8_t* stream, int bytes);
+    void scale(std::uint8_t* stream, int bytes, int volume);
+    // With the lock held: makes what status() answers the state as it is now.
+    void publish();
+    // The opening thread's requests (the first track of each list given to play_through) and what it shares
+    // with the stream; the thread holds it too, so that a stream that goes while an open hangs leaves the
+    // thread to finish and drop what it opened.
+    struct OpenRequest {
+        std::shared_ptr<const TrackList> list;
+        std::size_t from = 0;
+        TrackOpener open = nullptr;
+        std::uint64_t serial = 0;
+        std::uint64_t epoch = 0;
+    };
+    struct Opener {
+        std::mutex life; // held while a first track is installed, and by the stream as it goes
+        std::mutex mutex;
+        std::condition_variable wake; // a request came, or the stream goes
+        std::condition_variable served; // a request was served
+        std::optional<OpenRequest> request;
+        std::uint64_t serial = 0; // the last request made
+        std::uint64_t done = 0; // the last request served
+        bool busy = false; // opening
+        GaplessStream* stream = nullptr; // null once the stream goes
+    };
+    static void open_loop(std::shared_ptr<Opener> opener);
+    // With the lock held: the first track of a list (or the failures before none opened) as what follows.
+    void install_following(std::shared_ptr<const TrackList> list, std::size_t after, TrackOpener open,
+        QueuedTrack first, std::vector<PassedOverTrack> failed,
+        std::deque<std::unique_ptr<PcmSource>>& dropped);
 
     std::mutex mutex_;
     OutputSpec out_;
@@ -140,10 +180,23 @@ private:
     std::size_t list_next_ = 0; // the index of the list's next track to open
     TrackOpener opener_ = nullptr;
     std::vector<PassedOverTrack> passed_tail_; // failed after the last track that opened
-    std::vector<PassedOverTrack> passed_due_; // ready for take_passed_over
-    bool paused_ = false;
-    int volume_ = MAX_VOLUME;
+    std::atomic<bool> paused_ { false };
+    std::atomic<int> volume_ { MAX_VOLUME };
     std::uint64_t changes_ = 0;
+    // Counts every command that changes what follows the current track: a first track opened for an earlier
+    // list is not installed after it.
+    std::atomic<std::uint64_t> epoch_ { 0 };
+    // A list given to play_through whose first track is being opened: the current track's end is not the
+    // list's until it is installed.
+    std::atomic<bool> opening_ { false };
+
+    // What the frame loop reads, under a lock of its own that is held only to copy.
+    std::mutex published_mutex_;
+    Status published_;
+    std::vector<PassedOverTrack> passed_due_; // ready for take_passed_over
+
+    std::shared_ptr<Opener> open_shared_ = std::make_shared<Opener>();
+    std::thread open_thread_; // started by the first play_through
 
     // The converter: our resampler to the output's rate, then SDL for the output's sample form and channels
     // when they differ from the track's (at one rate, SDL converts frame for frame).

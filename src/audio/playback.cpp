@@ -10,12 +10,14 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <unistd.h>
 
 namespace orro {
@@ -180,6 +182,41 @@ int SDLCALL watch_output(void*, SDL_Event* event)
 
 } // namespace
 
+namespace {
+
+// What the frame loop reads of the mixer's music stream, published by the mixer itself after each buffer (its
+// post-mix callback runs on the audio thread, inside the lock that the mixer's own calls take) and by the
+// engine after each of its commands. The mixer reads the track in its callback, under that lock: a read that
+// hangs on a share holds every call into the mixer, but never these.
+std::atomic<Mix_Music*> g_published_music { nullptr };
+std::atomic<bool> g_music_playing { false };
+std::atomic<double> g_music_seconds { -1.0 };
+// When the audio callback last came to its end (steady clock, milliseconds): one that reads a track on a
+// share that hangs does not come back.
+std::atomic<std::int64_t> g_callback_done_ms { 0 };
+
+std::int64_t steady_ms()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+void publish_music_state()
+{
+    g_music_playing.store(Mix_PlayingMusic() != 0);
+    Mix_Music* music = g_published_music.load();
+    g_music_seconds.store(music ? Mix_GetMusicPosition(music) : -1.0);
+}
+
+void SDLCALL publish_after_mix(void*, Uint8*, int)
+{
+    publish_music_state();
+    g_callback_done_ms.store(steady_ms());
+}
+
+} // namespace
+
 bool PlaybackEngine::take_output_lost()
 {
     return g_output_lost.exchange(false) && is_initialised();
@@ -227,6 +264,8 @@ void PlaybackEngine::initialise()
         throw PlaybackError(text);
     }
     Mix_VolumeMusic(volume_ * MIX_MAX_VOLUME / 100);
+    g_callback_done_ms.store(steady_ms());
+    Mix_SetPostMix(publish_after_mix, nullptr);
     if (gapless_)
         install_gapless();
 }
@@ -256,11 +295,32 @@ void PlaybackEngine::shutdown()
     }
 }
 
+bool PlaybackEngine::shutdown_within(std::chrono::milliseconds wait)
+{
+    const std::int64_t deadline = steady_ms() + wait.count();
+    for (;;) {
+        // The callback comes back every buffer (2,048 frames, 46 ms at 44.1 kHz); one that has not for
+        // CALLBACK_HELD holds the device's lock, which the shutdown takes.
+        const std::int64_t now = steady_ms();
+        if (!is_initialised() || now - g_callback_done_ms.load() < CALLBACK_HELD.count()) {
+            shutdown();
+            return true;
+        }
+        if (now >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
 void PlaybackEngine::drop_track()
 {
     if (music_) {
+        // Not published any more before it is freed: the mixer's callback reads what is published.
+        g_published_music.store(nullptr);
         Mix_HaltMusic();
         music_.reset();
+        g_music_playing.store(false);
+        g_music_seconds.store(-1.0);
     }
     pending_.reset();
     if (stream_)
@@ -401,6 +461,7 @@ void PlaybackEngine::load(const std::string& path, double known_length)
     if (!music)
         throw PlaybackError(Mix_GetError());
     music_.reset(music);
+    g_published_music.store(music);
     if (std::isfinite(known_length) && known_length > 0.0)
         end_ms_ = known_length * 1000.0;
 }
@@ -435,6 +496,7 @@ void PlaybackEngine::play()
     // Loops 0: once through, so the position counts from the beginning to the end exactly once.
     if (Mix_PlayMusic(music_.get(), 0) != 0)
         throw PlaybackError(Mix_GetError());
+    publish_music_state();
     started_ = true;
     paused_ = false;
     last_ms_ = 0.0;
@@ -443,9 +505,11 @@ void PlaybackEngine::play()
 void PlaybackEngine::pause()
 {
     paused_ = started_;
+    // Our own decoding pauses in its hook, which the mixer's pause does not reach: no call into the mixer,
+    // so that a read that hangs in the hook does not hold the pause.
     if (own_decoding() && stream_)
         stream_->set_paused(true);
-    if (is_initialised())
+    else if (is_initialised())
         Mix_PauseMusic();
 }
 
@@ -454,7 +518,7 @@ void PlaybackEngine::resume()
     paused_ = false;
     if (own_decoding() && stream_)
         stream_->set_paused(false);
-    if (is_initialised())
+    else if (is_initialised())
         Mix_ResumeMusic();
 }
 
@@ -462,7 +526,7 @@ bool PlaybackEngine::ended() const
 {
     if (own_decoding())
         return started_ && stream_ && stream_->status().finished;
-    return music_ && started_ && Mix_PlayingMusic() == 0;
+    return music_ && started_ && !g_music_playing.load();
 }
 
 double PlaybackEngine::gapless_position_ms()
@@ -491,7 +555,7 @@ double PlaybackEngine::position_ms()
         }
         return end_ms_;
     }
-    const double seconds = Mix_GetMusicPosition(music_.get());
+    const double seconds = g_music_seconds.load();
     // -1 while ending (the mixer has just let go of the track) or from a decoder that cannot tell.
     if (!(seconds >= 0.0))
         return last_ms_;
@@ -524,12 +588,17 @@ void PlaybackEngine::seek_ms(double ms)
         ms = std::min(ms, length_ms);
     // A track that has ended plays again, from the new place.
     if (Mix_PlayingMusic() == 0) {
-        if (Mix_PlayMusic(music_.get(), 0) != 0)
+        if (Mix_PlayMusic(music_.get(), 0) != 0) {
+            publish_music_state();
             throw PlaybackError(Mix_GetError());
+        }
         paused_ = false;
     }
-    if (Mix_SetMusicPosition(ms / 1000.0) != 0)
+    if (Mix_SetMusicPosition(ms / 1000.0) != 0) {
+        publish_music_state();
         throw PlaybackError(Mix_GetError());
+    }
+    publish_music_state();
     last_ms_ = ms;
 }
 

@@ -7,6 +7,7 @@
 
 #include "library/track.hpp"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -71,6 +72,12 @@ public:
     void initialise();
     // Stops the track and closes the audio output (the platform's shutdown calls this).
     void shutdown();
+    // Shuts down as shutdown does, unless the audio callback is held (a read of the track that hangs on a
+    // share) and stays so for `wait`: then nothing is done and the answer is false, for the caller to end
+    // the process without the engine.
+    bool shutdown_within(std::chrono::milliseconds wait);
+    // How long the callback has not come back when it counts as held.
+    static constexpr std::chrono::milliseconds CALLBACK_HELD { 250 };
 
     // Makes the file the one track in place of any earlier one. The mixer reads only the file's audio
     // (find_audio_range): no tag reaches it. `known_length` (seconds, 0 when unknown) is

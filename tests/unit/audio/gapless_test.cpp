@@ -9,18 +9,25 @@
 
 #include <SDL.h>
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <future>
 #include <gtest/gtest.h>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 namespace orro {
 namespace {
+
+using test::eventually;
 
 constexpr int OUT_RATE = 44100;
 constexpr int BUFFER_FRAMES = 2048;
@@ -145,6 +152,73 @@ protected:
     std::vector<Track> records;
 };
 
+// A share that hangs on command: while the gate is shut, every read of a gated track waits (as a read of a
+// file whose share does not answer), and so does the open of a track named "/t/hang...".
+struct Gate {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool shut = false;
+    int waiting = 0; // calls waiting now
+    std::map<std::string, int> opens; // each gated path, how often opened
+
+    void set_shut(bool s)
+    {
+        std::lock_guard lock(mutex);
+        shut = s;
+        changed.notify_all();
+    }
+    void pass()
+    {
+        std::unique_lock lock(mutex);
+        ++waiting;
+        changed.notify_all();
+        changed.wait(lock, [&] { return !shut; });
+        --waiting;
+    }
+    bool someone_waits()
+    {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, std::chrono::seconds(10), [&] { return waiting > 0; });
+    }
+};
+Gate gate;
+
+class GatedSource final : public PcmSource {
+public:
+    explicit GatedSource(std::unique_ptr<PcmSource> inner)
+        : inner_(std::move(inner))
+    {
+    }
+    PcmFormat format() const override { return inner_->format(); }
+    int read(std::uint8_t* dst, int bytes) override
+    {
+        gate.pass();
+        return inner_->read(dst, bytes);
+    }
+
+private:
+    std::unique_ptr<PcmSource> inner_;
+};
+
+// The tests' opener, with "/t/hang" before a tone's path: its open passes the gate, and it is counted.
+std::unique_ptr<PcmSource> open_gated_track(const std::string& path)
+{
+    if (path.rfind("/t/hang", 0) != 0)
+        return open_test_track(path);
+    {
+        std::lock_guard lock(gate.mutex);
+        ++gate.opens[path];
+    }
+    gate.pass();
+    return open_test_track("/t/" + path.substr(7));
+}
+
+// Whether `f` is done within the time a call that does not wait takes, with plenty of room.
+template <typename T> bool answers(std::future<T>& f)
+{
+    return f.wait_for(std::chrono::seconds(3)) == std::future_status::ready;
+}
+
 // A 0.5 s tone cut into three tracks at 7,001 and 15,013 frames of its own rate plays as the same tone
 // uncut: as many frames as the whole holds at 44,100 Hz (within 3), each change where the tracks' lengths
 // put it, and no sample that differs from the uncut tone's by more than rounding.
@@ -249,6 +323,78 @@ TEST_F(GaplessStreamTest, Mp3FilesAtEveryRateGiveEveryFrame)
         EXPECT_NEAR(
             static_cast<double>(played.left.size()), static_cast<double>(out_frames(3 * samples, f.rate)), 3);
     }
+}
+
+// While the hook is held in a read of the playing track (a share that hangs), what the frame loop polls
+// answers at once, with where the stream stood after its last buffer: the status, the tracks passed over,
+// pause and volume; a list to play through is taken too, and its first track follows once the read returns.
+TEST_F(GaplessStreamTest, WhatTheFrameLoopPollsAnswersWhileTheHookWaitsForARead)
+{
+    stream.start(
+        QueuedTrack { std::make_unique<GatedSource>(open_test_track(tone_path(44100, 0, 40000))), 0.0, 0 });
+    std::vector<std::uint8_t> buffer(BUFFER_FRAMES * 4);
+    ASSERT_EQ(stream.mix(buffer.data(), static_cast<int>(buffer.size())), BUFFER_FRAMES * 4);
+    gate.set_shut(true);
+    auto hook = std::async(std::launch::async, [&] {
+        std::vector<std::uint8_t> out(BUFFER_FRAMES * 4);
+        // The converter holds some frames from the first buffer's reads; it reads again within a few buffers.
+        for (int i = 0; i < 8; ++i)
+            (void)stream.mix(out.data(), static_cast<int>(out.size()));
+    });
+    ASSERT_TRUE(gate.someone_waits());
+    records.clear();
+    records.emplace_back("t", tone_path(44100, 40000, 41000), 0.0, "", "");
+    auto list = std::make_shared<TrackList>();
+    list->push_back(&records.front());
+    auto polled = std::async(std::launch::async, [&] {
+        const GaplessStream::Status s = stream.status();
+        (void)stream.take_passed_over();
+        stream.set_paused(false);
+        stream.set_volume(GaplessStream::MAX_VOLUME);
+        stream.play_through(list, 0, open_test_track);
+        return s;
+    });
+    const bool answered = answers(polled);
+    gate.set_shut(false);
+    hook.wait();
+    ASSERT_TRUE(answered) << "a poll waited for the hook's read";
+    const GaplessStream::Status held = polled.get();
+    EXPECT_TRUE(held.has_track);
+    EXPECT_FALSE(held.finished);
+    EXPECT_GE(held.frames, static_cast<std::uint64_t>(BUFFER_FRAMES)) << "the frames of the buffers before";
+    EXPECT_EQ(held.frames % BUFFER_FRAMES, 0u) << "where a buffer ended, not inside the one held";
+    EXPECT_FALSE(held.has_next) << "the list's track follows once the hook has let go";
+    EXPECT_TRUE(eventually([&] { return stream.status().has_next; }));
+    EXPECT_EQ(stream.status().next_index, 0u);
+}
+
+// The first track of a list to play through, whose open hangs, is opened on the stream's own thread: the
+// call returns, the current track plays on meanwhile, and once the open returns the track follows, opened
+// that one time.
+TEST_F(GaplessStreamTest, AFirstTrackWhoseOpenHangsIsOpenedOnceOffTheCallersThread)
+{
+    stream.start(QueuedTrack { open_test_track(tone_path(44100, 0, 30000)), 0.0, 0 });
+    records.clear();
+    records.emplace_back("t", "/t/hangtone:44100:30000:31000", 0.0, "", "");
+    records.emplace_back("t", tone_path(44100, 31000, 32000), 0.0, "", "");
+    auto list = std::make_shared<TrackList>();
+    for (const Track& t : records)
+        list->push_back(&t);
+    gate.set_shut(true);
+    auto call = std::async(std::launch::async, [&] { stream.play_through(list, 0, open_gated_track); });
+    const bool returned = answers(call);
+    ASSERT_TRUE(gate.someone_waits());
+    std::vector<std::uint8_t> buffer(BUFFER_FRAMES * 4);
+    const int played = stream.mix(buffer.data(), static_cast<int>(buffer.size()));
+    gate.set_shut(false);
+    call.wait();
+    ASSERT_TRUE(returned) << "play_through waited for the open";
+    EXPECT_EQ(played, BUFFER_FRAMES * 4) << "the current track plays on while the next one opens";
+    ASSERT_TRUE(eventually([&] { return stream.status().has_next; }));
+    const Played rest = play_out(stream);
+    EXPECT_EQ(rest.changes, 2u);
+    EXPECT_EQ(rest.left.size() + BUFFER_FRAMES, 32000u) << "every track played whole";
+    EXPECT_EQ(gate.opens["/t/hangtone:44100:30000:31000"], 1);
 }
 
 // The volume scales what the stream hands out, sample for sample; at full volume the samples are untouched.

@@ -12,6 +12,7 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 #include <chrono>
+#include <future>
 #include <gtest/gtest.h>
 #include <ostream>
 #include <thread>
@@ -62,6 +63,47 @@ void PrintTo(Mode mode, std::ostream* os)
 struct Clause {
     const char* name;
     void (*check)(PlaybackEngine& engine, const test::TempDir& dir);
+};
+
+// The mixer's output device: the one that plays.
+SDL_AudioDeviceID mixer_device()
+{
+    for (SDL_AudioDeviceID id = 1; id < 16; ++id)
+        if (SDL_GetAudioDeviceStatus(id) == SDL_AUDIO_PLAYING)
+            return id;
+    return 0;
+}
+
+// The device's lock, held on a thread of its own as the audio callback holds it while it reads the track
+// (on a share that hangs, for as long as the read does).
+class HeldAudioLock {
+public:
+    explicit HeldAudioLock(SDL_AudioDeviceID device)
+    {
+        std::promise<void> locked;
+        std::future<void> is_locked = locked.get_future();
+        thread_ = std::thread([device, &locked, let_go = release_.get_future()] {
+            SDL_LockAudioDevice(device);
+            locked.set_value();
+            let_go.wait();
+            SDL_UnlockAudioDevice(device);
+        });
+        is_locked.wait();
+    }
+    ~HeldAudioLock() { release(); }
+    HeldAudioLock(const HeldAudioLock&) = delete;
+    HeldAudioLock& operator=(const HeldAudioLock&) = delete;
+    void release()
+    {
+        if (thread_.joinable()) {
+            release_.set_value();
+            thread_.join();
+        }
+    }
+
+private:
+    std::promise<void> release_;
+    std::thread thread_;
 };
 
 const Clause CONTRACT[] = {
@@ -177,6 +219,37 @@ const Clause CONTRACT[] = {
             EXPECT_FALSE(engine.ended()) << "a track that ended plays again";
             EXPECT_NEAR(engine.position_ms(), 2500.0, 60.0);
             ASSERT_TRUE(eventually([&] { return engine.ended(); }));
+        } },
+    // While the audio callback holds its lock (reading the track, in either mode), what the frame loop polls
+    // answers with where the track stood after the last buffer; playing through, pause and resume answer
+    // too (the mixer's own stream takes them under that lock, once the read has returned).
+    { "ThePolledStateAnswersWhileTheAudioCallbackHoldsItsLock",
+        [](PlaybackEngine& engine, const test::TempDir& dir) {
+            const auto path = dir / "long.mp3";
+            test::write_silent_mp3(path, 3.0);
+            engine.load(path.string(), 3.0);
+            engine.play();
+            ASSERT_TRUE(eventually([&] { return engine.position_ms() > 100.0; }));
+            const SDL_AudioDeviceID device = mixer_device();
+            ASSERT_NE(device, 0u);
+            HeldAudioLock held(device);
+            auto polled = std::async(std::launch::async, [&] {
+                const double at = engine.position_ms();
+                const bool ended = engine.ended() || engine.through_state().ended;
+                if (engine.gapless()) {
+                    engine.pause();
+                    engine.resume();
+                }
+                return std::pair(at, ended);
+            });
+            const bool answered = polled.wait_for(std::chrono::seconds(3)) == std::future_status::ready;
+            held.release();
+            ASSERT_TRUE(answered) << "a poll waited for the audio callback's lock";
+            const auto [at, ended] = polled.get();
+            EXPECT_GT(at, 100.0);
+            EXPECT_LT(at, 3000.0);
+            EXPECT_FALSE(ended);
+            EXPECT_TRUE(eventually([&] { return engine.position_ms() > at; })) << "it plays on once let go";
         } },
 };
 
