@@ -6,9 +6,11 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <dirent.h>
 #include <linux/magic.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
@@ -78,10 +80,29 @@ bool Debounce::due(std::uint64_t now)
     return true;
 }
 
+namespace {
+
+// The kernel stamps files with its coarse clock: a folder changed after this moment has a time at or after
+// it.
+timespec coarse_now()
+{
+    timespec now {};
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    return now;
+}
+
+bool at_or_after(const timespec& a, const timespec& b)
+{
+    return a.tv_sec > b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec >= b.tv_nsec);
+}
+
+} // namespace
+
 FolderWatch::FolderWatch(std::string folder, const Options& options)
     : root_(std::move(folder))
     , options_(options)
     , debounce_(options.settle_ms, options.longest_ms)
+    , started_(coarse_now())
 {
     fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (fd_ < 0) {
@@ -128,6 +149,13 @@ bool FolderWatch::add(const ToWalk& folder)
             return false;
         }
         watched_.emplace(wd, Watched { folder.path, folder.depth });
+        // A folder changed between the start of the watch and its own watch (the tree is listed over
+        // several polls) had its changes unseen: they count as an event now. The folder itself is watched
+        // from the start.
+        struct stat info { };
+        if (folder.depth > 0 && ::stat(folder.path.c_str(), &info) == 0
+            && at_or_after(info.st_mtim, started_))
+            debounce_.event(now_);
     } else {
         // Watched already, by another path (a link) or from an earlier listing: looked into again only
         // when asked to (a folder moved, events lost), and never through a link back into itself.
@@ -239,6 +267,7 @@ FolderWatch::Poll FolderWatch::poll(std::uint64_t now)
         told_ = true;
         return Poll::GaveUp;
     }
+    now_ = now;
     read_events(now);
     walk(WATCH_FOLDERS_A_POLL);
     if (gave_up_)

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -117,6 +118,8 @@ private:
     std::unordered_map<int, Watched> watched_;
     std::vector<ToWalk> to_walk_;
     Debounce debounce_;
+    timespec started_ {};
+    std::uint64_t now_ = 0; // the time of the poll under way
     bool gave_up_ = false;
     bool told_ = false;
     std::string why_;

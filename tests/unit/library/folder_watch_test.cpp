@@ -236,6 +236,14 @@ TEST(FolderWatchTest, ALargeTreeIsWatchedOverSeveralPollsAndOneTooLargeGivesUpOn
         write_file(dir / "Album 149" / "01.mp3");
         EXPECT_EQ(polls(watch, { 10, 2010 }), (std::vector<std::string> { "quiet", "changed" }));
     }
+    {
+        // Changes made while the tree is still being listed, in folders not watched yet, are not lost.
+        FolderWatch watch(dir.path().string(), options);
+        for (int i = 0; i < 150; ++i)
+            write_file(dir / ("Album " + std::to_string(i)) / "02.mp3");
+        settle_tree(watch);
+        EXPECT_EQ(polls(watch, { 2000, 4000 }), (std::vector<std::string> { "changed", "quiet" }));
+    }
 
     options.max_folders = 100;
     FolderWatch watch(dir.path().string(), options);
