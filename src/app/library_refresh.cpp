@@ -91,18 +91,20 @@ void LibraryRefresh::run()
     std::unique_lock lock(mutex_);
     for (;;) {
         wake_.wait(lock, [this] { return quit_ || look_asked_ || save_asked_; });
-        if (quit_)
+        // At the end a look asked for is dropped, but records not yet written are written: a close right
+        // after a scan keeps what the scan read (a write to the local cache folder takes moments).
+        if (quit_ && !save_asked_)
             break;
-        const bool looks = std::exchange(look_asked_, false);
+        const bool looks = !quit_ && std::exchange(look_asked_, false);
         const bool saves = std::exchange(save_asked_, false);
         working_ = true;
         const Records base = base_;
         lock.unlock();
         try {
+            if (saves && save_)
+                save_(*base);
             if (looks)
                 look();
-            else if (saves && save_)
-                save_(*base);
         } catch (const std::exception& e) {
             // Only a failure outside the folder's data (no memory, no thread) gets here: the records stand.
             print_line(std::string("Cannot look at the music folder again: ") + e.what());

@@ -61,7 +61,8 @@ public:
 
     // Whether a look or a write is under way or asked for.
     bool busy() const;
-    // Ends the thread: a look under way stops taking files and its result is dropped. False when the thread
+    // Ends the thread: a look under way stops taking files and its result is dropped; a write asked for is
+    // done first. False when the thread
     // did not end within `wait` (a read held by a share that hangs): it is then left running, and the
     // caller is to end the process without destroying this object.
     bool stop(std::chrono::milliseconds wait);

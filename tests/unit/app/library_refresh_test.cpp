@@ -131,5 +131,25 @@ TEST(LibraryRefresh, ChangesFoundShowAtTheMenuAndAFolderGoneKeepsTheTracks)
     EXPECT_TRUE(refresh.stop(std::chrono::seconds(5)));
 }
 
+TEST(LibraryRefresh, AWriteAskedForIsDoneEvenWhenTheProgramEndsAtOnce)
+{
+    test::TempDir dir;
+    put(dir / "a.mp3", "A");
+    LibraryOptions options;
+    options.stamps = true;
+    auto records = std::make_shared<const LibraryRecords>(scan_library(dir.path().string(), options));
+    NotingScreens screens;
+    App app(screens, screens.make_menu(), records->all());
+    AppLibraryView view(app, nullptr, nullptr, false);
+    std::vector<std::size_t> saved;
+    LibraryRefresh refresh(dir.path().string(), options, records, view,
+        [&saved](const LibraryRecords& r) { saved.push_back(r.tracks.size()); });
+    // A close in the first frame after the scan: the records are still written, once; a look is dropped.
+    refresh.save_current();
+    refresh.request();
+    ASSERT_TRUE(refresh.stop(std::chrono::seconds(10)));
+    EXPECT_EQ(saved, (std::vector<std::size_t> { 1 }));
+}
+
 } // namespace
 } // namespace orro
