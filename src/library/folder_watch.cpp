@@ -109,8 +109,14 @@ FolderWatch::FolderWatch(std::string folder, const Options& options)
         give_up(std::string("the system gives no watch (") + std::strerror(errno) + ")");
         return;
     }
-    if (!add({ root_, 0, false }) && !gave_up_)
+    const bool added = add({ root_, 0, false });
+    if (gave_up_)
+        return;
+    if (!added || watched_.empty()) {
         give_up("the folder cannot be watched");
+        return;
+    }
+    root_wd_ = watched_.begin()->first;
 }
 
 FolderWatch::~FolderWatch()
@@ -237,7 +243,12 @@ void FolderWatch::read_events(std::uint64_t now)
                 continue;
             }
             if (head.mask & IN_IGNORED) {
-                // The folder is gone (or its file system unmounted): its watch went with it.
+                // The folder is gone (or its file system unmounted): its watch went with it. Without the
+                // music folder's own watch nothing more would be seen, not even the folder coming back.
+                if (head.wd == root_wd_) {
+                    give_up("the folder was removed or its disk unmounted");
+                    return;
+                }
                 watched_.erase(head.wd);
                 continue;
             }

@@ -119,6 +119,7 @@ private:
     std::vector<ToWalk> to_walk_;
     Debounce debounce_;
     timespec started_ {};
+    int root_wd_ = -1; // the music folder's own watch
     std::uint64_t now_ = 0; // the time of the poll under way
     bool gave_up_ = false;
     bool told_ = false;

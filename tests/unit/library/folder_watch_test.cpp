@@ -258,8 +258,19 @@ TEST(FolderWatchTest, ALargeTreeIsWatchedOverSeveralPollsAndOneTooLargeGivesUpOn
     EXPECT_EQ(polls(watch, { 10, 5000 }), (std::vector<std::string> { "quiet", "quiet" }));
 }
 
-TEST(FolderWatchTest, AFolderThatCannotBeWatchedGivesUp)
+TEST(FolderWatchTest, AFolderThatCannotBeWatchedOrGoesAwayGivesUp)
 {
+    {
+        // The music folder removed (or its stick pulled out): nothing more can be seen through its watch.
+        TempDir dir;
+        const fs::path music = dir / "music";
+        fs::create_directory(music);
+        FolderWatch watch(music.string(), {});
+        EXPECT_EQ(watch.poll(0), Poll::Quiet);
+        fs::remove(music);
+        EXPECT_EQ(watch.poll(10), Poll::GaveUp);
+        EXPECT_EQ(watch.why(), "the folder was removed or its disk unmounted");
+    }
     TempDir dir;
     write_file(dir / "file.mp3");
     for (const fs::path& p : { dir / "missing", dir / "file.mp3" }) {
