@@ -1,5 +1,6 @@
 // Writes the seed corpora of the fuzz targets from the test fixtures: MP3 files of every shape the reader
 // understands, pictures for the cover, and configuration texts.
+#include "library/scan_cache.hpp"
 #include "support/format_fixtures.hpp"
 #include "support/mp3_fixtures.hpp"
 #include "support/picture_fixtures.hpp"
@@ -20,7 +21,8 @@ int main(int argc, char** argv)
     const fs::path source = argv[1];
     const fs::path out = argv[2];
     int n = 0;
-    for (const char* d : { "config", "mp3", "cover", "playback", "audio_tags", "decoders", "text" })
+    for (const char* d :
+        { "config", "mp3", "cover", "playback", "audio_tags", "decoders", "text", "scan_cache" })
         fs::create_directories(out / d);
 
     // Titles for the text layout: each script, emoji, bidi controls, marks and joiners.
@@ -184,6 +186,18 @@ int main(int argc, char** argv)
     write_file(out / "playback" / "free-format.mp3", free_format_stream(FrameFormat {}, 1306, 6));
     write_file(out / "playback" / "mpeg2.mp3", mpeg_stream(mpeg2));
 
+    // A scan cache of the MP3 seeds with a playlist, under the key the fuzz target reads with.
+    {
+        std::ofstream(out / "mp3" / "list.m3u") << "tagged.mp3\nbare.mp3\nmissing.mp3\n";
+        orro::LibraryOptions options;
+        options.scan.recursive = true;
+        options.scan.collection = true;
+        options.playlists = true;
+        options.stamps = true;
+        orro::write_scan_cache(out / "scan_cache" / "seed", orro::scan_cache_key("/music", options),
+            orro::scan_library((out / "mp3").string(), options));
+        fs::remove(out / "mp3" / "list.m3u");
+    }
     std::cout << "seeds written to " << out << "\n";
     // The FLAC, Ogg and MP4 readers: short tones from the real encoders (when installed) with every field
     // and a cover, and files built byte by byte.
