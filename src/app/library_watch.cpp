@@ -29,7 +29,7 @@ std::optional<FolderKind> FolderKindProbe::kind() const
 }
 
 LibraryWatch::LibraryWatch(const std::string& folder, FolderKind kind, const WatchSettings& settings,
-    Refresh refresh, std::uint64_t now)
+    Refresh refresh, std::uint64_t now, std::optional<std::vector<std::string>> shares_inside)
     : settings_(settings)
     , refresh_(std::move(refresh))
     , last_(now)
@@ -42,6 +42,16 @@ LibraryWatch::LibraryWatch(const std::string& folder, FolderKind kind, const Wat
     }
     FolderWatch::Options options;
     options.tree = settings_.tree;
+    if (settings_.tree) {
+        options.passed_over = shares_inside ? std::move(*shares_inside) : share_mounts_inside(folder);
+        if (!options.passed_over.empty()) {
+            shares_inside_ = true;
+            std::string names;
+            for (const std::string& share : options.passed_over)
+                names += (names.empty() ? "" : ", ") + share;
+            print_line("Part of the music folder is on a share (" + names + "): " + share_rules());
+        }
+    }
     watch_ = std::make_unique<FolderWatch>(folder, options);
 }
 
@@ -66,7 +76,7 @@ void LibraryWatch::tick(std::uint64_t now, bool blank)
     if (watch_) {
         switch (watch_->poll(now)) {
         case FolderWatch::Poll::Quiet:
-            return;
+            break;
         case FolderWatch::Poll::Changed:
             refresh(now);
             return;
@@ -76,7 +86,10 @@ void LibraryWatch::tick(std::uint64_t now, bool blank)
             break;
         }
     }
-    // Unwatched: the screen's waking (with library.watch) and the period.
+    // Unwatched, or watched but for the shares inside: the screen's waking (with library.watch) and the
+    // period.
+    if (watch_ && !shares_inside_)
+        return;
     if (woke && settings_.watch) {
         refresh(now);
         return;

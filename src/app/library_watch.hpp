@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace orro {
 
@@ -39,9 +40,11 @@ public:
     using Refresh = std::function<void()>;
 
     // `kind` is the music folder's (folder_kind); `now` in milliseconds starts the period. Writes one line
-    // when the folder is a share that library.watch would have watched.
+    // when the folder is a share that library.watch would have watched. In a local tree, the shares mounted
+    // inside it (`shares_inside`; by default those of the mount table) are not watched: the share's rules
+    // then hold too, with one line.
     LibraryWatch(const std::string& folder, FolderKind kind, const WatchSettings& settings, Refresh refresh,
-        std::uint64_t now);
+        std::uint64_t now, std::optional<std::vector<std::string>> shares_inside = std::nullopt);
 
     // Once a frame, after the events: `blank` tells whether the window is blank now.
     void tick(std::uint64_t now, bool blank);
@@ -55,6 +58,7 @@ private:
     WatchSettings settings_;
     Refresh refresh_;
     std::unique_ptr<FolderWatch> watch_;
+    bool shares_inside_ = false; // a local tree with shares mounted in it
     std::uint64_t last_ = 0; // when the folder was last asked to be looked at (or the start)
     bool was_blank_ = false;
 };

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <ctime>
 #include <dirent.h>
+#include <filesystem>
+#include <fstream>
 #include <linux/magic.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
@@ -31,6 +33,36 @@ constexpr std::array<std::uint64_t, 19> SHARE_TYPES {
     0x61756673, // AuFS over branches that may be shares
     0x6E667364, // nfsd's own
 };
+
+// The same kinds by the names the mount table gives them ("fuse.sshfs", "fuse.rclone", ... for FUSE).
+constexpr std::array<std::string_view, 21> SHARE_TYPE_NAMES { "nfs", "nfs4", "cifs", "smb3", "smbfs", "fuse",
+    "fuseblk", "coda", "afs", "kafs", "9p", "ceph", "ncpfs", "ocfs2", "gfs2", "lustre", "orangefs", "gpfs",
+    "vboxsf", "aufs", "nfsd" };
+
+bool share_type_name(std::string_view type)
+{
+    return type.starts_with("fuse.")
+        || std::find(SHARE_TYPE_NAMES.begin(), SHARE_TYPE_NAMES.end(), type) != SHARE_TYPE_NAMES.end();
+}
+
+// A mount table field with its escapes (\040 for a blank, \011, \012, \134) turned back into bytes.
+std::string unescaped(std::string_view field)
+{
+    std::string out;
+    for (std::size_t i = 0; i < field.size(); ++i) {
+        if (field[i] == '\\' && i + 3 < field.size()) {
+            const auto octal = [](char c) { return c >= '0' && c <= '7'; };
+            if (octal(field[i + 1]) && octal(field[i + 2]) && octal(field[i + 3])) {
+                out += static_cast<char>(
+                    ((field[i + 1] - '0') << 6) | ((field[i + 2] - '0') << 3) | (field[i + 3] - '0'));
+                i += 3;
+                continue;
+            }
+        }
+        out += field[i];
+    }
+    return out;
+}
 
 constexpr std::uint32_t FOLDER_EVENTS = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_CLOSE_WRITE
     | IN_MODIFY | IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF;
@@ -58,6 +90,50 @@ FolderKind folder_kind(const std::string& folder)
     if (::statfs(folder.c_str(), &info) != 0)
         return FolderKind::Share;
     return folder_kind_of_type(static_cast<std::uint64_t>(info.f_type));
+}
+
+std::vector<std::string> share_mounts_inside(const std::string& folder, std::string_view mountinfo)
+{
+    std::vector<std::string> shares;
+    const std::string_view root = folder.ends_with('/')
+        ? std::string_view(folder).substr(0, folder.size() - 1)
+        : std::string_view(folder);
+    while (!mountinfo.empty()) {
+        const std::size_t end = mountinfo.find('\n');
+        std::string_view line = mountinfo.substr(0, end);
+        mountinfo = end == std::string_view::npos ? std::string_view() : mountinfo.substr(end + 1);
+        // ID PARENT MAJOR:MINOR ROOT MOUNT-POINT OPTIONS [OPTIONAL...] - TYPE SOURCE SUPER-OPTIONS
+        std::vector<std::string_view> fields;
+        while (!line.empty()) {
+            const std::size_t blank = line.find(' ');
+            if (blank != 0)
+                fields.push_back(line.substr(0, blank));
+            line = blank == std::string_view::npos ? std::string_view() : line.substr(blank + 1);
+        }
+        const auto dash = std::find(fields.begin(), fields.end(), "-");
+        if (fields.size() < 5 || dash == fields.end() || dash + 1 == fields.end())
+            continue;
+        const std::string point = unescaped(fields[4]);
+        if (inside(point, root) && share_type_name(*(dash + 1))
+            && std::find(shares.begin(), shares.end(), point) == shares.end())
+            shares.push_back(point);
+    }
+    return shares;
+}
+
+std::vector<std::string> share_mounts_inside(const std::string& folder)
+{
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::canonical(folder, error);
+    if (error)
+        return {};
+    std::ifstream table("/proc/self/mountinfo");
+    std::string text;
+    // A mount table of thousands of lines is still a few hundred KB.
+    constexpr std::size_t MAX_TABLE_BYTES = 16 * 1024 * 1024;
+    for (std::string line; text.size() < MAX_TABLE_BYTES && std::getline(table, line);)
+        text.append(line).push_back('\n');
+    return share_mounts_inside(absolute.string(), text);
 }
 
 void Debounce::event(std::uint64_t now)
@@ -104,6 +180,11 @@ FolderWatch::FolderWatch(std::string folder, const Options& options)
     , debounce_(options.settle_ms, options.longest_ms)
     , started_(coarse_now())
 {
+    // Paths are kept as the mount table gives them (absolute, without links), to be told apart from the
+    // shares passed over.
+    std::error_code error;
+    if (std::filesystem::path absolute = std::filesystem::canonical(root_, error); !error)
+        root_ = absolute.string();
     fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (fd_ < 0) {
         give_up(std::string("the system gives no watch (") + std::strerror(errno) + ")");
@@ -195,6 +276,9 @@ void FolderWatch::list_subfolders(const std::string& path, unsigned depth, bool 
 
 bool FolderWatch::queue(ToWalk folder)
 {
+    const auto& passed_over = options_.passed_over;
+    if (std::find(passed_over.begin(), passed_over.end(), folder.path) != passed_over.end())
+        return true;
     if (to_walk_.size() >= options_.max_folders) {
         give_up("more than " + std::to_string(options_.max_folders) + " folders");
         return false;

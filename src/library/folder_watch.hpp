@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <ctime>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -23,6 +24,14 @@ FolderKind folder_kind_of_type(std::uint64_t fs_type);
 // The kind of the file system that holds `folder`; a folder that cannot be asked (statfs fails) counts as a
 // share, which is never watched.
 FolderKind folder_kind(const std::string& folder);
+
+// The mount points strictly inside `folder` (an absolute path without links) whose file systems are shares,
+// from the text of /proc/self/mountinfo: found without asking the shares anything (a share that hangs would
+// hold the question).
+std::vector<std::string> share_mounts_inside(const std::string& folder, std::string_view mountinfo);
+
+// The same, from this process's mount table and `folder` as given (made absolute, its links followed).
+std::vector<std::string> share_mounts_inside(const std::string& folder);
 
 // One notification for a burst of events: `settle_ms` after the burst's last event, or, for events that go on
 // and on (a long copy), `longest_ms` after its first, whichever comes first. Times are milliseconds on any
@@ -73,6 +82,9 @@ public:
         // as the scan reads them.
         bool tree = false;
         std::size_t max_folders = MAX_WATCHED_FOLDERS;
+        // Folders (absolute paths, as share_mounts_inside gives them) neither watched nor listed: shares
+        // mounted inside the tree, which no watch here sees change and whose listing could wait on a network.
+        std::vector<std::string> passed_over;
         std::uint64_t settle_ms = WATCH_SETTLE_MS;
         std::uint64_t longest_ms = WATCH_LONGEST_MS;
     };

@@ -107,6 +107,28 @@ TEST(LibraryWatchTest, ALocalFolderIsLookedAtOnceABurstHasSettledAndNotOnWaking)
         });
 }
 
+TEST(LibraryWatchTest, ALocalTreeWithASharePassedOverFollowsTheShareRulesToo)
+{
+    TempDir dir;
+    int refreshes = 0;
+    testing::internal::CaptureStdout();
+    LibraryWatch watch(
+        dir.path().string(), FolderKind::Local, { true, 60000, true }, [&] { ++refreshes; }, 0,
+        std::vector<std::string> { "/home/u/Music/NAS" });
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+        "Part of the music folder is on a share (/home/u/Music/NAS): it is looked at again when the screen "
+        "wakes and every 60 s\n");
+    ASSERT_TRUE(watch.watching());
+    run(watch, refreshes, { { 50, false, 0 } });
+    std::ofstream(dir / "new.mp3") << "data";
+    run(watch, refreshes,
+        {
+            { 1000, false, 0 }, { 3000, false, 1 }, // the local part's change
+            { 4000, true, 1 }, { 4050, false, 2 }, // the screen wakes
+            { 64049, false, 2 }, { 64050, false, 3 }, // the period
+        });
+}
+
 TEST(LibraryWatchTest, AWatchThatCannotBeKeptFallsBackToTheShareRulesWithOneLine)
 {
     TempDir dir;

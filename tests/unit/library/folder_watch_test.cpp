@@ -60,6 +60,28 @@ TEST(FolderKindTest, TheTemporaryFolderIsLocalAndAFolderThatCannotBeAskedIsAShar
     EXPECT_EQ(folder_kind((dir / "missing").string()), FolderKind::Share);
 }
 
+TEST(FolderKindTest, SharesMountedInsideAFolderComeFromTheMountTable)
+{
+    const std::string table = "22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"
+                              "40 22 0:50 / /home/u/Music/NAS rw,relatime shared:30 - nfs4 nas:/music rw\n"
+                              "41 22 0:51 / /home/u/Music/My\\040Share rw - fuse.sshfs me@host: rw\n"
+                              "42 22 8:17 / /home/u/Music/Stick rw - vfat /dev/sdb1 rw\n" // local
+                              "43 22 0:52 / /home/u/Musical rw - cifs //nas/x rw\n" // beside, not inside
+                              "44 22 0:53 / /home/u/Music rw - cifs //nas/y rw\n" // the folder itself
+                              "45 22 0:54 / /mnt/elsewhere rw - nfs nas:/z rw\n"
+                              "46 22 0:55 / /home/u/Music/NAS/Deep rw - 9p share rw\n"
+                              "a line cut short\n"
+                              "47 22 0:56 / /home/u/Music/NAS rw - nfs4 nas:/music rw\n"; // mounted twice
+    const std::vector<std::string> expected { "/home/u/Music/NAS", "/home/u/Music/My Share",
+        "/home/u/Music/NAS/Deep" };
+    EXPECT_EQ(share_mounts_inside("/home/u/Music", table), expected);
+    EXPECT_EQ(share_mounts_inside("/home/u/Music/", table), expected);
+    EXPECT_EQ(share_mounts_inside("/home/u/Music/Stick", table), std::vector<std::string> {});
+    // This machine's own table: the test folders hold no share.
+    TempDir dir;
+    EXPECT_EQ(share_mounts_inside(dir.path().string()), std::vector<std::string> {});
+}
+
 TEST(DebounceTest, ABurstIsOneNotificationAfterItsLastEventAndBurstsApartAreTwo)
 {
     // Each step: an event at a time, or a question at a time and its answer.
@@ -218,6 +240,26 @@ TEST(FolderWatchTest, TheTreeIsWatchedWithFoldersMadeOrMovedInButNotHiddenOnes)
     EXPECT_EQ(watch.poll(t), Poll::Quiet);
     EXPECT_EQ(watch.poll(t + 2000), Poll::Changed);
     EXPECT_EQ(watch.folders(), 4U);
+}
+
+TEST(FolderWatchTest, ASharePassedOverIsNeitherWatchedNorListed)
+{
+    TempDir dir;
+    fs::create_directories(dir / "NAS" / "Album");
+    fs::create_directories(dir / "Local" / "Album");
+    FolderWatch::Options options;
+    options.tree = true;
+    options.passed_over = { (fs::canonical(dir.path()) / "NAS").string() };
+    // Given by a relative path, as music_dir may be.
+    const fs::path relative = fs::relative(dir.path());
+    FolderWatch watch(relative.string(), options);
+    settle_tree(watch);
+    EXPECT_EQ(watch.folders(), 3U); // the folder, Local, Local/Album
+    watch.poll(5000); // the folders made just now may count as changed since the start
+    write_file(dir / "NAS" / "Album" / "01.mp3");
+    EXPECT_EQ(polls(watch, { 10000, 15000 }), (std::vector<std::string> { "quiet", "quiet" }));
+    write_file(dir / "Local" / "Album" / "01.mp3");
+    EXPECT_EQ(polls(watch, { 16000, 18000 }), (std::vector<std::string> { "quiet", "changed" }));
 }
 
 TEST(FolderWatchTest, ALargeTreeIsWatchedOverSeveralPollsAndOneTooLargeGivesUpOnce)
