@@ -41,7 +41,7 @@ TESTING=OFF
 [ "$TEST" = 1 ] && TESTING=ON
 cmake -S . -B "$DIR" "${GEN[@]}" "${CROSS[@]}" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
   -DBUILD_TESTING=$TESTING -DORRO_LIVE_TESTS=OFF -DORRO_BUILD_BENCH=OFF "$@"
-cmake --build "$DIR" -j "$(nproc)"
+cmake --build "$DIR" -j "${ORRO_JOBS:-$(nproc)}"
 rm -f "$DIR"/orro_*.deb
 (cd "$DIR" && cpack -G DEB)
 deb=$(ls "$DIR"/orro_*.deb)

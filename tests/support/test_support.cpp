@@ -1,5 +1,7 @@
 #include "support/test_support.hpp"
 
+#include "gfx/drawing.hpp"
+
 #include <cstdlib>
 #include <filesystem>
 
@@ -82,6 +84,65 @@ void expect_region(const DrawSurface& actual, const DrawSurface& expected, Rect 
     actual.save_png((out / (name + ".png")).string());
     expected.save_png((out / (name + "-expected.png")).string());
     ADD_FAILURE() << name << ": " << wrong << " pixels differ in " << area << "; pictures saved to " << out;
+}
+
+PlacedText place_text(const Font& font, const std::string& text, Color color, Color background, Point at)
+{
+    const DrawSurface rendered = font.render(text, color);
+    PlacedText placed { DrawSurface(rendered.width(), rendered.height()), at };
+    fill(placed.picture, background);
+    blit(placed.picture, rendered, { 0, 0 });
+    return placed;
+}
+
+namespace {
+
+// The ink of `area` across (columns) or down (rows), `inked(x, y)` telling whether a pixel holds ink.
+template <class Inked> std::string ink_profile(Rect area, bool columns, const Inked& inked)
+{
+    std::string out;
+    const int n = columns ? area.w : area.h, m = columns ? area.h : area.w;
+    for (int i = 0; i < n; ++i) {
+        bool any = false;
+        for (int j = 0; j < m && !any; ++j)
+            any = columns ? inked(area.x + i, area.y + j) : inked(area.x + j, area.y + i);
+        out += any ? '#' : '.';
+    }
+    return out;
+}
+
+} // namespace
+
+void expect_ink(const DrawSurface& drawing, Rect area, Color background, Color color,
+    std::initializer_list<std::reference_wrapper<const PlacedText>> texts, const std::string& what)
+{
+    SCOPED_TRACE(what);
+    const auto in_drawing = [&](int x, int y) { return drawing.get_pixel(x, y) != background; };
+    // The colour of text `t` at a point of the drawing, if the point is on its picture.
+    const auto text_pixel = [&](const PlacedText& t, int x, int y) -> std::optional<Color> {
+        const int tx = x - t.at.x, ty = y - t.at.y;
+        if (tx < 0 || ty < 0 || tx >= t.picture.width() || ty >= t.picture.height())
+            return std::nullopt;
+        return t.picture.get_pixel(tx, ty);
+    };
+    const auto in_texts = [&](int x, int y) {
+        for (const PlacedText& t : texts)
+            if (const auto c = text_pixel(t, x, y); c && *c != background)
+                return true;
+        return false;
+    };
+    EXPECT_EQ(ink_profile(area, true, in_drawing), ink_profile(area, true, in_texts))
+        << "columns of " << area;
+    EXPECT_EQ(ink_profile(area, false, in_drawing), ink_profile(area, false, in_texts)) << "rows of " << area;
+    for (const PlacedText& t : texts) {
+        bool probed = false;
+        for (int y = area.y; y < area.bottom() && !probed; ++y)
+            for (int x = area.x; x < area.right() && !probed; ++x)
+                if (text_pixel(t, x, y) == color) {
+                    EXPECT_EQ(drawing.get_pixel(x, y), color) << "at (" << x << ", " << y << ")";
+                    probed = true;
+                }
+    }
 }
 
 const Font& item_font()

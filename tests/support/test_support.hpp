@@ -7,10 +7,12 @@
 #include "gfx/text.hpp"
 #include "support/files.hpp"
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <initializer_list>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace orro::test {
 
@@ -61,6 +63,21 @@ void expect_same_region(
 // `expected`; on a failure both are saved as PNGs.
 void expect_region(
     const DrawSurface& actual, const DrawSurface& expected, Rect area, const std::string& name);
+
+// A text as the font renders it in a colour, laid on a background colour, and where its top-left corner
+// stands in a drawing.
+struct PlacedText {
+    DrawSurface picture;
+    Point at;
+};
+PlacedText place_text(const Font& font, const std::string& text, Color color, Color background, Point at);
+
+// The ink of `area` in `drawing` (its pixels other than `background`) is the ink that `texts` show there:
+// compared as columns and as rows of ink, each a line of '#' and '.', so that a failure shows where the text
+// stands; and where a text is at full strength in `color`, the drawing has that colour. For the rules of a
+// layout (where a text starts, where it is cut) without a second drawing made by the same rules.
+void expect_ink(const DrawSurface& drawing, Rect area, Color background, Color color,
+    std::initializer_list<std::reference_wrapper<const PlacedText>> texts, const std::string& what);
 
 // The font the lists of the default configuration draw their rows with, loaded once (the platform is started
 // first).

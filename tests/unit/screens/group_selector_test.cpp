@@ -351,22 +351,19 @@ TEST_F(GroupTest, UpdateKeepsTheSelectedRowInView)
     }
 }
 
-// The rows as they must look: white window, name 8 pixels in, count 40 pixels before the right edge, both cut
-// only at the area.
-DrawSurface expected_rows(const Font& font, const GroupSelector& screen, Rect area, int offset)
+// The row whose top edge is at `y` on the white window, checked by what it must show rather than by a second
+// drawing: the name 8 pixels in, the count starting 40 pixels before the area's right edge (not
+// right-aligned), both centred in the row (rounded down) in the text colour and cut only at the area, so that
+// a long name runs on under the count.
+void expect_group_row(const DrawSurface& window, const Font& font, Rect area, int y, const std::string& name,
+    const std::string& count)
 {
-    DrawSurface s(480, 320);
-    fill(s, WHITE);
-    s.set_clip(area);
-    for (std::size_t i = 0; i < screen.names.size(); ++i) {
-        const int y = area.y + static_cast<int>(i) * 40 - offset;
-        const DrawSurface name = font.render(std::string(screen.names[i]), TEXT);
-        blit(s, name, { area.x + 8, y + (40 - name.height()) / 2 });
-        const DrawSurface count = font.render(std::to_string(screen.groups.at(screen.names[i]).size()), TEXT);
-        blit(s, count, { area.right() - 40, y + (40 - count.height()) / 2 });
-    }
-    s.set_clip(std::nullopt);
-    return s;
+    test::PlacedText n = test::place_text(font, name, TEXT, WHITE, {});
+    test::PlacedText c = test::place_text(font, count, TEXT, WHITE, {});
+    n.at = { area.x + 8, y + (40 - n.picture.height()) / 2 };
+    c.at = { area.right() - 40, y + (40 - c.picture.height()) / 2 };
+    test::expect_ink(window, Rect { area.x, y, area.w, 40 }.intersection(area), WHITE, TEXT, { n, c },
+        "the row of \"" + name + "\"");
 }
 
 TEST_F(GroupTest, RowsOnWhiteWithNameAndCount)
@@ -374,7 +371,17 @@ TEST_F(GroupTest, RowsOnWhiteWithNameAndCount)
     ArtistSelector artists(store.list(), fonts, palette, window);
     fill(window, { 28, 32, 40 });
     artists.draw();
-    test::expect_same_region(window, expected_rows(fonts.item, artists, AREA, 0), window.bounds(), "artists");
+    // Ann, Bob, Cy, Unknown and Unknown Artist with their numbers of tracks, on white to the window's edges.
+    const std::pair<const char*, const char*> rows[]
+        = { { "Ann", "3" }, { "Bob", "2" }, { "Cy", "1" }, { "Unknown", "1" }, { "Unknown Artist", "1" } };
+    for (std::size_t i = 0; i < std::size(rows); ++i)
+        expect_group_row(
+            window, fonts.item, AREA, 16 + 40 * static_cast<int>(i), rows[i].first, rows[i].second);
+    EXPECT_FALSE(test::has_marks(window, { 0, 16 + 5 * 40, 480, 320 - 16 - 5 * 40 }, WHITE))
+        << "no more rows";
+    EXPECT_FALSE(test::has_marks(window, { 0, 0, 480, 16 }, WHITE));
+    EXPECT_FALSE(test::has_marks(window, { 0, 0, 16, 320 }, WHITE));
+    EXPECT_FALSE(test::has_marks(window, { 464, 0, 16, 320 }, WHITE));
     // Ann has 3 tracks: the count starts 40 pixels before the edge, not right-aligned.
     EXPECT_TRUE(test::has_marks(window, { 464 - 40, 16, 20, 40 }, WHITE));
     EXPECT_FALSE(test::has_marks(window, { 464 - 20, 16, 20, 40 }, WHITE));
@@ -412,8 +419,9 @@ TEST_F(GroupTest, LongNameRunsUnderTheCountAndWideCountsAreCutAtTheEdge)
     ASSERT_EQ(albums.album_names, (std::vector<std::string_view> { long_name, "Big" }));
     ASSERT_GT(fonts.item.text_width("12344"), 40);
     albums.draw();
-    test::expect_same_region(
-        window, expected_rows(fonts.item, albums, AREA, 0), window.bounds(), "groups_cut");
+    expect_group_row(window, fonts.item, AREA, 16, long_name, "1");
+    expect_group_row(window, fonts.item, AREA, 56, "Big", "12344");
+    EXPECT_FALSE(test::has_marks(window, { 0, 96, 480, 224 }, WHITE)) << "no more rows";
     EXPECT_TRUE(test::has_marks(window, { 460, 16, 4, 80 }, WHITE)) << "text reaches the area's edge";
     EXPECT_FALSE(test::has_marks(window, { 464, 0, 16, 320 }, WHITE)) << "and stops there";
 }

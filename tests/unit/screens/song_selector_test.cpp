@@ -230,68 +230,25 @@ TEST_F(SongTest, EmptyListDrawsNothingAndAnswersNothing)
 // text colour, and nothing in the margins. Where text stands is compared as its columns and rows of ink, each
 // a line of '#' (some pixel there differs from the window's colour) and '.', so that a failure shows where.
 
-// A text as the font renders it in the text colour, on the window's colour.
-DrawSurface on_window(const Font& font, const std::string& text)
-{
-    const DrawSurface rendered = font.render(text, TEXT);
-    DrawSurface s(rendered.width(), rendered.height());
-    fill(s, WINDOW);
-    blit(s, rendered, { 0, 0 });
-    return s;
-}
-
-// The ink of `area` as columns (across) or rows (down), `inked(x, y)` telling whether a pixel holds ink.
-template <class Inked> std::string ink_profile(Rect area, bool columns, const Inked& inked)
-{
-    std::string out;
-    const int n = columns ? area.w : area.h, m = columns ? area.h : area.w;
-    for (int i = 0; i < n; ++i) {
-        bool any = false;
-        for (int j = 0; j < m && !any; ++j)
-            any = columns ? inked(area.x + i, area.y + j) : inked(area.x + j, area.y + i);
-        out += any ? '#' : '.';
-    }
-    return out;
-}
-
-// The ink that `text` placed with its top-left corner at `at` shows through `area` is the ink the window
-// shows there, as columns and as rows; where the text is at full strength the window has the text colour.
-void expect_text_at(
-    const DrawSurface& window, const DrawSurface& text, Point at, Rect area, const std::string& what)
-{
-    SCOPED_TRACE(what);
-    const auto in_window = [&](int x, int y) { return window.get_pixel(x, y) != WINDOW; };
-    const auto in_text = [&](int x, int y) {
-        const int tx = x - at.x, ty = y - at.y;
-        return tx >= 0 && ty >= 0 && tx < text.width() && ty < text.height()
-            && text.get_pixel(tx, ty) != WINDOW;
-    };
-    EXPECT_EQ(ink_profile(area, true, in_window), ink_profile(area, true, in_text)) << "columns of " << area;
-    EXPECT_EQ(ink_profile(area, false, in_window), ink_profile(area, false, in_text)) << "rows of " << area;
-    for (int y = area.y; y < area.bottom(); ++y)
-        for (int x = area.x; x < area.right(); ++x)
-            if (in_text(x, y) && text.get_pixel(x - at.x, y - at.y) == TEXT) {
-                EXPECT_EQ(window.get_pixel(x, y), TEXT) << "at (" << x << ", " << y << ")";
-                return;
-            }
-}
-
 // The row whose top edge is at `y` in a list over `area` with rows of 40: its title, crawled by `shift`, and
 // its duration. An outlined row is probed inside its outline (2 px wide, its corners rounded with radius 4).
 void expect_row(const DrawSurface& window, const Font& font, Rect area, int y, const std::string& title,
     const std::string& duration, int shift = 0, bool outlined = false)
 {
-    const DrawSurface t = on_window(font, title);
-    const DrawSurface d = on_window(font, duration);
+    // Each text centred in the row by its picture's height, rounded down.
+    test::PlacedText t = test::place_text(font, title, TEXT, WINDOW, {});
+    test::PlacedText d = test::place_text(font, duration, TEXT, WINDOW, {});
+    const int dw = d.picture.width();
+    t.at = { area.x + 5 - shift, y + (40 - t.picture.height()) / 2 };
+    d.at = { area.right() - dw - 5, y + (40 - d.picture.height()) / 2 };
     const int edge = outlined ? 4 : 0;
     const Rect row = Rect { area.x + edge, y + edge, area.w - 2 * edge, 40 - 2 * edge }.intersection(area);
-    const Rect column = Rect { area.x + 5, y, area.w - d.width() - 15, 40 }.intersection(row);
+    const Rect column = Rect { area.x + 5, y, area.w - dw - 15, 40 }.intersection(row);
     SCOPED_TRACE(::testing::Message() << "the row of \"" << title << "\" at y " << y);
-    expect_text_at(
-        window, t, { area.x + 5 - shift, y + (40 - t.height()) / 2 }, column, "the title in its column");
+    test::expect_ink(window, column, WINDOW, TEXT, { t }, "the title in its column");
     // From the column's end to the row's right end: the gap of 5, the duration, the margin of 5.
-    expect_text_at(window, d, { area.right() - d.width() - 5, y + (40 - d.height()) / 2 },
-        { column.right(), row.y, row.right() - column.right(), row.h }, "the duration");
+    test::expect_ink(window, { column.right(), row.y, row.right() - column.right(), row.h }, WINDOW, TEXT,
+        { d }, "the duration");
     EXPECT_FALSE(test::has_marks(window, { row.x, row.y, column.x - row.x, row.h }, WINDOW))
         << "the left margin";
 }
