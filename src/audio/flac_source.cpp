@@ -29,8 +29,12 @@ public:
             throw PlaybackError("the FLAC decoder cannot start");
         }
         if (!FLAC__stream_decoder_process_until_end_of_metadata(decoder_) || rate_ <= 0 || channels_ <= 0) {
+            // The file ran out while its header was read, the decoder having found the stream's start (it
+            // loses the sync on bytes that are no FLAC stream): cut short, not another kind of file.
+            const bool cut = !lost_sync_
+                && FLAC__stream_decoder_get_state(decoder_) == FLAC__STREAM_DECODER_END_OF_STREAM;
             FLAC__stream_decoder_delete(decoder_);
-            throw PlaybackError("not a FLAC stream");
+            throw PlaybackError(cut ? "the FLAC file is cut short before its audio" : "not a FLAC stream");
         }
     }
     ~FlacSource() override { FLAC__stream_decoder_delete(decoder_); }
@@ -118,12 +122,17 @@ private:
         }
     }
 
-    static void error_cb(const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void*) { }
+    static void error_cb(const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus status, void* self_)
+    {
+        if (status == FLAC__STREAM_DECODER_ERROR_STATUS_LOST_SYNC)
+            static_cast<FlacSource*>(self_)->lost_sync_ = true;
+    }
 
     FLAC__StreamDecoder* decoder_ = nullptr;
     std::vector<float> pending_; // decoded frames not yet handed out
     std::size_t pos_ = 0;
     bool ended_ = false;
+    bool lost_sync_ = false; // the decoder met bytes that are no FLAC stream
 };
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <mpg123.h>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <sys/types.h>
 
 namespace orro {
@@ -35,6 +36,12 @@ std::string decoder_error(mpg123_handle* mh, int code)
 }
 
 } // namespace
+
+std::string plain_mp3_failure(const std::string& mixer_text)
+{
+    const std::string_view done = mpg123_plain_strerror(MPG123_DONE);
+    return mixer_text.find(done) != std::string::npos ? std::string(NO_MP3_AUDIO) : mixer_text;
+}
 
 Mp3Decoder::Mp3Decoder(const std::string& path)
 {
@@ -82,8 +89,7 @@ Mp3Decoder::Mp3Decoder(const std::string& path)
     int channels = 0, encoding = 0;
     err = mpg123_getformat(mh_, &rate, &channels, &encoding);
     if (err != MPG123_OK)
-        throw PlaybackError(
-            err == MPG123_DONE ? std::string("no audio in the file") : decoder_error(mh_, err));
+        throw PlaybackError(err == MPG123_DONE ? std::string(NO_MP3_AUDIO) : decoder_error(mh_, err));
     format_ = { rate, channels };
     guard.armed = false;
 }

@@ -12,6 +12,13 @@ struct SDL_RWops;
 
 namespace orro {
 
+// The failure of a file in which libmpg123 finds no MPEG audio (noise, a text, a file cut before its audio).
+inline constexpr const char* NO_MP3_AUDIO = "no MP3 audio in the file";
+
+// A failure text of the mixer's MP3 decoder, with libmpg123's own text for "no MPEG audio found" ("I am done
+// with this track") said as NO_MP3_AUDIO; any other text as it is.
+std::string plain_mp3_failure(const std::string& mixer_text);
+
 // One MP3 track: libmpg123 decodes the audio window of the file (its encoder delay and padding dropped, as a
 // LAME or Xing header gives them). Opening reads the first frame, so a file that holds no MPEG audio fails
 // there, on the opening thread.

@@ -2,6 +2,7 @@
 
 #include "audio/decoder.hpp"
 #include "audio/gapless.hpp"
+#include "audio/mp3_decoder.hpp"
 #include "base/regular_file.hpp"
 #include "library/mp3_tags.hpp"
 
@@ -459,7 +460,7 @@ void PlaybackEngine::load(const std::string& path, double known_length)
     Mix_Music* music
         = Mix_LoadMUSType_RW(open_audio_window(path, range.begin, range.end, MIXER_TAIL), MUS_MP3, 1);
     if (!music)
-        throw PlaybackError(Mix_GetError());
+        throw PlaybackError(plain_mp3_failure(Mix_GetError()));
     music_.reset(music);
     g_published_music.store(music);
     if (std::isfinite(known_length) && known_length > 0.0)

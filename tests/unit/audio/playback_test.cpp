@@ -1,6 +1,7 @@
 // The playback engine over the real mixer (dummy audio driver, which consumes sound in real time): its
 // contract (loading, the position while playing, paused and ended, seeks, failed loads) as one table run in
 // both of its modes, then what each mode adds, and an output that cannot open.
+#include "audio/mp3_decoder.hpp"
 #include "audio/playback.hpp"
 #include "library/mp3_tags.hpp"
 #include "support/audio_fixtures.hpp"
@@ -185,6 +186,44 @@ const Clause CONTRACT[] = {
                 engine.resume();
                 EXPECT_EQ(engine.position_ms(), 0.0);
                 EXPECT_THROW(engine.play(), PlaybackError);
+            }
+        } },
+    // A file without audio of its suffix's format says what is wrong with it, in the same words in both
+    // modes.
+    { "AFileWithoutAudioOfItsFormatSaysWhatIsWrong",
+        [](PlaybackEngine& engine, const test::TempDir& dir) {
+            // Noise, as a file that was never audio holds (a fixed sequence, the same each run).
+            std::string noise(50000, '\0');
+            std::uint32_t seed = 12345;
+            for (char& c : noise) {
+                seed = seed * 1103515245U + 12345U;
+                c = static_cast<char>(seed >> 24);
+            }
+            const fixtures::ByteVec head = fixtures::concat({ fixtures::bytes_of("fLaC"),
+                test::flac_block(0, test::flac_streaminfo(44100, 2, 44100), false) });
+            const struct {
+                const char* name;
+                std::string bytes;
+                const char* why;
+            } cases[] = {
+                { "noise.mp3", noise, NO_MP3_AUDIO },
+                { "text.mp3", "this is not audio, only a text that ends in .mp3\n", NO_MP3_AUDIO },
+                { "noise.flac", noise, "not a FLAC stream" },
+                // A FLAC file cut after its STREAMINFO, and one cut inside it.
+                { "cut.flac", std::string(head.begin(), head.end()),
+                    "the FLAC file is cut short before its audio" },
+                { "cut-header.flac", std::string(head.begin(), head.begin() + 20),
+                    "the FLAC file is cut short before its audio" },
+            };
+            for (const auto& c : cases) {
+                SCOPED_TRACE(c.name);
+                test::write_file(dir / c.name, c.bytes);
+                try {
+                    engine.load((dir / c.name).string(), 2.0);
+                    ADD_FAILURE() << "no failure";
+                } catch (const PlaybackError& e) {
+                    EXPECT_EQ(std::string(e.what()), c.why);
+                }
             }
         } },
     // A seek moves the position at once and the track plays on from there, paused or not; one after the end
@@ -434,7 +473,8 @@ TEST_F(PlaybackTest, AFileWithoutMpegFramesFailsAsMp3)
                 ADD_FAILURE() << "loaded";
             } catch (const PlaybackError& e) {
                 const std::string text = e.what();
-                EXPECT_NE(text.find("mpg123"), std::string::npos) << text; // the MP3 decoder's library
+                // The MP3 decoder's failure (libmpg123 found no frame), in plain words.
+                EXPECT_EQ(text, NO_MP3_AUDIO);
                 for (const char* other : { "FLAC", "ModPlug", "Ogg", "Opus", "MIDI", "WAV" })
                     EXPECT_EQ(text.find(other), std::string::npos) << text;
             }
