@@ -93,11 +93,11 @@ void detail::order_by_tags(TrackList& tracks, const std::vector<std::size_t>& al
     tracks = std::move(sorted);
 }
 
-std::optional<std::string> find_folder_cover(std::string_view track_path)
+namespace {
+
+// The first cover file (by FOLDER_COVER_NAMES) in `folder`, a path that ends in '/'.
+std::optional<std::string> cover_in_folder(const std::string& folder)
 {
-    const std::size_t cut = track_path.rfind('/');
-    const std::string folder
-        = cut == std::string_view::npos ? std::string(".") : std::string(track_path.substr(0, cut + 1));
     DIR* dir = ::opendir(folder.c_str());
     if (!dir)
         return std::nullopt;
@@ -134,6 +134,50 @@ std::optional<std::string> find_folder_cover(std::string_view track_path)
     if (best == NONE)
         return std::nullopt;
     return best_name;
+}
+
+} // namespace
+
+bool is_disc_folder(std::string_view name)
+{
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    std::size_t i = 0;
+    for (const std::string_view word : { "disc", "disk", "cd" }) {
+        if (name.size() >= word.size()
+            && std::equal(
+                word.begin(), word.end(), name.begin(), [&](char w, char c) { return w == lower(c); })) {
+            i = word.size();
+            break;
+        }
+    }
+    if (i == 0)
+        return false;
+    if (i < name.size() && (name[i] == ' ' || name[i] == '_' || name[i] == '-' || name[i] == '.'))
+        ++i;
+    const std::size_t digits = i;
+    while (i < name.size() && name[i] >= '0' && name[i] <= '9')
+        ++i;
+    if (i == digits)
+        return false;
+    // After the number, the end or a word of its own ("Disc 2 - Live", "CD1 (Bonus)").
+    return i == name.size() || name[i] == ' ' || name[i] == '_' || name[i] == '-' || name[i] == '.';
+}
+
+std::optional<std::string> find_folder_cover(std::string_view track_path)
+{
+    const std::size_t cut = track_path.rfind('/');
+    if (cut == std::string_view::npos)
+        return cover_in_folder("./");
+    const std::string folder(track_path.substr(0, cut + 1));
+    if (std::optional<std::string> found = cover_in_folder(folder))
+        return found;
+    // A disc of an album kept in folders of its own ("Album/Disc 1/"): the album's folder above it.
+    const std::string_view parent_path = track_path.substr(0, cut);
+    const std::size_t up = parent_path.rfind('/');
+    if (!is_disc_folder(up == std::string_view::npos ? parent_path : parent_path.substr(up + 1)))
+        return std::nullopt;
+    return cover_in_folder(
+        up == std::string_view::npos ? std::string("./") : std::string(track_path.substr(0, up + 1)));
 }
 
 std::optional<std::vector<std::uint8_t>> read_folder_cover(const std::string& path)

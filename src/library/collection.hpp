@@ -69,9 +69,15 @@ inline constexpr std::uint64_t MAX_FOLDER_COVER_BYTES = 32ull << 20;
 std::optional<std::vector<std::uint8_t>> read_folder_cover(const std::string& path);
 
 // The path of the first cover file (by FOLDER_COVER_NAMES) that is a regular file, or a link to one, in the
-// folder of the file at `track_path`; nullopt when there is none or the folder cannot be listed. Never
+// folder of the file at `track_path`; when there is none there and that folder is a disc's (is_disc_folder),
+// in the folder above it, the album's. Nullopt when there is none or the folders cannot be listed. Never
 // throws for the file system.
 std::optional<std::string> find_folder_cover(std::string_view track_path);
+
+// Whether a folder's name is that of one disc of an album: "Disc", "Disk" or "CD" in any case, then a number,
+// with or without a space, '_', '-' or '.' between ("Disc 1", "CD2", "disc_03"), and after the number
+// nothing or such a sign and any words ("Disc 2 - Live").
+bool is_disc_folder(std::string_view name);
 
 // ---- Implementation ---------------------------------------------------------------------------------
 

@@ -127,4 +127,33 @@ TEST(Collection, FolderCoverByPrecedenceAndAnyCase)
     EXPECT_EQ(find_folder_cover("a.mp3"), std::nullopt) << "the working folder has no cover file";
 }
 
+TEST(Collection, ADiscFolderWithoutACoverTakesTheAlbumFolders)
+{
+    TempDir dir;
+    const auto folder = [&](const std::string& name) {
+        std::filesystem::create_directories(dir / "Album" / name);
+        return dir / "Album" / name;
+    };
+    write_file(folder("") / "cover.jpg", bytes_of("x"));
+    for (const char* disc : { "Disc 1", "CD2", "disc_03", "DISK 4", "Disc 2 - Live", "cd-1" }) {
+        SCOPED_TRACE(disc);
+        EXPECT_TRUE(is_disc_folder(disc));
+        const std::string track = (folder(disc) / "01 Song.mp3").string();
+        write_file(track, bytes_of("x"));
+        EXPECT_EQ(find_folder_cover(track), (folder("") / "cover.jpg").string());
+    }
+    // The disc's own cover comes first.
+    write_file(dir / "Album" / "CD2" / "Front.png", bytes_of("x"));
+    EXPECT_EQ(find_folder_cover((dir / "Album" / "CD2" / "01 Song.mp3").string()),
+        (dir / "Album" / "CD2" / "Front.png").string());
+    // Other folders are not discs: their tracks have no cover from above.
+    for (const char* other : { "Extras", "Discography", "CDs", "Disc", "cdrom1", "Disc One", "Disc 1a" }) {
+        SCOPED_TRACE(other);
+        EXPECT_FALSE(is_disc_folder(other));
+        const std::string track = (folder(other) / "01 Song.mp3").string();
+        write_file(track, bytes_of("x"));
+        EXPECT_EQ(find_folder_cover(track), std::nullopt);
+    }
+}
+
 } // namespace
