@@ -49,8 +49,9 @@ Mp3Decoder::Mp3Decoder(const std::string& path)
     std::call_once(init, [] { mpg123_init(); });
 
     AudioRange range;
+    FileDescriptor file; // the one open of the track
     try {
-        range = find_audio_range(path);
+        range = find_audio_range(path, &file);
     } catch (const Mp3Error& e) {
         throw PlaybackError(e.what());
     }
@@ -81,7 +82,7 @@ Mp3Decoder::Mp3Decoder(const std::string& path)
         mpg123_format(mh_, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
 
     // The window stays ours: it is closed after the decoder has let go of it.
-    rw_ = open_audio_window(path, range.begin, range.end);
+    rw_ = open_audio_window(std::move(file), range.begin, range.end);
     if (mpg123_replace_reader_handle(mh_, window_read, window_seek, nullptr) != MPG123_OK
         || mpg123_open_handle(mh_, rw_) != MPG123_OK)
         throw PlaybackError(mpg123_strerror(mh_));

@@ -114,7 +114,12 @@ SDL_RWops* open_audio_window(
     OpenedFile opened = open_regular_file(path, LookFirst::No);
     if (opened.failure != OpenedFile::Failure::None)
         throw PlaybackError(describe_failure(opened));
-    const int fd = opened.fd.release();
+    return open_audio_window(std::move(opened.fd), begin, end, zeros);
+}
+
+SDL_RWops* open_audio_window(FileDescriptor file, std::uint64_t begin, std::uint64_t end, std::uint64_t zeros)
+{
+    const int fd = file.release();
     SDL_RWops* rw = SDL_AllocRW();
     if (!rw) {
         ::close(fd);
@@ -447,8 +452,9 @@ void PlaybackEngine::load(const std::string& path, double known_length)
     // The mixer sees the audio frames only: its own tag parsers crash on some valid tags (a long UTF-8 text
     // in an ID3v2.3 tag), so every tag stays outside the window it reads.
     AudioRange range;
+    FileDescriptor file; // the one open of the track: the window reads the audio through it
     try {
-        range = find_audio_range(path);
+        range = find_audio_range(path, &file);
     } catch (const Mp3Error& e) {
         throw PlaybackError(e.what());
     }
@@ -457,8 +463,8 @@ void PlaybackEngine::load(const std::string& path, double known_length)
     // on every failed load) and report their reason instead of the MP3 decoder's. The window ends with
     // MIXER_TAIL zero bytes after the audio: the mixer looks for tags at the end of what it is given, and
     // the audio's own last bytes may look like one (an APE footer whose size would cut seconds off).
-    Mix_Music* music
-        = Mix_LoadMUSType_RW(open_audio_window(path, range.begin, range.end, MIXER_TAIL), MUS_MP3, 1);
+    Mix_Music* music = Mix_LoadMUSType_RW(
+        open_audio_window(std::move(file), range.begin, range.end, MIXER_TAIL), MUS_MP3, 1);
     if (!music)
         throw PlaybackError(plain_mp3_failure(Mix_GetError()));
     music_.reset(music);

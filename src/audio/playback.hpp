@@ -5,6 +5,7 @@
 // The playback engine: SDL2_mixer's music stream, one per process, playing one track at a time.
 #pragma once
 
+#include "base/regular_file.hpp"
 #include "library/track.hpp"
 
 #include <chrono>
@@ -190,6 +191,9 @@ PlaybackEngine& playback();
 // `zeros` zero bytes follow the file's bytes in the stream.
 SDL_RWops* open_audio_window(
     const std::string& path, std::uint64_t begin, std::uint64_t end, std::uint64_t zeros = 0);
+// The same over a file already open (find_audio_range kept it): the track is opened once.
+SDL_RWops* open_audio_window(
+    FileDescriptor file, std::uint64_t begin, std::uint64_t end, std::uint64_t zeros = 0);
 
 // The zero bytes after the audio in the mixer's window: as many as the longest footer that the mixer looks
 // for at the end (ID3v1's 128 bytes), so that none of its checks finds one.

@@ -35,7 +35,15 @@ File::File(const std::string& path)
 
 File::~File()
 {
-    ::close(fd_);
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+FileDescriptor File::release()
+{
+    const int fd = fd_;
+    fd_ = -1;
+    return FileDescriptor(fd);
 }
 
 std::size_t File::read_at(std::uint64_t offset, std::uint8_t* dst, std::size_t n) const
@@ -234,12 +242,15 @@ CoverAndArtist read_mp3_cover_and_artist(const std::string& path)
     return result;
 }
 
-AudioRange find_audio_range(const std::string& path)
+AudioRange find_audio_range(const std::string& path, FileDescriptor* keep)
 {
-    const mp3::File file(path);
+    mp3::File file(path);
     mp3::Window window(file);
     (void)window.at(0, 10, mp3::HEAD_SIZE);
-    return mp3::audio_range(file, window);
+    const AudioRange range = mp3::audio_range(file, window);
+    if (keep != nullptr)
+        *keep = file.release();
+    return range;
 }
 
 } // namespace orro

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "base/bytes.hpp"
+#include "base/regular_file.hpp"
 #include "library/mp3_tags.hpp"
 
 #include <cstddef>
@@ -35,6 +36,8 @@ class File {
 public:
     explicit File(const std::string& path);
     ~File();
+    // Gives the open file up to the caller, who reads it on (the file reads nothing more).
+    FileDescriptor release();
     File(const File&) = delete;
     File& operator=(const File&) = delete;
 

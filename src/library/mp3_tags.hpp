@@ -12,6 +12,8 @@
 
 namespace orro {
 
+class FileDescriptor;
+
 // The longest title, album or artist that the reader gives, in characters (code points): a longer value is
 // cut there, never inside a character. A tag can hold megabytes of text; a line shows a few dozen glyphs.
 constexpr std::size_t MAX_TEXT_CHARS = 1024;
@@ -84,6 +86,7 @@ struct AudioRange {
     std::uint64_t end = 0;
     bool has_audio = false;
 };
-AudioRange find_audio_range(const std::string& path);
+// With `keep`, the file stays open there for the caller to read the audio through (one open per track load).
+AudioRange find_audio_range(const std::string& path, FileDescriptor* keep = nullptr);
 
 } // namespace orro

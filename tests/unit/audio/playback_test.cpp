@@ -12,12 +12,15 @@
 
 #include <SDL.h>
 #include <SDL_mixer.h>
+#include <cerrno>
 #include <chrono>
 #include <future>
 #include <gtest/gtest.h>
 #include <ostream>
+#include <sys/inotify.h>
 #include <thread>
 #include <tuple>
+#include <unistd.h>
 
 namespace orro {
 namespace {
@@ -105,6 +108,45 @@ public:
 private:
     std::promise<void> release_;
     std::thread thread_;
+};
+
+// Counts the opens of one file from the moment it is made (the kernel's own count, through inotify).
+class OpenCounter {
+public:
+    explicit OpenCounter(const std::string& path)
+        : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        if (fd_ >= 0)
+            // Closes too: the kernel folds an event into the one before it when they are alike.
+            (void)inotify_add_watch(fd_, path.c_str(), IN_OPEN | IN_CLOSE_NOWRITE);
+    }
+    ~OpenCounter()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    OpenCounter(const OpenCounter&) = delete;
+    OpenCounter& operator=(const OpenCounter&) = delete;
+    bool works() const { return fd_ >= 0; }
+    // The opens seen since the last call.
+    int take()
+    {
+        alignas(inotify_event) char buffer[4096];
+        int opens = 0;
+        for (;;) {
+            const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+            if (n <= 0)
+                return opens;
+            for (ssize_t at = 0; at < n;) {
+                const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
+                opens += (e->mask & IN_OPEN) != 0 ? 1 : 0;
+                at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+            }
+        }
+    }
+
+private:
+    int fd_;
 };
 
 const Clause CONTRACT[] = {
@@ -289,6 +331,19 @@ const Clause CONTRACT[] = {
             EXPECT_LT(at, 3000.0);
             EXPECT_FALSE(ended);
             EXPECT_TRUE(eventually([&] { return engine.position_ms() > at; })) << "it plays on once let go";
+        } },
+    // Loading a track opens its file once: its tags are skipped and its audio read through that one open (on
+    // a share every open is a round trip, and each can hang).
+    { "ALoadOpensTheTrackOnce",
+        [](PlaybackEngine& engine, const test::TempDir& dir) {
+            const auto path = dir / "tagged.mp3";
+            test::write_silent_mp3(path, 0.5);
+            OpenCounter opens(path.string());
+            ASSERT_TRUE(opens.works());
+            engine.load(path.string(), 0.5);
+            engine.play();
+            ASSERT_TRUE(eventually([&] { return engine.position_ms() > 50.0; }));
+            EXPECT_EQ(opens.take(), 1);
         } },
 };
 
