@@ -1,6 +1,7 @@
 // Looking at the music folder again while the program runs (app/library_refresh.hpp): a real folder looked
 // at on the refresh's thread, its new records shown by the state table only at the menu.
 #include "app/library_refresh.hpp"
+#include "audio/playback.hpp"
 #include "screens/menu.hpp"
 #include "support/mp3_fixtures.hpp"
 #include "support/test_support.hpp"
@@ -149,6 +150,44 @@ TEST(LibraryRefresh, AWriteAskedForIsDoneEvenWhenTheProgramEndsAtOnce)
     refresh.request();
     ASSERT_TRUE(refresh.stop(std::chrono::seconds(10)));
     EXPECT_EQ(saved, (std::vector<std::size_t> { 1 }));
+}
+
+TEST(LibraryRefresh, RecordsThePlayerPlaysFromStayUntilItPlaysOthers)
+{
+    test::ensure_platform();
+    test::TempDir dir;
+    put(dir / "a.mp3", "A");
+    LibraryOptions options;
+    options.stamps = true;
+    PlaySession session(playback());
+    NotingScreens screens;
+    std::weak_ptr<const LibraryRecords> first;
+    {
+        auto records = std::make_shared<const LibraryRecords>(scan_library(dir.path().string(), options));
+        first = records;
+        App app(screens, screens.make_menu(), records->all());
+        AppLibraryView view(app, nullptr, &session, false);
+        LibraryRefresh refresh(dir.path().string(), options, records, view);
+        records.reset();
+        session.play(first.lock()->all(), 0);
+        EXPECT_TRUE(view.uses(*first.lock()));
+
+        const auto change = [&](const char* name) {
+            put(dir / name, name);
+            refresh.request();
+            settle(refresh);
+        };
+        change("b.mp3");
+        ASSERT_EQ(refresh.shown()->tracks.size(), 2u);
+        EXPECT_FALSE(first.expired()) << "the player plays from the first records: they stay";
+        EXPECT_FALSE(view.uses(*refresh.shown()));
+
+        // The player plays from the new records; at the next change the first ones go.
+        session.play(refresh.shown()->all(), 1);
+        change("c.mp3");
+        EXPECT_TRUE(first.expired());
+        EXPECT_EQ(session.current_track().title(), "b.mp3");
+    }
 }
 
 } // namespace
