@@ -380,6 +380,10 @@ TEST_F(GaplessStreamTest, AFirstTrackWhoseOpenHangsIsOpenedOnceOffTheCallersThre
     auto list = std::make_shared<TrackList>();
     for (const Track& t : records)
         list->push_back(&t);
+    {
+        std::lock_guard lock(gate.mutex);
+        gate.opens.clear();
+    }
     gate.set_shut(true);
     auto call = std::async(std::launch::async, [&] { stream.play_through(list, 0, open_gated_track); });
     const bool returned = answers(call);
