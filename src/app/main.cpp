@@ -325,8 +325,8 @@ LibraryRefresh::Save cache_writer(const LibrarySettings& source)
 }
 
 // Builds the lists over the scan's tracks and runs the frame loop until the program is to end.
-void run_music_screens(Window& window, MusicScreens& factory, PlaySession& session, const Palette& palette,
-    std::unique_ptr<Screen> menu, LibraryRefresh::Records library, bool from_cache,
+void run_music_screens(Window& window, MusicScreens& factory, PlaybackEngine& engine, PlaySession& session,
+    const Palette& palette, std::unique_ptr<Screen> menu, LibraryRefresh::Records library, bool from_cache,
     const LibrarySettings& source, std::vector<InputEvent> held, std::uint64_t blank_after_ms,
     History history, const SessionSettings& extras)
 {
@@ -402,6 +402,11 @@ void run_music_screens(Window& window, MusicScreens& factory, PlaySession& sessi
         keeper->save_now();
     // A look held by a read that does not return (a share that hangs) is not waited for, as at start-up.
     if (refresh && !refresh->stop(SCAN_STOP_WAIT))
+        std::_Exit(0);
+    // The engine stops while the records live: playing through, the audio thread opens the next track from
+    // them until then. A track whose read hangs on a share holds the audio output: the process ends without
+    // it, as a close does, rather than wait for the share.
+    if (!engine.shutdown_within(AUDIO_STOP_WAIT))
         std::_Exit(0);
 }
 
@@ -501,13 +506,9 @@ int run_player()
                     factory.set_playlists(&library->playlists);
                 }
                 stage = StartupStage::Running;
-                run_music_screens(window, factory, session, palette, std::move(menu), std::move(library),
-                    started.from_cache, source, std::move(held), blank_after_ms,
+                run_music_screens(window, factory, engine, session, palette, std::move(menu),
+                    std::move(library), started.from_cache, source, std::move(held), blank_after_ms,
                     browse.history ? History::On : History::Off, extras);
-                // A track whose read hangs on a share holds the audio output: the process ends without it,
-                // as a close does, rather than wait for the share.
-                if (!engine.shutdown_within(AUDIO_STOP_WAIT))
-                    std::_Exit(0);
             }
         } catch (const std::exception& e) {
             if (stage == StartupStage::Running)
