@@ -1,6 +1,7 @@
 #include "audio/resume_state.hpp"
 
 #include "base/atomic_file.hpp"
+#include "base/fingerprint.hpp"
 #include "base/regular_file.hpp"
 
 #include <cerrno>
@@ -21,26 +22,6 @@ constexpr std::string_view STATE_HEADER = "orro-state 1";
 constexpr std::string_view LIST_HEADER = "orro-list 1";
 constexpr const char* STATE_FILE = "state";
 constexpr std::string_view LIST_PREFIX = "list-";
-
-// FNV-1a over the list file's bytes: names the file and finds one whose bytes have changed.
-std::uint64_t fnv1a(std::string_view bytes)
-{
-    std::uint64_t h = 14695981039346656037ULL;
-    for (const char c : bytes) {
-        h ^= static_cast<unsigned char>(c);
-        h *= 1099511628211ULL;
-    }
-    return h;
-}
-
-std::string hex(std::uint64_t v)
-{
-    static constexpr char DIGITS[] = "0123456789abcdef";
-    std::string s(16, '0');
-    for (int i = 15; i >= 0; --i, v >>= 4)
-        s[static_cast<std::size_t>(i)] = DIGITS[v & 0xF];
-    return s;
-}
 
 // Reads a whole regular file of at most `limit` bytes. A link, a FIFO, a device, a folder or a larger file is
 // refused (false, with the reason in `why`); nothing is waited on.
@@ -204,7 +185,7 @@ std::optional<ResumeState> ResumeStore::load(std::string& why) const
     const std::vector<std::string_view>& l = *state_lines;
     // The check line holds the hash of the lines before it: a changed byte anywhere shows.
     const std::size_t checked = static_cast<std::size_t>(l[8].data() - text.data());
-    if (value_of(l[8], "check") != hex(fnv1a(std::string_view(text).substr(0, checked))))
+    if (value_of(l[8], "check") != hex16(fnv1a(std::string_view(text).substr(0, checked))))
         return corrupt("its bytes have changed since it was written");
     ResumeState state;
     const auto list = value_of(l[1], "list");
@@ -232,7 +213,7 @@ std::optional<ResumeState> ResumeStore::load(std::string& why) const
         why = "its list " + list_name + " cannot be read: " + list_why;
         return std::nullopt;
     }
-    if (hex(fnv1a(list_text)) != *list)
+    if (hex16(fnv1a(list_text)) != *list)
         return corrupt("its list has changed since it was written");
     const auto list_lines = lines_of(list_text);
     if (!list_lines || list_lines->size() < 3 || (*list_lines)[0] != LIST_HEADER
@@ -273,7 +254,7 @@ void ResumeStore::save(const ResumeState& state, std::uint64_t list_serial)
         for (const std::string& file : state.files)
             list += escape(file) + "\n";
         list += "end\n";
-        const std::string list_name = std::string(LIST_PREFIX) + hex(fnv1a(list));
+        const std::string list_name = std::string(LIST_PREFIX) + hex16(fnv1a(list));
         if (list_name != written_list_)
             write_file_atomically(dir_, list_name, list);
         written_list_ = list_name;
@@ -285,7 +266,7 @@ void ResumeStore::save(const ResumeState& state, std::uint64_t list_serial)
         + "\nposition_ms " + std::to_string(state.position_ms) + "\nplaying " + (state.playing ? "1" : "0")
         + "\nvolume " + std::to_string(state.volume) + "\nshuffle " + (state.shuffle ? "1" : "0")
         + "\nrepeat " + std::string(to_string(state.repeat)) + "\n";
-    text += "check " + hex(fnv1a(text)) + "\nend\n";
+    text += "check " + hex16(fnv1a(text)) + "\nend\n";
     write_file_atomically(dir_, STATE_FILE, text);
     // The lists that no state names any more (and temporary files a kill left behind).
     for (const auto& entry : std::filesystem::directory_iterator(dir_, ec)) {

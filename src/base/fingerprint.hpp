@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace orro {
@@ -37,5 +38,31 @@ public:
 private:
     std::uint64_t state_ = 0;
 };
+
+// FNV-1a over bytes, going on from `h` (FNV_OFFSET to begin): what a file written by this program keeps to
+// find its own bytes changed, and names a file by what it is for. Stable across versions and machines.
+inline constexpr std::uint64_t FNV_OFFSET = 14695981039346656037ULL;
+inline std::uint64_t fnv1a(std::uint64_t h, std::string_view bytes)
+{
+    for (const char c : bytes) {
+        h ^= static_cast<unsigned char>(c);
+        h *= 1099511628211ULL;
+    }
+    return h;
+}
+inline std::uint64_t fnv1a(std::string_view bytes)
+{
+    return fnv1a(FNV_OFFSET, bytes);
+}
+
+// The value as 16 lower-case hexadecimal digits.
+inline std::string hex16(std::uint64_t v)
+{
+    static constexpr char DIGITS[] = "0123456789abcdef";
+    std::string s(16, '0');
+    for (int i = 15; i >= 0; --i, v >>= 4)
+        s[static_cast<std::size_t>(i)] = DIGITS[v & 0xF];
+    return s;
+}
 
 } // namespace orro

@@ -11,6 +11,7 @@
 #include "library/scan_cache.hpp"
 
 #include "base/atomic_file.hpp"
+#include "base/fingerprint.hpp"
 #include "base/regular_file.hpp"
 
 #include <array>
@@ -27,8 +28,6 @@ namespace orro {
 namespace {
 
 constexpr std::string_view MAGIC = "orroscan";
-constexpr std::uint64_t FNV_OFFSET = 14695981039346656037ULL;
-constexpr std::uint64_t FNV_PRIME = 1099511628211ULL;
 
 // The settings' bits.
 constexpr std::uint32_t RECURSIVE = 1;
@@ -48,24 +47,6 @@ constexpr std::uint64_t MIN_TRACK_BYTES = 4 + 4 + 3 * 4 + 8 + 8 + 8 + 2 + 2 + 1;
 // The longest playing time taken (a week): a length beyond is no scan's.
 constexpr double MAX_LENGTH = 7 * 24 * 3600.0;
 constexpr std::size_t BUFFER = 64 * 1024;
-
-std::uint64_t fnv(std::uint64_t h, std::string_view bytes)
-{
-    for (const char c : bytes) {
-        h ^= static_cast<unsigned char>(c);
-        h *= FNV_PRIME;
-    }
-    return h;
-}
-
-std::string hex(std::uint64_t v)
-{
-    static constexpr char DIGITS[] = "0123456789abcdef";
-    std::string s(16, '0');
-    for (int i = 15; i >= 0; --i, v >>= 4)
-        s[static_cast<std::size_t>(i)] = DIGITS[v & 0xF];
-    return s;
-}
 
 // A name from the music folder as a scan lists it: not empty, relative, without NUL, without an empty, "."
 // or ".." part, and (outside a tree walk) without a "/".
@@ -100,7 +81,7 @@ public:
         if (written_ > MAX_SCAN_CACHE_BYTES)
             throw std::length_error(
                 "the records take more than " + std::to_string(MAX_SCAN_CACHE_BYTES) + " bytes");
-        hash_ = fnv(hash_, b);
+        hash_ = fnv1a(hash_, b);
         buffer_.append(b);
         if (buffer_.size() >= BUFFER)
             flush();
@@ -160,7 +141,7 @@ public:
                 return false;
             const std::size_t take = std::min(n, end_ - at_);
             std::memcpy(out, buffer_.data() + at_, take);
-            hash_ = fnv(hash_, { buffer_.data() + at_, take });
+            hash_ = fnv1a(hash_, { buffer_.data() + at_, take });
             at_ += take;
             out += take;
             n -= take;
@@ -266,9 +247,9 @@ std::filesystem::path scan_cache_dir()
 
 std::filesystem::path scan_cache_file(const std::filesystem::path& dir, const ScanCacheKey& key)
 {
-    std::uint64_t h = fnv(FNV_OFFSET, key.folder);
-    h = fnv(h, std::to_string(key.settings));
-    return dir / ("scan-" + hex(h));
+    std::uint64_t h = fnv1a(FNV_OFFSET, key.folder);
+    h = fnv1a(h, std::to_string(key.settings));
+    return dir / ("scan-" + hex16(h));
 }
 
 void write_scan_cache(
