@@ -34,6 +34,13 @@ KeySpec colour_key(std::string_view path, std::vector<KeyRead> reads)
     return { path, KeyForm::Colour, "colour", 0, 0, std::move(reads) };
 }
 
+// A row of a key beyond the specification's own.
+KeySpec opt_in(KeySpec key)
+{
+    key.opt_in = true;
+    return key;
+}
+
 std::vector<KeySpec> make_table()
 {
     const D arial = D::of_text("Arial");
@@ -41,11 +48,11 @@ std::vector<KeySpec> make_table()
     return {
         { "music_dir", KeyForm::Path, "text, folder path", 0, 0,
             { { R::MusicScreens, D::of_text("./Music") }, { R::Scan, D::of_text("./Music") } } },
-        { "library.formats", KeyForm::Choices, "list of texts, formats", 0, 0,
+        opt_in({ "library.formats", KeyForm::Choices, "list of texts, formats", 0, 0,
             { { R::MusicScreens, D::of_choices("mp3") }, { R::Scan, D::of_choices("mp3") } },
-            { "mp3", "flac", "ogg", "opus", "m4a" } },
-        { "library.playlists", KeyForm::Boolean, "`true` or `false`", 0, 0,
-            { { R::MusicScreens, D::of_bool(false) }, { R::Scan, D::of_bool(false) } } },
+            { "mp3", "flac", "ogg", "opus", "m4a" } }),
+        opt_in({ "library.playlists", KeyForm::Boolean, "`true` or `false`", 0, 0,
+            { { R::MusicScreens, D::of_bool(false) }, { R::Scan, D::of_bool(false) } } }),
         integer_key("screen.width", 1, MAX_WINDOW_SIDE,
             { { R::MusicScreens, D::of(480) }, { R::Gallery, D::of(480) }, { R::MessageBox, D::of(480) },
                 { R::TabPages, D::of(480), FALLS_BACK }, { R::WarningBanner, D::required() } }),
@@ -61,53 +68,53 @@ std::vector<KeySpec> make_table()
                 { R::Gallery, D::of(Color { 28, 32, 40 }) } }),
         colour_key("colors.text_light",
             { { R::MusicScreens, D::of(Color { 210, 210, 210 }) }, { R::Button, D::required() } }),
-        colour_key("colors.text_dark", { { R::MusicScreens, D::given("`colors.text_light`") } }),
-        { "input.key_repeat", KeyForm::Boolean, "`true` or `false`", 0, 0,
-            { { R::MusicScreens, D::of_bool(false) } } },
-        { "player.continue", KeyForm::Boolean, "`true` or `false`", 0, 0,
-            { { R::MusicScreens, D::of_bool(false) } } },
-        { "player.queue", KeyForm::Boolean, "`true` or `false`", 0, 0,
-            { { R::MusicScreens, D::of_bool(false) } } },
-        { "player.background_covers", KeyForm::Boolean, "`true` or `false`", 0, 0,
-            { { R::MusicScreens, D::of_bool(false) } } },
-        { "input.touch", KeyForm::Boolean, "`true` or `false`", 0, 0,
-            { { R::MusicScreens, D::of_bool(false) } } },
-        integer_key("display.blank_after", 0, MAX_BLANK_SECONDS, { { R::MusicScreens, D::of(0) } },
-            "integer, seconds"),
-        { "browse.history", KeyForm::Boolean, "`true` or `false`", 0, 0,
-            { { R::MusicScreens, D::of_bool(false) } } },
-        { "browse.jump", KeyForm::Boolean, "`true` or `false`", 0, 0,
-            { { R::MusicScreens, D::of_bool(false) } } },
-        { "browse.search", KeyForm::Boolean, "`true` or `false`", 0, 0,
-            { { R::MusicScreens, D::of_bool(false) } } },
-        { "library.recursive", KeyForm::Boolean, "`true` or `false`", 0, 0,
-            { { R::MusicScreens, D::of_bool(false) }, { R::Scan, D::of_bool(false) } } },
-        { "library.id3v1", KeyForm::Boolean, "`true` or `false`", 0, 0,
-            { { R::MusicScreens, D::of_bool(false) }, { R::Scan, D::of_bool(false) } } },
-        { "library.order", KeyForm::Choice, "text", 0, 0,
+        opt_in(colour_key("colors.text_dark", { { R::MusicScreens, D::given("`colors.text_light`") } })),
+        opt_in({ "input.key_repeat", KeyForm::Boolean, "`true` or `false`", 0, 0,
+            { { R::MusicScreens, D::of_bool(false) } } }),
+        opt_in({ "player.continue", KeyForm::Boolean, "`true` or `false`", 0, 0,
+            { { R::MusicScreens, D::of_bool(false) } } }),
+        opt_in({ "player.queue", KeyForm::Boolean, "`true` or `false`", 0, 0,
+            { { R::MusicScreens, D::of_bool(false) } } }),
+        opt_in({ "player.background_covers", KeyForm::Boolean, "`true` or `false`", 0, 0,
+            { { R::MusicScreens, D::of_bool(false) } } }),
+        opt_in({ "input.touch", KeyForm::Boolean, "`true` or `false`", 0, 0,
+            { { R::MusicScreens, D::of_bool(false) } } }),
+        opt_in(integer_key("display.blank_after", 0, MAX_BLANK_SECONDS, { { R::MusicScreens, D::of(0) } },
+            "integer, seconds")),
+        opt_in({ "browse.history", KeyForm::Boolean, "`true` or `false`", 0, 0,
+            { { R::MusicScreens, D::of_bool(false) } } }),
+        opt_in({ "browse.jump", KeyForm::Boolean, "`true` or `false`", 0, 0,
+            { { R::MusicScreens, D::of_bool(false) } } }),
+        opt_in({ "browse.search", KeyForm::Boolean, "`true` or `false`", 0, 0,
+            { { R::MusicScreens, D::of_bool(false) } } }),
+        opt_in({ "library.recursive", KeyForm::Boolean, "`true` or `false`", 0, 0,
+            { { R::MusicScreens, D::of_bool(false) }, { R::Scan, D::of_bool(false) } } }),
+        opt_in({ "library.id3v1", KeyForm::Boolean, "`true` or `false`", 0, 0,
+            { { R::MusicScreens, D::of_bool(false) }, { R::Scan, D::of_bool(false) } } }),
+        opt_in({ "library.order", KeyForm::Choice, "text", 0, 0,
             { { R::MusicScreens, D::of_text("files") }, { R::Scan, D::of_text("files") } },
-            { "files", "tags" } },
-        { "library.grouping", KeyForm::Choice, "text", 0, 0,
+            { "files", "tags" } }),
+        opt_in({ "library.grouping", KeyForm::Choice, "text", 0, 0,
             { { R::MusicScreens, D::of_text("album") }, { R::Scan, D::of_text("album") } },
-            { "album", "album_artist" } },
-        { "library.folder_cover", KeyForm::Boolean, "`true` or `false`", 0, 0,
-            { { R::MusicScreens, D::of_bool(false) }, { R::Scan, D::of_bool(false) } } },
-        { "library.cache", KeyForm::Boolean, "`true` or `false`", 0, 0,
-            { { R::MusicScreens, D::of_bool(false) } } },
-        { "library.watch", KeyForm::Boolean, "`true` or `false`", 0, 0,
-            { { R::MusicScreens, D::of_bool(false) } } },
-        integer_key("library.rescan_after", 0, MAX_RESCAN_SECONDS, { { R::MusicScreens, D::of(0) } },
-            "integer, seconds"),
-        { "player.controls", KeyForm::Boolean, "`true` or `false`", 0, 0,
-            { { R::MusicScreens, D::of_bool(false) } } },
-        { "player.shuffle", KeyForm::Boolean, "`true` or `false`", 0, 0,
-            { { R::MusicScreens, D::of_bool(false) } } },
-        { "player.repeat", KeyForm::Choice, "text", 0, 0, { { R::MusicScreens, D::of_text("off") } },
-            { "off", "one", "all" } },
-        { "player.resume", KeyForm::Boolean, "`true` or `false`", 0, 0,
-            { { R::MusicScreens, D::of_bool(false) } } },
-        { "remote.mpris", KeyForm::Boolean, "`true` or `false`", 0, 0,
-            { { R::MusicScreens, D::of_bool(false) } } },
+            { "album", "album_artist" } }),
+        opt_in({ "library.folder_cover", KeyForm::Boolean, "`true` or `false`", 0, 0,
+            { { R::MusicScreens, D::of_bool(false) }, { R::Scan, D::of_bool(false) } } }),
+        opt_in({ "library.cache", KeyForm::Boolean, "`true` or `false`", 0, 0,
+            { { R::MusicScreens, D::of_bool(false) } } }),
+        opt_in({ "library.watch", KeyForm::Boolean, "`true` or `false`", 0, 0,
+            { { R::MusicScreens, D::of_bool(false) } } }),
+        opt_in(integer_key("library.rescan_after", 0, MAX_RESCAN_SECONDS, { { R::MusicScreens, D::of(0) } },
+            "integer, seconds")),
+        opt_in({ "player.controls", KeyForm::Boolean, "`true` or `false`", 0, 0,
+            { { R::MusicScreens, D::of_bool(false) } } }),
+        opt_in({ "player.shuffle", KeyForm::Boolean, "`true` or `false`", 0, 0,
+            { { R::MusicScreens, D::of_bool(false) } } }),
+        opt_in({ "player.repeat", KeyForm::Choice, "text", 0, 0, { { R::MusicScreens, D::of_text("off") } },
+            { "off", "one", "all" } }),
+        opt_in({ "player.resume", KeyForm::Boolean, "`true` or `false`", 0, 0,
+            { { R::MusicScreens, D::of_bool(false) } } }),
+        opt_in({ "remote.mpris", KeyForm::Boolean, "`true` or `false`", 0, 0,
+            { { R::MusicScreens, D::of_bool(false) } } }),
         { "font.paths", KeyForm::Section, "mapping", 0, 0,
             { { R::MusicScreens, D::empty_mapping(), FALLS_BACK } } },
         { "font.paths.semibold", KeyForm::Path, "text, font file", 0, 0,
@@ -213,6 +220,15 @@ const std::vector<KeySpec>& config_keys()
 {
     static const std::vector<KeySpec> table = make_table();
     return table;
+}
+
+std::vector<std::string_view> opt_in_keys()
+{
+    std::vector<std::string_view> paths;
+    for (const KeySpec& key_spec : config_keys())
+        if (key_spec.opt_in)
+            paths.push_back(key_spec.path);
+    return paths;
 }
 
 const KeySpec* find_key(std::string_view path)

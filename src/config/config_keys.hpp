@@ -93,10 +93,15 @@ struct KeySpec {
     std::int64_t max = 0;
     std::vector<KeyRead> reads;
     std::vector<std::string_view> choices = {}; // Choices and Choice only, in the README's order
+    // A key beyond the specification's own (what users expect of such a player): absent, the programs
+    // behave and draw as without it. The live tests run once more with every such key left out.
+    bool opt_in = false;
 };
 
 // Every key, in the README's order.
 const std::vector<KeySpec>& config_keys();
+// The paths of the opt-in keys (KeySpec::opt_in), in the table's order.
+std::vector<std::string_view> opt_in_keys();
 // The row of a key, or null.
 const KeySpec* find_key(std::string_view path);
 // The values a key takes, as messages and the README say it: "an integer from 0 to 8192", ...

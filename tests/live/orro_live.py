@@ -57,10 +57,17 @@ def parse_args():
         p.add_argument("--build-dir", default="build")
         p.add_argument("--source-dir", default=".")
         p.add_argument("-k", default="", help="run only tests whose name contains this text")
+        p.add_argument("--bare", action="store_true",
+                       help="leave every opt-in key of the key table out of the shipped orro.yaml")
         ARGS = p.parse_args()
         ARGS.build_dir = Path(ARGS.build_dir).resolve()
         ARGS.source_dir = Path(ARGS.source_dir).resolve()
     return ARGS
+
+
+def bare():
+    """Whether this run leaves every opt-in key out of the shipped orro.yaml (--bare)."""
+    return parse_args().bare
 
 
 def build_dir():
@@ -360,13 +367,74 @@ def write_config(folder, text):
     return folder / "orro.yaml"
 
 
+def opt_in_keys():
+    """The key table's opt-in keys (the build's opt_in_keys program prints them)."""
+    out = subprocess.run([str(build_dir() / "tests" / "opt_in_keys")], check=True, stdout=subprocess.PIPE,
+                         text=True).stdout
+    return set(out.split())
+
+
+def without_keys(lines, keys):
+    """The lines of a YAML file of one or two levels (as orro.yaml is) without the given keys ("section.key" or
+    a top-level "key"), each with the lines indented under it; a section left with no key goes too."""
+    def indent(line):
+        return len(line) - len(line.lstrip(" "))
+
+    def is_entry(line):
+        return line.strip() and not line.lstrip().startswith("#")
+
+    kept = []
+    section = None
+    skip_below = None  # the indent of a dropped key: deeper lines go with it
+    for line in lines:
+        if skip_below is not None and is_entry(line) and indent(line) > skip_below:
+            continue
+        skip_below = None
+        if is_entry(line):
+            name = line.strip().split(":", 1)[0]
+            if indent(line) == 0:
+                section = name
+                path = name
+            else:
+                path = f"{section}.{name}" if indent(line) == 2 else None
+            if path in keys:
+                skip_below = indent(line)
+                continue
+        kept.append(line)
+    # Sections without a key left, with the comments inside them.
+    out = []
+    for i, line in enumerate(kept):
+        if is_entry(line) and indent(line) == 0 and line.rstrip().endswith(":"):
+            rest = next((l for l in kept[i + 1:] if is_entry(l)), None)
+            if rest is None or indent(rest) == 0:
+                out.append(None)  # a mark: drop the header and the comments after it
+                continue
+        out.append(line)
+    result, dropping = [], False
+    for line in out:
+        if line is None:
+            dropping = True
+            continue
+        if dropping and (not is_entry(line) and line.startswith(" ")):
+            continue
+        dropping = False
+        result.append(line)
+    return result
+
+
 def default_config_text(**overrides):
     """The shipped orro.yaml with top-level keys replaced, each with its whole block (values as YAML text; None
     leaves the block out). The `browse` block is left out unless a test gives one, and so is the `library`
     block's `playlists` line unless a test gives that block: the screens then behave as without those keys
-    (the menu has its four entries), which is what most tests check."""
+    (the menu has its four entries), which is what most tests check. With --bare every opt-in key of the key
+    table is left out of the shipped file first; the blocks a test gives still apply."""
     overrides.setdefault("browse", None)
     lines = (source_dir() / "orro.yaml").read_text().splitlines()
+    if parse_args().bare:
+        keys = opt_in_keys()
+        lines = without_keys(lines, keys)
+        left = {(f"{s}." if s else "") + line.strip().split(":", 1)[0] for s, line in _entries(lines)}
+        assert not left & keys, f"opt-in keys left in the bare file: {sorted(left & keys)}"
     if "library" not in overrides:
         lines = [line for line in lines if line.strip() != "playlists: true"]
     out = []
@@ -387,6 +455,19 @@ def default_config_text(**overrides):
         if v is not None:
             out.append(f"{k}: {v}")
     return "\n".join(out) + "\n"
+
+
+def _entries(lines):
+    """(section, line) for each key line two spaces under a top-level section, and ("", line) at the top."""
+    section = ""
+    for line in lines:
+        if not line.strip() or line.lstrip().startswith("#"):
+            continue
+        if not line.startswith(" "):
+            section = line.split(":", 1)[0]
+            yield "", line
+        elif line.startswith("  ") and not line.startswith("   "):
+            yield section, line
 
 
 def require_tools(*tools):

@@ -8,12 +8,14 @@ import subprocess
 import tempfile
 from pathlib import Path
 
-from orro_live import Program, Xvfb, build_dir, default_config_text, require_tools, run_tests, write_config
+from orro_live import Program, Xvfb, bare, build_dir, default_config_text, require_tools, run_tests, write_config
 
 WHITE = (255, 255, 255)
 BACKGROUND = (28, 32, 40)
 TEXT = (210, 210, 210)  # the song list's text
-TEXT_ON_WHITE = (51, 51, 51)  # the menu's and the group lists' text: colors.text_dark of the shipped orro.yaml
+# The menu's and the group lists' text: colors.text_dark of the shipped orro.yaml; without it (--bare), the
+# song list's colour, as the specification has it.
+TEXT_ON_WHITE = TEXT if bare() else (51, 51, 51)
 ACCENT = (100, 150, 255)
 AREA = (16, 16, 448, 288)  # the song and group lists' area
 ROW_H = 40
