@@ -67,7 +67,7 @@ def parse_args():
 
 def bare():
     """Whether this run leaves every opt-in key out of the shipped orro.yaml (--bare)."""
-    return parse_args().bare
+    return getattr(parse_args(), "bare", False)  # scripts that set ARGS themselves run with every key
 
 
 def build_dir():
@@ -430,7 +430,7 @@ def default_config_text(**overrides):
     table is left out of the shipped file first; the blocks a test gives still apply."""
     overrides.setdefault("browse", None)
     lines = (source_dir() / "orro.yaml").read_text().splitlines()
-    if parse_args().bare:
+    if bare():
         keys = opt_in_keys()
         lines = without_keys(lines, keys)
         left = {(f"{s}." if s else "") + line.strip().split(":", 1)[0] for s, line in _entries(lines)}
