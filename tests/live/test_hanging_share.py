@@ -13,7 +13,10 @@ from test_scan_progress import CAPTION, SlowFolder, menu_shown, require_fuse
 sys.path.insert(0, str(source_dir() / "scripts"))
 from make_tone_mp3 import make_tone_mp3  # noqa: E402
 
-CLOSE_WITHIN = 1.5  # seconds from the close to the exit: a second, and room for a loaded machine
+# Seconds from the close to the exit. The program waits 0.5 s for the audio before it ends without it; the
+# read it leaves behind hangs until the test lets go, so any exit within this proves the close does not wait
+# for the share. The room above a second is for a loaded machine (CI runs the live tests side by side).
+CLOSE_WITHIN = 4.0
 
 
 class HangingShare(SlowFolder):

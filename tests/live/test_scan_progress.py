@@ -178,7 +178,9 @@ def test_window_close_during_a_scan_held_by_a_hanging_read_ends_within_a_second(
         start = time.monotonic()
         p.close_window()
         assert p.wait_exit(5) == 0
-        assert time.monotonic() - start < 1.5, f"the close took {time.monotonic() - start:.2f} s"
+        # The hanging read answers only when the test lets go: an exit within 4 s (room for a loaded machine
+        # over the program's own 0.5 s wait) is a close that did not wait for it.
+        assert time.monotonic() - start < 4.0, f"the close took {time.monotonic() - start:.2f} s"
 
 
 if __name__ == "__main__":
