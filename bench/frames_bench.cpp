@@ -7,8 +7,10 @@
 //
 // The library is 10,000 tracks of 3 minutes, every seventh with a title that crawls (and slides in the
 // player); the player plays a silent track with a 600x600 cover. A playing player draws a frame whenever
-// its bar or its time moves (every 0.47 s for a 3-minute track), which goes by the engine's real time:
-// its cost is that of its drawn frame, the one where its title slides.
+// its bar or its time moves (every 0.47 s for a 3-minute track), which goes by the engine's real time: its
+// frames are 50 ms apart in real time as well, and their count takes in the sound's decoding on its thread
+// over those 10 s. With nothing else changing ("player, playing": a title that fits) such a frame draws
+// only the bar and the time; a sliding title draws whole frames.
 #include "app/app.hpp"
 #include "app/app_frames.hpp"
 #include "app/music_screens.hpp"
@@ -17,12 +19,14 @@
 #include "support/screen_support.hpp"
 #include "support/test_support.hpp"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <valgrind/callgrind.h>
 #include <vector>
 
@@ -36,6 +40,9 @@ struct Case {
     const char* name;
     std::vector<InputEvent> to_screen; // the events that lead from the menu to the screen
     std::optional<InputEvent> each_frame; // sent every frame (scrolling); none: the screen stands still
+    // Frames 50 ms apart in real time too, as the program runs them: the engine's position, which the
+    // player shows, goes by the real time.
+    bool real_time = false;
 };
 
 const std::vector<Case>& cases()
@@ -51,7 +58,8 @@ const std::vector<Case>& cases()
         { "artists, still", { key(Key::Down), key(Key::Down), key(Key::Enter) }, std::nullopt },
         { "artists, scrolling (Down a frame)", { key(Key::Down), key(Key::Down), key(Key::Enter) },
             key(Key::Down) },
-        { "player, playing, title slides", { key(Key::Enter), key(Key::Enter) }, std::nullopt },
+        { "player, playing, title slides", { key(Key::Enter), key(Key::Enter) }, std::nullopt, true },
+        { "player, playing", { key(Key::Enter), key(Key::Down), key(Key::Enter) }, std::nullopt, true },
         { "player, paused", { key(Key::Enter), key(Key::Down), key(Key::Enter), key(Key::Space) },
             std::nullopt },
     };
@@ -102,6 +110,8 @@ int run_case(const Case& c, long frames)
 
     long drawn = 0;
     const auto frame = [&] {
+        if (c.real_time)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
         orro::clock().advance(50);
         if (c.each_frame)
             loop.handle_event(*c.each_frame);

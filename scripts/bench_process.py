@@ -25,10 +25,13 @@
             fallback fonts), beside a page of Latin titles and a page of hostile titles (1,024 ZWJs, lone marks,
             bidi controls without their ends, 1,024 distinct CJK characters, 1,024 emoji), in RUNS rounds;
   blank     CPU while the player plays with its screen drawn and with it blank (display.blank_after), beside
-            the bare SDL loop (not in the default set).
+            the bare SDL loop (not in the default set);
+  playing   CPU while the player plays a track whose title and artist fit (only the bar and the time change)
+            and while it is paused, beside the bare SDL loop: the whole process and its main thread (the frame
+            loop; the rest is mostly the sound's thread) (not in the default set).
 
 Usage: scripts/bench_process.py [--build-dir build] [--libraries DIR] [--seconds 20] [--runs 5]
-                                [--orro PROGRAM] [startup|cpu|memory|long-texts|boundary|long-titles|mixed-titles|blank ...]
+                                [--orro PROGRAM] [startup|cpu|memory|long-texts|boundary|long-titles|mixed-titles|blank|playing ...]
 The libraries are the scan benchmark's (made by bench/scan_bench on first use under the folder that
 ORRO_BENCH_LIBRARIES names, default /tmp/orro-bench-libraries; about 3.3 GB). --orro times another build of the
 program (an older one, for a before-and-after). Xvfb's own CPU is not counted; other load on the machine shows
@@ -216,6 +219,77 @@ def measure_cpu(build, libraries, seconds, runs, orro):
                      f"utime + stime {statistics.median(ticks):.2f} %; "
                      f"{statistics.median(ratios):.2f}x floor ({min(ratios):.2f} to {max(ratios):.2f}x) "
                      f"over {runs} rounds"))
+    return rows
+
+
+def tone_library_fitting():
+    """Two tagged tones of two minutes with a 600x600 cover and a title and artist that fit their lines: while
+    one plays, only its bar and time change."""
+    from make_tone_mp3 import make_tone_mp3, png_bytes
+
+    music = Path(tempfile.mkdtemp(prefix="orro-bench-fitting-"))
+    cover = png_bytes(600, 600, lambda px, py: ((px * 3) % 256, (py * 5) % 256, 120))
+    for i in range(2):
+        make_tone_mp3(music / f"{i + 1:02d}.mp3", seconds=120.0, freq=440.0 + 110 * i, title=f"Tone {i + 1}",
+                      artist="The Oscillators", album="Test Tones", cover=cover)
+    return music
+
+
+def sample_threads(pid, seconds):
+    """Percent of one core over `seconds` (scheduler time): the whole process and its main thread (the frame
+    loop's; the others are the sound's and the libraries')."""
+    def main_and_all():
+        total = 0
+        main = 0
+        for task in os.listdir(f"/proc/{pid}/task"):
+            try:
+                with open(f"/proc/{pid}/task/{task}/schedstat") as f:
+                    ns = int(f.read().split()[0])
+            except OSError:
+                continue
+            total += ns
+            if int(task) == pid:
+                main = ns
+        return total, main
+    total_before, main_before = main_and_all()
+    start = time.perf_counter()
+    time.sleep(seconds)
+    total_after, main_after = main_and_all()
+    elapsed = time.perf_counter() - start
+    return 100.0 * (total_after - total_before) / 1e9 / elapsed, 100.0 * (main_after - main_before) / 1e9 / elapsed
+
+
+def measure_playing(build, seconds, runs, orro):
+    """The player playing a track whose title and artist fit (nothing changes but the bar and the time) and
+    paused, beside the bare SDL loop, in rounds that take the three in turn: the whole process and its main
+    thread, medians of the scheduler time. The configuration is the shipped one, as for `cpu`."""
+    samples = {key: [] for key in ("floor", "playing", "paused")}
+    audio = {"SDL_AUDIODRIVER": "disk", "SDL_DISKAUDIOFILE": "/dev/null"}
+    cfg = config_for(tempfile.mkdtemp(prefix="orro-bench-"), tone_library_fitting())
+    with Xvfb() as x:
+        for _ in range(runs):
+            with Program(x, [build / "bench" / "bare_loop"]) as p:
+                time.sleep(2.0)
+                samples["floor"].append(sample_threads(p.proc.pid, seconds))
+            with Program(x, [orro], env={"XDG_CONFIG_HOME": cfg, **audio}) as p:
+                p.wait_window(CAPTION)
+                p.key("Return", "Return")  # Songs, then the first song
+                p.move(470, 312)
+                time.sleep(1.5)
+                samples["playing"].append(sample_threads(p.proc.pid, seconds))
+                p.key("space")
+                time.sleep(1.0)
+                samples["paused"].append(sample_threads(p.proc.pid, seconds))
+    floor = [t for t, _ in samples["floor"]]
+    rows = []
+    for key, label in (("floor", "bare SDL loop (floor)"), ("playing", "player playing, title fits"),
+                       ("paused", "player paused, title fits")):
+        whole = [t for t, _ in samples[key]]
+        main = [m for _, m in samples[key]]
+        rows.append((f"CPU over {seconds:g} s, {label}",
+                     f"{statistics.median(whole):.3f} % ({statistics.median([w / f for w, f in zip(whole, floor)]):.2f}x "
+                     f"floor), main thread {statistics.median(main):.3f} % "
+                     f"({statistics.median([m / f for m, f in zip(main, floor)]):.2f}x floor), over {runs} rounds"))
     return rows
 
 
@@ -653,6 +727,8 @@ def main():
         rows += measure_memory(build, libraries, orro)
     if "long-texts" in args.what:
         rows += measure_long_texts(build)
+    if "playing" in args.what:
+        rows += measure_playing(build, args.seconds, args.runs, orro)
     if "blank" in args.what:
         rows += measure_blank(build, args.seconds, args.runs, orro)
     if "boundary" in args.what:

@@ -301,9 +301,16 @@ void App::update()
         screen->update();
 }
 
-void App::draw(DrawSurface& window, Color background)
+std::optional<Rect> App::draw(DrawSurface& window, Color background, bool may_draw_part)
 {
     Screen* screen = current_screen();
+    if (may_draw_part && !changed_ && screen != nullptr && screen == drawn_screen_ && drawn_look_apart_
+        && screen->look_apart() == drawn_look_apart_) {
+        window.set_clip(std::nullopt);
+        const Rect part = screen->draw_part();
+        drawn_look_ = screen->look();
+        return part;
+    }
     window.set_clip(std::nullopt);
     if (screen == nullptr || !screen->covers_window())
         fill(window, background);
@@ -312,6 +319,8 @@ void App::draw(DrawSurface& window, Color background)
     changed_ = false;
     drawn_screen_ = screen;
     drawn_look_ = screen ? screen->look() : std::nullopt;
+    drawn_look_apart_ = screen ? screen->look_apart() : std::nullopt;
+    return std::nullopt;
 }
 
 bool App::needs_draw() const

@@ -52,7 +52,10 @@ public:
     // One frame after the events: the play session follows the engine (whatever is shown), the shown
     // screen updates; then fill with the background and draw.
     void update();
-    void draw(DrawSurface& window, Color background);
+    // With `may_draw_part` (the window still shows the last frame drawn here, and nothing else was drawn
+    // over it), a frame that differs from the last one only in the screen's part (Screen::look_apart) draws
+    // that part alone and answers its area; otherwise the whole frame is drawn and the answer is none.
+    std::optional<Rect> draw(DrawSurface& window, Color background, bool may_draw_part = false);
     // Whether a frame drawn now could differ from the last one drawn: an event reached a screen since, the
     // shown screen is another one, or its look (Screen::look) changed or cannot be told.
     bool needs_draw() const;
@@ -112,6 +115,7 @@ private:
     bool changed_ = true;
     const Screen* drawn_screen_ = nullptr;
     std::optional<std::uint64_t> drawn_look_;
+    std::optional<std::uint64_t> drawn_look_apart_;
 };
 
 } // namespace orro

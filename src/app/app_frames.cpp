@@ -35,12 +35,18 @@ bool AppFrames::skip()
 
 void AppFrames::draw(DrawSurface& surface)
 {
+    const bool after_screen = last_drawn_ == ScreenBlank::Frame::Draw;
+    last_drawn_ = frame_;
     if (frame_ == ScreenBlank::Frame::Black) {
         surface.set_clip(std::nullopt);
         fill(surface, { 0, 0, 0 });
-    } else {
-        app_.draw(surface, background_);
+        return;
     }
+    // A part alone only over the screen's own last frame, still shown in the window.
+    const bool may_draw_part = window_ != nullptr && after_screen && &surface == &window_->surface()
+        && window_->shows_last_frame();
+    if (const std::optional<Rect> part = app_.draw(surface, background_, may_draw_part))
+        window_->present_only(*part);
 }
 
 FrameSteps AppFrames::steps()

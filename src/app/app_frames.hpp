@@ -38,6 +38,8 @@ private:
     ScreenBlank blank_;
     Window* window_;
     ScreenBlank::Frame frame_ = ScreenBlank::Frame::Draw;
+    // What the last frame drawn was (none yet: the screens' frame is drawn whole).
+    ScreenBlank::Frame last_drawn_ = ScreenBlank::Frame::Skip;
 };
 
 } // namespace orro

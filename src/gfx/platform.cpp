@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 #include <thread>
+#include <utility>
 
 namespace orro {
 
@@ -363,6 +364,7 @@ std::string Window::caption() const
 
 void Window::present()
 {
+    const std::optional<Rect> area = std::exchange(present_area_, std::nullopt);
     SDL_Surface* target = SDL_GetWindowSurface(impl_->window);
     if (!target)
         return;
@@ -372,13 +374,19 @@ void Window::present()
         surface();
         return;
     }
+    // Only the part of the frame that changed, when that is all: the window shows the rest already.
+    const Rect shown = area ? area->intersection({ 0, 0, width_, height_ }) : Rect { 0, 0, width_, height_ };
+    if (shown.empty())
+        return;
+    SDL_Rect rect { shown.x, shown.y, shown.w, shown.h };
     if (!drawn_in_place_) {
         SDL_Surface* frame = frame_.sdl();
         SDL_SetSurfaceBlendMode(frame, SDL_BLENDMODE_NONE);
-        SDL_BlitSurface(frame, nullptr, target, nullptr);
+        SDL_Rect to = rect;
+        SDL_BlitSurface(frame, &rect, target, &to);
         SDL_SetSurfaceBlendMode(frame, SDL_BLENDMODE_BLEND);
     }
-    if (SDL_UpdateWindowSurface(impl_->window) == 0) {
+    if (SDL_UpdateWindowSurfaceRects(impl_->window, &rect, 1) == 0) {
         presented_into_ = target->pixels;
         exposures_seen_ = g_window_exposures;
     }

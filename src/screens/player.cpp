@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <iostream>
 
@@ -39,6 +40,28 @@ int available_width(const DrawSurface& screen)
 std::string describe_image(const DrawSurface& image)
 {
     return "<image " + std::to_string(image.width()) + "x" + std::to_string(image.height()) + " ARGB>";
+}
+
+// The whole second that a time line shows for `seconds` (format_play_time shows minutes and seconds of the
+// floor; a time that is not finite shows as 0): a text that changes only when this does. Beyond what any
+// playing time reaches, the count stops.
+std::int64_t whole_seconds(double seconds)
+{
+    if (!std::isfinite(seconds))
+        return 0;
+    constexpr double LIMIT = 1e15;
+    return static_cast<std::int64_t>(std::floor(std::clamp(seconds, -LIMIT, LIMIT)));
+}
+
+// The smallest rectangle that holds both.
+Rect covering(Rect a, Rect b)
+{
+    if (a.empty())
+        return b;
+    if (b.empty())
+        return a;
+    const int l = std::min(a.x, b.x), t = std::min(a.y, b.y);
+    return { l, t, std::max(a.right(), b.right()) - l, std::max(a.bottom(), b.bottom()) - t };
 }
 
 // A fractional text position becomes the pixel column at or left of it.
@@ -322,10 +345,46 @@ void PlayerScreen::draw_at(double position_seconds)
     blit(screen, playing ? ic_pause : ic_play, { mid.x, mid.y });
     blit(screen, ic_next, { next.x, next.y });
 
+    time_width_ = _draw_progress(position_seconds);
+}
+
+int PlayerScreen::_draw_progress(double position_seconds)
+{
     draw_rect(screen, BAR_TRACK, BAR, 0, 4);
     draw_rect(screen, C_ACCENT, { BAR.x, BAR.y, _bar_fill(position_seconds), BAR.h }, 0, 4);
+    // The time line composed once on the background, which lies under all of it: copied, not blended.
+    const DrawSurface& time = texts_.get_on(font_small, _time_line(position_seconds), C_TEXT, C_BG);
+    if (C_BG.a == 255)
+        copy_pixels(screen, time, TIME_TEXT);
+    else
+        blit(screen, time, TIME_TEXT);
+    return time.width();
+}
 
-    blit(screen, texts_.get(font_small, _time_line(position_seconds), C_TEXT), TIME_TEXT);
+Rect PlayerScreen::draw_part()
+{
+    const double seconds = session_.position_ms() / 1000.0;
+    return draw_part_at(controls ? controls->shown_seconds(seconds, current_track().length) : seconds);
+}
+
+Rect PlayerScreen::draw_part_at(double seconds)
+{
+    // The bar's track and the time line's box (as wide as the wider of the old and the new line) on the
+    // background, as the whole frame has them there; with the controls, their note on the same row too,
+    // drawn again over the background as after the time line.
+    const Rect time_box { TIME_TEXT.x, TIME_TEXT.y, std::max(time_width_, 0), font_small.height() };
+    const Rect note = controls ? controls->note_area() : Rect {};
+    screen.set_clip(std::nullopt);
+    draw_rect(screen, C_BG, BAR);
+    draw_rect(screen, C_BG, time_box);
+    if (!note.empty())
+        draw_rect(screen, C_BG, note);
+    const int width = _draw_progress(seconds);
+    Rect part = covering(covering(BAR, time_box), { TIME_TEXT.x, TIME_TEXT.y, width, font_small.height() });
+    if (controls)
+        part = covering(covering(part, note), controls->draw_note(screen));
+    time_width_ = width;
+    return part;
 }
 
 int PlayerScreen::_bar_fill(double position_seconds) const
@@ -345,6 +404,15 @@ std::string PlayerScreen::_time_line(double position_seconds) const
     return format_play_time(position_seconds) + "/" + format_play_time(total);
 }
 
+void PlayerScreen::_add_look_apart(Fingerprint& f) const
+{
+    f.add(current).add(playing ? 1U : 0U);
+    f.add(album_art_ready ? album_art_ready->id() : 0U).add(artist ? std::string_view(*artist) : "\n");
+    f.add_signed(to_column(title_offset)).add_signed(to_column(artist_offset));
+    if (shows_next_)
+        f.add(_next_line());
+}
+
 std::optional<std::uint64_t> PlayerScreen::look() const
 {
     double p = session_.position_ms() / 1000.0;
@@ -353,12 +421,20 @@ std::optional<std::uint64_t> PlayerScreen::look() const
         p = controls->shown_seconds(p, current_track().length);
         f.add(controls->look());
     }
-    f.add(current).add(playing ? 1U : 0U);
-    f.add(album_art_ready ? album_art_ready->id() : 0U).add(artist ? std::string_view(*artist) : "\n");
-    f.add_signed(to_column(title_offset)).add_signed(to_column(artist_offset));
-    f.add_signed(_bar_fill(p)).add(_time_line(p));
-    if (shows_next_)
-        f.add(_next_line());
+    _add_look_apart(f);
+    // The time line shows whole seconds of the position and the length: the line changes only with them.
+    const double length = current_track().length;
+    f.add_signed(_bar_fill(p)).add_signed(whole_seconds(p)).add_signed(whole_seconds(length));
+    return f.value();
+}
+
+std::optional<std::uint64_t> PlayerScreen::look_apart() const
+{
+    Fingerprint f;
+    // A drag on the bar moves what the bar shows by events, which draw whole frames anyway.
+    if (controls)
+        f.add(controls->look()).add(controls->dragging() ? 1U : 0U);
+    _add_look_apart(f);
     return f.value();
 }
 

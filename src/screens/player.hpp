@@ -4,6 +4,7 @@
 #pragma once
 
 #include "audio/play_session.hpp"
+#include "base/fingerprint.hpp"
 #include "covers/cover.hpp"
 #include "screens/player_controls.hpp"
 #include "screens/screen.hpp"
@@ -73,6 +74,13 @@ public:
     // The track, the play icon, the cover, the slides' columns, the bar's width and the time as drawn at
     // the engine's position.
     std::optional<std::uint64_t> look() const override;
+    // As a track plays, most frames change only the bar and the time: the look of everything else, and the
+    // two drawn alone (the bar's track and the time line's box, with `player.controls` their note on the
+    // time line's row too).
+    std::optional<std::uint64_t> look_apart() const override;
+    Rect draw_part() override;
+    // The part at a position, over a frame that draw_at drew last (at any position).
+    Rect draw_part_at(double position_seconds);
     bool covers_window() const override { return true; }
 
     // The session's commands. Load makes the track at `index` current and starts it; the screen then reads
@@ -164,6 +172,10 @@ private:
     int _bar_fill(double position_seconds) const;
     std::string _time_line(double position_seconds) const;
     std::string _next_line() const;
+    // What look() and look_apart() share: everything but the bar and the time.
+    void _add_look_apart(Fingerprint& f) const;
+    // The bar and the time line at a position, over the background; answers the time line's width.
+    int _draw_progress(double position_seconds);
 
     PlaySession& session_;
     int height_ = 320; // the configured screen.height: places the icon row
@@ -174,9 +186,11 @@ private:
     std::unique_ptr<CoverJob> cover_ahead_; // the next track's
     std::vector<std::unique_ptr<CoverJob>> retired_;
     // The title, artist and time as last rendered, with their widths as the font measures them (which decide
-    // the slide): rendered again only when a text changes. Three texts, however long: the screen shows no
-    // more, and a byte bound would have a long title and its artist drop each other every frame.
-    TextCache texts_ { 3, std::numeric_limits<std::size_t>::max() };
+    // the slide), and the "Next" line: rendered again only when a text changes. Four texts, however long: the
+    // screen shows no more, and a byte bound would have a long title and its artist drop each other every
+    // frame.
+    TextCache texts_ { 4, std::numeric_limits<std::size_t>::max() };
+    int time_width_ = 0; // the width of the time line drawn last
 };
 
 } // namespace orro

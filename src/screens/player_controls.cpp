@@ -248,21 +248,7 @@ std::uint64_t PlayerControls::look() const
 void PlayerControls::draw(DrawSurface& surface)
 {
     texts_.new_frame();
-    // Right of the time line: the level while it changes, else the modes that are on.
-    std::string note;
-    if (level_shown()) {
-        note = "Volume " + std::to_string(session_.volume()) + "%";
-    } else {
-        if (session_.shuffle())
-            note = "Shuffle";
-        if (session_.repeat() != Repeat::Off)
-            note += std::string(note.empty() ? "" : "  ")
-                + (session_.repeat() == Repeat::One ? "Repeat one" : "Repeat all");
-    }
-    if (!note.empty()) {
-        const DrawSurface& text = texts_.get(small_, note, style_.text);
-        blit(surface, text, { TEXT_RIGHT - text.width(), TEXT_Y });
-    }
+    draw_note(surface);
     if (!touch_)
         return;
     draw_shuffle(surface, SHUFFLE_RECT);
@@ -276,6 +262,29 @@ void PlayerControls::draw(DrawSurface& surface)
         blit(surface, level,
             { PANEL.x + PANEL.w - 12 - level.width(), PANEL.y + (PANEL.h - level.height()) / 2 });
     }
+}
+
+Rect PlayerControls::draw_note(DrawSurface& surface)
+{
+    // Right of the time line: the level while it changes, else the modes that are on.
+    std::string note;
+    if (level_shown()) {
+        note = "Volume " + std::to_string(session_.volume()) + "%";
+    } else {
+        if (session_.shuffle())
+            note = "Shuffle";
+        if (session_.repeat() != Repeat::Off)
+            note += std::string(note.empty() ? "" : "  ")
+                + (session_.repeat() == Repeat::One ? "Repeat one" : "Repeat all");
+    }
+    note_area_ = {};
+    if (note.empty())
+        return note_area_;
+    const DrawSurface& text = texts_.get(small_, note, style_.text);
+    const Point at { TEXT_RIGHT - text.width(), TEXT_Y };
+    blit(surface, text, at);
+    note_area_ = { at.x, at.y, text.width(), text.height() };
+    return note_area_;
 }
 
 } // namespace orro

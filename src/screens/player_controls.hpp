@@ -55,6 +55,11 @@ public:
     // What the bar and the times show: the place being dragged to while the bar is dragged, else `seconds`.
     double shown_seconds(double seconds, double length) const;
     void draw(DrawSurface& surface);
+    // Of draw(), the note on the time line's row, right of the time (the level while it changes, else the
+    // modes that are on); answers its area (empty: no note).
+    Rect draw_note(DrawSurface& surface);
+    // Where the note was drawn last (empty: none).
+    Rect note_area() const { return note_area_; }
     // What draw() reads, folded into one value.
     std::uint64_t look() const;
 
@@ -84,6 +89,7 @@ private:
     std::uint64_t level_until_ = 0;
     int seen_volume_ = -1;
     bool panel_open_ = false;
+    Rect note_area_; // where draw_note drew last
     std::uint64_t panel_until_ = 0;
     Slider slider_;
     TextCache texts_ { 4, 1u << 20 };

@@ -363,6 +363,60 @@ TEST_F(AppTest, UpdateAndDrawGoToTheCurrentScreenAfterTheBackground)
     test::expect_pixels(window, { { 0, 0, bg }, { 47, 31, bg } }, "app_background");
 }
 
+// A screen with a part that it can draw alone: its looks are set by the test, and it logs whole and part
+// draws.
+class PartScreen final : public Screen {
+public:
+    explicit PartScreen(std::vector<std::string>& log)
+        : log_(log)
+    {
+    }
+    ScreenResult handle_event(const InputEvent&) override { return {}; }
+    void update() override { }
+    void draw() override { log_.push_back("whole"); }
+    std::optional<std::uint64_t> look() const override { return look_; }
+    std::optional<std::uint64_t> look_apart() const override { return apart_; }
+    Rect draw_part() override
+    {
+        log_.push_back("part");
+        return PART;
+    }
+    bool covers_window() const override { return true; }
+
+    static constexpr Rect PART { 1, 2, 3, 4 };
+    std::uint64_t look_ = 0;
+    std::optional<std::uint64_t> apart_ = 7;
+
+private:
+    std::vector<std::string>& log_;
+};
+
+// The part is drawn alone only over the screen's own last frame when nothing else changed: not at the first
+// frame, not after an event, not when the rest of its look changed, and never unless the caller allows it.
+TEST_F(AppTest, AScreenDrawsItsPartAloneOnlyWhenNothingElseChanged)
+{
+    std::vector<std::string> parts;
+    auto owned = std::make_unique<PartScreen>(parts);
+    PartScreen& screen = *owned;
+    App part_app(factory, std::move(owned), lib.all());
+    DrawSurface window(8, 8);
+    const Color bg { 0, 0, 0 };
+    EXPECT_EQ(part_app.draw(window, bg, true), std::nullopt) << "the first frame";
+    screen.look_ = 1;
+    EXPECT_EQ(part_app.draw(window, bg, true), PartScreen::PART);
+    EXPECT_FALSE(part_app.needs_draw());
+    screen.look_ = 2;
+    EXPECT_EQ(part_app.draw(window, bg, false), std::nullopt) << "not allowed by the caller";
+    part_app.handle_event(InputEvent::motion(1, 1));
+    EXPECT_EQ(part_app.draw(window, bg, true), std::nullopt) << "after an event";
+    screen.apart_ = 8;
+    EXPECT_EQ(part_app.draw(window, bg, true), std::nullopt) << "the rest changed";
+    EXPECT_EQ(part_app.draw(window, bg, true), PartScreen::PART);
+    screen.apart_ = std::nullopt;
+    EXPECT_EQ(part_app.draw(window, bg, true), std::nullopt) << "a screen without a part";
+    EXPECT_EQ(parts, (Lines { "whole", "part", "whole", "whole", "whole", "part", "whole" }));
+}
+
 // ---- Back one screen (`browse.history`) -------------------------------------------------------------------
 
 class HistoryTest : public AppTest {

@@ -473,6 +473,56 @@ TEST_F(DrawTest, ProgressFillAndTimeText)
     }
 }
 
+// As a track plays, a frame drawn in part (the bar and the time over the last frame) is the whole frame
+// at its position, and every pixel that differs from the last frame lies in the part's area: also when the
+// time line gets narrower (a seek back from 10:05 to 0:01) or wider, and with the controls' note written on
+// the time line's row.
+TEST_F(DrawTest, TheBarAndTimeDrawnAloneMakeTheWholeFrame)
+{
+    add_track("Song", silent_file("t.mp3", 1.0), 725.0);
+    for (const bool with_controls : { false, true }) {
+        SCOPED_TRACE(with_controls ? "controls, shuffle and repeat on" : "no controls");
+        settings.controls = with_controls;
+        session.set_shuffle(with_controls);
+        session.set_repeat(with_controls ? Repeat::All : Repeat::Off);
+        auto player = make_player(0);
+        player->artist = "Someone";
+        const auto whole = [&](double seconds) {
+            player->draw_at(seconds);
+            if (player->controls)
+                player->controls->draw(window);
+        };
+        const struct {
+            double from;
+            double to;
+        } cases[] = { { 605.0, 1.0 }, { 1.0, 605.0 }, { 30.0, 30.4 }, { 59.9, 61.0 } };
+        for (const auto& c : cases) {
+            const std::string name = "part_" + std::to_string(static_cast<int>(c.from)) + "_to_"
+                + std::to_string(static_cast<int>(c.to));
+            SCOPED_TRACE(name);
+            whole(c.from);
+            const DrawSurface before = window.copy();
+            const Rect part = player->draw_part_at(c.to);
+            const DrawSurface drawn_in_part = window.copy();
+            whole(c.to);
+            test::expect_same_region(drawn_in_part, window, window.bounds(), name);
+            int outside = 0;
+            for (int y = 0; y < window.height(); ++y)
+                for (int x = 0; x < window.width(); ++x)
+                    outside
+                        += !part.contains(x, y) && before.get_pixel(x, y) != window.get_pixel(x, y) ? 1 : 0;
+            EXPECT_EQ(outside, 0) << "pixels changed outside the part " << part;
+        }
+        // The part is drawn only apart from everything else: the look without it stays as the bar moves.
+        const std::optional<std::uint64_t> apart = player->look_apart();
+        ASSERT_TRUE(apart);
+        player->artist = "Someone else";
+        EXPECT_NE(player->look_apart(), apart);
+    }
+    session.set_shuffle(false);
+    session.set_repeat(Repeat::Off);
+}
+
 TEST_F(DrawTest, LayoutWithoutCoverOrArtist)
 {
     add_track("Song", silent_file("t.mp3", 1.0), 30.0);
