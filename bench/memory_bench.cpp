@@ -24,6 +24,7 @@
 #include "config/config_keys.hpp"
 #include "library/formats.hpp"
 #include "library/music_scan.hpp"
+#include "names62_library.hpp"
 #include "screens/collection_keys.hpp"
 #include "support/mp3_fixtures.hpp"
 #include "support/screen_support.hpp"
@@ -59,38 +60,6 @@ long status_kib(const char* key)
             return std::strtol(line.c_str() + want.size(), nullptr, 10);
     }
     return -1;
-}
-
-// A text of exactly `n` bytes from a stem and a number.
-std::string sized(std::string stem, long number, std::size_t n)
-{
-    std::string s = std::move(stem);
-    s += std::to_string(number);
-    while (s.size() < n)
-        s += s.size() % 7 == 0 ? ' ' : static_cast<char>('a' + s.size() % 26);
-    s.resize(n);
-    return s;
-}
-
-fs::path library(long tracks)
-{
-    const char* root = std::getenv("ORRO_BENCH_LIBRARIES");
-    const fs::path dir = fs::path(root && *root ? root : "/tmp/orro-bench-libraries")
-        / ("names62-" + std::to_string(tracks));
-    if (fs::exists(dir / ".complete"))
-        return dir;
-    fs::create_directories(dir);
-    std::fprintf(stderr, "memory_bench: making %s\n", dir.c_str());
-    for (long i = 0; i < tracks; ++i) {
-        const std::string name
-            = sized(std::to_string(100000 + i) + " - The Artist Of This Song - ", i, 58) + ".mp3";
-        const std::string title = sized("Song Title ", i, 33);
-        fixtures::write_file(dir / name,
-            fixtures::tagged_mp3(
-                title, sized("Artist ", i % 800, 18), sized("Album ", i % 3000, 24), {}, 0.2));
-    }
-    std::ofstream(dir / ".complete") << "done\n";
-    return dir;
 }
 
 struct Figures {
@@ -244,7 +213,7 @@ int main(int argc, char** argv)
     }
     if (config_file)
         config_file = fs::absolute(*config_file).string();
-    const fs::path folder = library(tracks);
+    const fs::path folder = bench::names62_library(tracks, "memory_bench");
     test::TempDir empty;
     const Stages none = measure(empty.path(), config_file);
     const Stages full = measure(folder, config_file);

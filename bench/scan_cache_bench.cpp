@@ -18,6 +18,7 @@
 #include "audio/play_session.hpp"
 #include "audio/playback.hpp"
 #include "library/scan_cache.hpp"
+#include "names62_library.hpp"
 #include "support/files.hpp"
 #include "support/mp3_fixtures.hpp"
 #include "support/screen_support.hpp"
@@ -41,38 +42,6 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 constexpr int ROUNDS = 5;
-
-// A text of exactly `n` bytes from a stem and a number (as the memory benchmark makes its library).
-std::string sized(std::string stem, long number, std::size_t n)
-{
-    std::string s = std::move(stem);
-    s += std::to_string(number);
-    while (s.size() < n)
-        s += s.size() % 7 == 0 ? ' ' : static_cast<char>('a' + s.size() % 26);
-    s.resize(n);
-    return s;
-}
-
-fs::path library(long tracks)
-{
-    const char* root = std::getenv("ORRO_BENCH_LIBRARIES");
-    const fs::path dir = fs::path(root && *root ? root : "/tmp/orro-bench-libraries")
-        / ("names62-" + std::to_string(tracks));
-    if (fs::exists(dir / ".complete"))
-        return dir;
-    fs::create_directories(dir);
-    std::fprintf(stderr, "scan_cache_bench: making %s\n", dir.c_str());
-    for (long i = 0; i < tracks; ++i) {
-        const std::string name
-            = sized(std::to_string(100000 + i) + " - The Artist Of This Song - ", i, 58) + ".mp3";
-        const std::string title = sized("Song Title ", i, 33);
-        fixtures::write_file(dir / name,
-            fixtures::tagged_mp3(
-                title, sized("Artist ", i % 800, 18), sized("Album ", i % 3000, 24), {}, 0.2));
-    }
-    std::ofstream(dir / ".complete") << "done\n";
-    return dir;
-}
 
 double ms_since(Clock::time_point t)
 {
@@ -142,7 +111,7 @@ double median(std::vector<double> v)
 
 int run(long tracks)
 {
-    const fs::path folder = library(tracks);
+    const fs::path folder = bench::names62_library(tracks, "scan_cache_bench");
     test::TempDir dir;
     LibraryOptions plain;
     LibraryOptions kept = plain;
