@@ -22,7 +22,8 @@ struct Setup {
     {
         // The helpers of the unit tests pull in GoogleTest; the benchmark starts the platform itself.
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        platform_start();
+        static const PlatformGuard* const platform = new PlatformGuard; // for the benchmark's life
+        (void)platform;
     }
 };
 

@@ -146,7 +146,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
-    orro::platform_start();
+    static const orro::PlatformGuard* const platform = new orro::PlatformGuard; // for the fuzzer's life
+    (void)platform;
     return 0;
 }
 

@@ -35,28 +35,28 @@ enum Page { BUTTONS = 0, INPUT = 1, LAUNCHER = 2 };
 
 class Gallery {
 public:
-    Gallery(int width, int height)
+    Gallery(int width, int height, const ConfigDict& configuration)
         : width_(width)
         , height_(height)
-        , background_(Settings(config(), Reader::Gallery).colour("colors.background_light"))
-        , text_color_(Settings(config(), Reader::Gallery).colour("colors.text"))
-        , button_style_(button_style(config()))
-        , tabs_({ "Buttons", "Input", "Launcher" }, tab_style(config()), tab_pages_style(config()))
+        , background_(Settings(configuration, Reader::Gallery).colour("colors.background_light"))
+        , text_color_(Settings(configuration, Reader::Gallery).colour("colors.text"))
+        , button_style_(button_style(configuration))
+        , tabs_({ "Buttons", "Input", "Launcher" }, tab_style(configuration), tab_pages_style(configuration))
         , left_(tabs_.tabs.front().rect.right() + 10)
-        , label_font_(Font::from_family(Settings(config(), Reader::Gallery).text("font.name"), 16))
+        , label_font_(Font::from_family(Settings(configuration, Reader::Gallery).text("font.name"), 16))
         , box_(
-              "Are you sure?", message_box_style(config()), button_style_, [this] { say("Answer: Yes"); },
-              [this] { say("Answer: No"); })
-        , banner_("This is a warning", warning_style(config()))
+              "Are you sure?", message_box_style(configuration), button_style_,
+              [this] { say("Answer: Yes"); }, [this] { say("Answer: No"); })
+        , banner_("This is a warning", warning_style(configuration))
         , open_box_("Open box", { left_, 20, 150, 40 }, button_style_, [this] { box_.show(); })
         , show_banner_("Show banner", { left_, 70, 150, 40 }, button_style_, [this] { banner_.show(); })
-        , search_({ left_, 20, std::max(40, width_ - left_ - 40), 40 }, search_box_style(config()),
+        , search_({ left_, 20, std::max(40, width_ - left_ - 40), 40 }, search_box_style(configuration),
               "Type and press Enter", [this](const std::string& text) { say("Entered: " + text); })
-        , slider_({ left_ + 10, 120, std::max(20, width_ - left_ - 70), 8 }, slider_style(config()), 0.0,
+        , slider_({ left_ + 10, 120, std::max(20, width_ - left_ - 70), 8 }, slider_style(configuration), 0.0,
               100.0, 50.0, [this](double v) { slider_text_ = value_text(v); })
         , slider_text_(value_text(50.0))
     {
-        const AppIconStyle tile_style = app_icon_style(config());
+        const AppIconStyle tile_style = app_icon_style(configuration);
         const std::vector<ShellCommand> commands = AppIcon::get_shell_commands(find_asset(ICON_FALLBACK));
         const int room = width_ - left_ - 30; // the page-indicator dots stand at the right edge
         const auto fit = static_cast<std::size_t>(std::max(1, (room + TILE_GAP) / (TILE_SIZE + TILE_GAP)));
@@ -174,16 +174,16 @@ private:
     std::vector<std::unique_ptr<AppIcon>> tiles_;
 };
 
-int run_gallery()
+int run_gallery(const ConfigDict& configuration)
 {
-    const Settings cfg(config(), Reader::Gallery);
+    const Settings cfg(configuration, Reader::Gallery);
     const int width = cfg.integer("screen.width");
     const int height = cfg.integer("screen.height");
     const PlatformGuard platform;
     {
         Window window(width, height, "Orro Widgets");
         WindowHost host(window);
-        Gallery gallery(width, height);
+        Gallery gallery(width, height, configuration);
         const FrameSteps steps { [&gallery](const InputEvent& event) { return gallery.handle_event(event); },
             [&gallery] { gallery.update(); }, [&gallery](DrawSurface& surface) { gallery.draw(surface); } };
         run_frame_loop(host, steps, FRAMES_PER_SECOND);
@@ -236,7 +236,7 @@ int main(int argc, char** argv)
     }
     try {
         orro::set_config(orro::load_config());
-        return orro::run_gallery();
+        return orro::run_gallery(orro::config());
     } catch (const std::exception& e) {
         orro::print_error_line(std::string("orro-widgets: ") + e.what());
     }

@@ -410,10 +410,10 @@ void run_music_screens(Window& window, MusicScreens& factory, PlaybackEngine& en
         std::_Exit(0);
 }
 
-int run_player()
+int run_player(const ConfigDict& configuration)
 {
     // Every key of the music screens is judged now, before the window opens, also those read later.
-    const Settings cfg(config(), Reader::MusicScreens);
+    const Settings cfg(configuration, Reader::MusicScreens);
     cfg.check_all();
     const int width = cfg.integer("screen.width");
     const int height = cfg.integer("screen.height");
@@ -427,7 +427,7 @@ int run_player()
     const auto blank_after_ms = static_cast<std::uint64_t>(cfg.integer("display.blank_after")) * 1000U;
 
     const std::string music_dir = cfg.text("music_dir");
-    CollectionSettings collection = collection_settings(config(), Reader::MusicScreens);
+    CollectionSettings collection = collection_settings(configuration, Reader::MusicScreens);
     collection.scan.formats = formats_named(cfg.choices("library.formats"));
     const SessionSettings extras = session_settings(cfg);
 
@@ -470,7 +470,7 @@ int run_player()
     set_touch_input(touch == Touch::On);
     {
         Window window(width, height, "Orro Music Player");
-        const Palette palette = make_palette(config());
+        const Palette palette = make_palette(configuration);
         // Failures from here until the menu shows are also shown in the window.
         StartupStage stage = StartupStage::Fonts;
         try {
@@ -480,11 +480,12 @@ int run_player()
             stage = StartupStage::Screens;
             // What plays, owned beside the loop's state table; the player screens are its views.
             PlaySession session(engine);
-            const BrowseSettings browse = browse_settings(config());
+            const BrowseSettings browse = browse_settings(configuration);
             // The search's entry box takes the toolkit's look, judged now with everything else.
-            const SearchBoxStyle search_box = browse.search ? search_box_style(config()) : SearchBoxStyle {};
-            MusicScreens factory(fonts, palette, window.surface(), session, player_settings(config()), touch,
-                browse, collection.rules, search_box);
+            const SearchBoxStyle search_box
+                = browse.search ? search_box_style(configuration) : SearchBoxStyle {};
+            MusicScreens factory(fonts, palette, window.surface(), session, player_settings(configuration),
+                touch, browse, collection.rules, search_box);
             factory.show_playlists(with_playlists);
             auto menu = factory.make_menu();
             std::vector<InputEvent> held;
@@ -577,7 +578,7 @@ int run_main(int argc, char** argv)
         return 1;
     }
     try {
-        return run_player();
+        return run_player(config());
     } catch (const std::exception& e) {
         print_error_line(startup_error_line(e));
     }

@@ -7,6 +7,7 @@
 #include <SDL.h>
 #include <SDL_ttf.h>
 #include <algorithm>
+#include <cassert>
 #include <cctype>
 #include <chrono>
 #include <cstdint>
@@ -16,14 +17,20 @@
 
 namespace orro {
 
+struct PlatformGuard::State {
+    std::optional<Point> pointer_override;
+    bool arrow_key_repeat = false;
+    bool touch = false;
+    std::uint64_t window_exposures = 0; // exposures, shows and resizes the system reported
+    PointerStream stream;
+    Point window_size { 0, 0 }; // of the open window: finger positions are mapped onto it
+};
+
 namespace {
 
-std::optional<Point> g_pointer_override;
-bool g_arrow_key_repeat = false;
-bool g_touch = false;
-std::uint64_t g_window_exposures = 0; // exposures, shows and resizes the system reported
-PointerStream g_stream;
-Point g_window_size { 0, 0 }; // of the open window: finger positions are mapped onto it
+// The running guard's state, while one runs: how the functions of this header, which SDL's single event
+// queue and window make process-wide, reach their owner.
+PlatformGuard::State* g_running = nullptr;
 
 bool is_arrow(Key k)
 {
@@ -102,6 +109,11 @@ bool is_invisible_driver(std::string_view name)
     return same_name(name, "offscreen") || same_name(name, "dummy") || same_name(name, "evdev");
 }
 
+std::uint64_t window_exposures()
+{
+    return g_running != nullptr ? g_running->window_exposures : 0;
+}
+
 } // namespace
 
 bool display_is_visible()
@@ -124,6 +136,8 @@ bool is_unrequested_invisible_driver(std::string_view current, std::string_view 
     }
     return true;
 }
+
+namespace {
 
 void platform_start()
 {
@@ -154,14 +168,31 @@ void platform_shutdown()
     SDL_Quit();
 }
 
+} // namespace
+
+PlatformGuard::PlatformGuard()
+{
+    assert(g_running == nullptr && "one platform at a time");
+    platform_start();
+    state_ = std::make_unique<State>();
+    g_running = state_.get();
+}
+
+PlatformGuard::~PlatformGuard()
+{
+    g_running = nullptr;
+    platform_shutdown();
+}
+
 namespace {
 
 using Source = PointerStream::Source;
 using Phase = PointerStream::Phase;
 
-void take_touch_report(std::vector<InputEvent>& out, const PointerStream::Report& report)
+void take_touch_report(
+    PlatformGuard::State& state, std::vector<InputEvent>& out, const PointerStream::Report& report)
 {
-    if (auto event = g_stream.take(report, real_ticks()))
+    if (auto event = state.stream.take(report, real_ticks()))
         out.push_back(std::move(*event));
 }
 
@@ -169,6 +200,9 @@ void take_touch_report(std::vector<InputEvent>& out, const PointerStream::Report
 
 std::vector<InputEvent> pending_events()
 {
+    if (g_running == nullptr)
+        return {};
+    PlatformGuard::State& state = *g_running;
     std::vector<SDL_Event> raw;
     SDL_Event e;
     while (SDL_PollEvent(&e))
@@ -187,7 +221,7 @@ std::vector<InputEvent> pending_events()
             else if (ev.window.event == SDL_WINDOWEVENT_EXPOSED || ev.window.event == SDL_WINDOWEVENT_SHOWN
                 || ev.window.event == SDL_WINDOWEVENT_RESTORED
                 || ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
-                ++g_window_exposures;
+                ++state.window_exposures;
             break;
         case SDL_KEYDOWN: {
             // SDL sends what a key typed as a separate event right after the key; pair them.
@@ -201,7 +235,7 @@ std::vector<InputEvent> pending_events()
                 = ctrl && ev.key.keysym.sym == SDLK_f ? Key::Find : translate_key(ev.key.keysym.sym);
             if (key == Key::Find)
                 typed.clear(); // a shortcut types nothing
-            if (ev.key.repeat && !(g_arrow_key_repeat && is_arrow(key)))
+            if (ev.key.repeat && !(state.arrow_key_repeat && is_arrow(key)))
                 break;
             InputEvent press = InputEvent::key_press(key, std::move(typed));
             press.shift = (ev.key.keysym.mod & KMOD_SHIFT) != 0;
@@ -214,8 +248,8 @@ std::vector<InputEvent> pending_events()
             break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
-            if (g_touch) {
-                take_touch_report(out,
+            if (state.touch) {
+                take_touch_report(state, out,
                     { ev.button.which == SDL_TOUCH_MOUSEID ? Source::TouchMouse : Source::Mouse,
                         ev.type == SDL_MOUSEBUTTONDOWN ? Phase::Down : Phase::Up,
                         { ev.button.x, ev.button.y }, ev.button.button, 0 });
@@ -226,8 +260,8 @@ std::vector<InputEvent> pending_events()
             }
             break;
         case SDL_MOUSEMOTION:
-            if (g_touch)
-                take_touch_report(out,
+            if (state.touch)
+                take_touch_report(state, out,
                     { ev.motion.which == SDL_TOUCH_MOUSEID ? Source::TouchMouse : Source::Mouse, Phase::Move,
                         { ev.motion.x, ev.motion.y }, 0, 0 });
             else
@@ -236,14 +270,15 @@ std::vector<InputEvent> pending_events()
         case SDL_FINGERDOWN:
         case SDL_FINGERMOTION:
         case SDL_FINGERUP:
-            if (g_touch) {
+            if (state.touch) {
                 const Phase phase = ev.type == SDL_FINGERDOWN ? Phase::Down
                     : ev.type == SDL_FINGERUP                 ? Phase::Up
                                                               : Phase::Move;
-                take_touch_report(out,
+                take_touch_report(state, out,
                     { Source::Finger, phase,
-                        finger_to_window(ev.tfinger.x, ev.tfinger.y, g_window_size.x, g_window_size.y), 0,
-                        static_cast<std::int64_t>(ev.tfinger.fingerId) });
+                        finger_to_window(
+                            ev.tfinger.x, ev.tfinger.y, state.window_size.x, state.window_size.y),
+                        0, static_cast<std::int64_t>(ev.tfinger.fingerId) });
             }
             break;
         case SDL_MOUSEWHEEL: {
@@ -267,26 +302,31 @@ std::vector<InputEvent> pending_events()
 
 void set_arrow_key_repeat(bool on)
 {
-    g_arrow_key_repeat = on;
+    if (g_running != nullptr)
+        g_running->arrow_key_repeat = on;
 }
 
 void set_touch_input(bool on)
 {
-    g_touch = on;
-    g_stream = PointerStream {};
+    if (g_running == nullptr)
+        return;
+    g_running->touch = on;
+    g_running->stream = PointerStream {};
 }
 
 bool touch_input()
 {
-    return g_touch;
+    return g_running != nullptr && g_running->touch;
 }
 
 Point pointer_position()
 {
-    if (g_pointer_override)
-        return *g_pointer_override;
-    if (g_touch)
-        return g_stream.position();
+    if (g_running == nullptr)
+        return {};
+    if (g_running->pointer_override)
+        return *g_running->pointer_override;
+    if (g_running->touch)
+        return g_running->stream.position();
     int x = 0, y = 0;
     SDL_GetMouseState(&x, &y);
     return { x, y };
@@ -294,7 +334,8 @@ Point pointer_position()
 
 void set_pointer_override(std::optional<Point> pos)
 {
-    g_pointer_override = pos;
+    if (g_running != nullptr)
+        g_running->pointer_override = pos;
 }
 
 struct Window::Impl {
@@ -313,7 +354,8 @@ Window::Window(int width, int height, const std::string& caption)
         throw GfxError(std::string("cannot open the window: ") + SDL_GetError());
     width_ = width;
     height_ = height;
-    g_window_size = { width, height };
+    if (g_running != nullptr)
+        g_running->window_size = { width, height };
     surface();
 }
 
@@ -347,7 +389,8 @@ DrawSurface& Window::surface()
 
 Window::~Window()
 {
-    g_window_size = { 0, 0 };
+    if (g_running != nullptr)
+        g_running->window_size = { 0, 0 };
     if (impl_->window)
         SDL_DestroyWindow(impl_->window);
 }
@@ -388,14 +431,14 @@ void Window::present()
     }
     if (SDL_UpdateWindowSurfaceRects(impl_->window, &rect, 1) == 0) {
         presented_into_ = target->pixels;
-        exposures_seen_ = g_window_exposures;
+        exposures_seen_ = window_exposures();
     }
 }
 
 bool Window::shows_last_frame() const
 {
     const SDL_Surface* target = SDL_GetWindowSurface(impl_->window);
-    return target != nullptr && presented_into_ == target->pixels && exposures_seen_ == g_window_exposures;
+    return target != nullptr && presented_into_ == target->pixels && exposures_seen_ == window_exposures();
 }
 
 std::uint64_t Clock::ticks() const

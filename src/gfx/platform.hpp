@@ -78,27 +78,33 @@ struct InputEvent {
     bool is_press(int b) const { return kind == Kind::ButtonPress && button == b; }
 };
 
-// Starts SDL's video, timer and events and the font library. Raises GfxError with SDL's text, and also when
-// SDL, reaching no display, fell back to a driver that shows nothing (offscreen, dummy) that SDL_VIDEODRIVER
-// did not name.
-void platform_start();
 // Whether the video driver SDL chose (`current`) shows nothing and is not among the `requested` ones (the
 // value of SDL_VIDEODRIVER, a comma-separated list, empty when unset).
 bool is_unrequested_invisible_driver(std::string_view current, std::string_view requested);
 // Whether the video driver in use shows the window to someone (false for offscreen, dummy and evdev).
 bool display_is_visible();
-// Closes the window and the fonts' library. The playback engine is shut down before, by its owner.
-void platform_shutdown();
 
-// The platform for as long as the guard lives: made, it starts the platform (platform_start, raising as that
-// does); gone, it shuts it down, on every way out of its scope. A program's SDL users that outlive a frame
-// (the window, the playback engine) are made after it, so that they go before SDL ends.
+// The platform for as long as the guard lives. Made, it starts SDL's video, timer and events and the font
+// library, raising GfxError with SDL's text, and also when SDL, reaching no display, fell back to a driver
+// that shows nothing (offscreen, dummy) that SDL_VIDEODRIVER did not name. Gone, it closes the fonts'
+// library and SDL, on every way out of its scope. A program's SDL users that outlive a frame (the window,
+// the playback engine) are made after it, so that they go before SDL ends; the engine is shut down by its
+// owner.
+//
+// It owns the platform's state: the input asked for (arrow key repeat, touch and its pointer stream, a
+// pointer placed by a test) and what the window reported (its size, its exposures). The functions below act
+// on the running guard's; one guard runs at a time, and without one they change nothing.
 class PlatformGuard {
 public:
-    PlatformGuard() { platform_start(); }
-    ~PlatformGuard() { platform_shutdown(); }
+    PlatformGuard();
+    ~PlatformGuard();
     PlatformGuard(const PlatformGuard&) = delete;
     PlatformGuard& operator=(const PlatformGuard&) = delete;
+
+    struct State;
+
+private:
+    std::unique_ptr<State> state_;
 };
 
 // All queued input events, in arrival order. A key press is paired with the text it typed. A key held down

@@ -14,7 +14,9 @@ void ensure_platform()
         return;
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
-    platform_start();
+    // Never ended: what tests keep in statics (fonts, surfaces) goes with the process.
+    static const PlatformGuard* const platform = new PlatformGuard;
+    (void)platform;
     started = true;
 }
 

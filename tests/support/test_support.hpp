@@ -95,7 +95,12 @@ public:
 // Places the pointer for a scope.
 class ScopedPointer {
 public:
-    ScopedPointer(int x, int y) { set_pointer_override(Point { x, y }); }
+    // The pointer belongs to the running platform, which this starts when no test has yet.
+    ScopedPointer(int x, int y)
+    {
+        ensure_platform();
+        set_pointer_override(Point { x, y });
+    }
     ~ScopedPointer() { set_pointer_override(std::nullopt); }
     ScopedPointer(const ScopedPointer&) = delete;
     ScopedPointer& operator=(const ScopedPointer&) = delete;
