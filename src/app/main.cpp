@@ -383,6 +383,11 @@ void run_music_screens(Window& window, MusicScreens& factory, PlaybackEngine& en
         probe.emplace(source.music_dir);
     if (keeper || refresh)
         steps.update = [&frames, &keeper, &refresh, &probe, &watch, &source] {
+            if (refresh)
+                refresh->update();
+            frames.update();
+            // After the frames' update, which is where the screen goes blank: the watch sees the blank before
+            // its black frame is shown, so a key that wakes the screen at once is still a waking.
             if (probe && !watch) {
                 if (const std::optional<FolderKind> kind = probe->kind())
                     watch.emplace(
@@ -391,9 +396,6 @@ void run_music_screens(Window& window, MusicScreens& factory, PlaybackEngine& en
             }
             if (watch)
                 watch->tick(clock().ticks(), frames.blank());
-            if (refresh)
-                refresh->update();
-            frames.update();
             if (keeper)
                 keeper->tick(clock().ticks());
         };
