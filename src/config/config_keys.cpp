@@ -34,7 +34,7 @@ KeySpec colour_key(std::string_view path, std::vector<KeyRead> reads)
     return { path, KeyForm::Colour, "colour", 0, 0, std::move(reads) };
 }
 
-// A row of a key beyond the specification's own.
+// A row of an opt-in key: one that adds to the program's base behaviour, off by default.
 KeySpec opt_in(KeySpec key)
 {
     key.opt_in = true;

@@ -93,8 +93,8 @@ struct KeySpec {
     std::int64_t max = 0;
     std::vector<KeyRead> reads;
     std::vector<std::string_view> choices = {}; // Choices and Choice only, in the README's order
-    // A key beyond the specification's own (what users expect of such a player): absent, the programs
-    // behave and draw as without it. The live tests run once more with every such key left out.
+    // An opt-in key, beyond the program's base behaviour (what users expect of such a player): absent, the
+    // programs behave and draw as without it. The live tests run once more with every such key left out.
     bool opt_in = false;
 };
 

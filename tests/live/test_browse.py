@@ -14,7 +14,7 @@ WHITE = (255, 255, 255)
 BACKGROUND = (28, 32, 40)
 TEXT = (210, 210, 210)  # the song list's text
 # The menu's and the group lists' text: colors.text_dark of the shipped orro.yaml; without it (--bare), the
-# song list's colour, as the specification has it.
+# song list's colour, the base default.
 TEXT_ON_WHITE = TEXT if bare() else (51, 51, 51)
 ACCENT = (100, 150, 255)
 AREA = (16, 16, 448, 288)  # the song and group lists' area
