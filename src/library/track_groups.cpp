@@ -46,10 +46,7 @@ namespace {
 // that the working tables of a 100,000-track list take half the room.
 template <typename Index> TrackGroups group_tracks_as(const TrackList& tracks, const GroupBy& grouping)
 {
-    const auto name_of = [&](const Track& t) {
-        const std::string_view value = (t.*grouping.field)();
-        return value.empty() ? grouping.unknown_name : value;
-    };
+    const auto name_of = [&](const Track& t) { return grouping.name_of(t); };
     // Each track's group, the groups numbered in the order they first appear and each named by the text of
     // its first track. They are found by their text in an open-addressing table of group numbers, kept at
     // least twice as large as the number of groups (so probes stay short) and grown with them: a library's
@@ -196,9 +193,7 @@ TrackGroups group_by_album_artist(const TrackList& tracks, const GroupBy& groupi
         if (fold_name(album_artist).empty())
             album_artist = UNKNOWN_ARTIST;
         if (albums) {
-            std::string_view album = (t->*grouping.field)();
-            if (album.empty())
-                album = grouping.unknown_name;
+            const std::string_view album = grouping.name_of(*t);
             std::string key = cache.fold(album_artist);
             key += '\0';
             key += cache.fold(album);

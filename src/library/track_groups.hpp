@@ -21,6 +21,13 @@ struct GroupBy {
     std::string_view (Track::*field)() const;
     std::string_view unknown_name; // a text that outlives every group (a literal)
     Kind kind;
+
+    // The track's text that this grouping takes, or the unknown name where it is empty.
+    std::string_view name_of(const Track& t) const
+    {
+        const std::string_view value = (t.*field)();
+        return value.empty() ? unknown_name : value;
+    }
 };
 
 // The tracks grouped by name, sorted by name. Texts order their characters as unsigned bytes, so the UTF-8

@@ -25,9 +25,7 @@ std::vector<std::uint32_t> group_of_each(
     for (std::size_t i = 0; i < tracks.size(); ++i) {
         if (!tracks[i])
             continue;
-        std::string_view name = ((*tracks[i]).*grouping.field)();
-        if (name.empty())
-            name = grouping.unknown_name;
+        const std::string_view name = grouping.by().name_of(*tracks[i]);
         if (const auto it = by_name.find(name); it != by_name.end())
             of[i] = it->second;
     }
@@ -44,9 +42,7 @@ std::vector<std::uint32_t> text_of_each(
     for (std::size_t i = 0; i < tracks.size(); ++i) {
         if (!tracks[i])
             continue;
-        std::string_view name = ((*tracks[i]).*grouping.field)();
-        if (name.empty())
-            name = grouping.unknown_name;
+        const std::string_view name = grouping.by().name_of(*tracks[i]);
         const auto [it, added] = by_text.try_emplace(name, static_cast<std::uint32_t>(folded.size()));
         if (added)
             folded.push_back(utf8::fold(name));
