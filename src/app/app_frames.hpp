@@ -26,8 +26,8 @@ public:
     bool skip();
     void draw(DrawSurface& surface);
 
-    // Whether the window is blank now (the screens still updated, nothing drawn).
-    bool blank() const { return blank_.blank(); }
+    // Whether the window has woken from a blank since this was last asked.
+    bool take_waking() { return blank_.take_waking(); }
 
     FrameSteps steps();
     SkipFrame skip_rule();

@@ -69,10 +69,8 @@ void LibraryWatch::refresh(std::uint64_t now)
     refresh_();
 }
 
-void LibraryWatch::tick(std::uint64_t now, bool blank)
+void LibraryWatch::tick(std::uint64_t now, bool woke)
 {
-    const bool woke = was_blank_ && !blank;
-    was_blank_ = blank;
     if (watch_) {
         switch (watch_->poll(now)) {
         case FolderWatch::Poll::Quiet:

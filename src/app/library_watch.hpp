@@ -46,8 +46,9 @@ public:
     LibraryWatch(const std::string& folder, FolderKind kind, const WatchSettings& settings, Refresh refresh,
         std::uint64_t now, std::optional<std::vector<std::string>> shares_inside = std::nullopt);
 
-    // Once a frame, after the events: `blank` tells whether the window is blank now.
-    void tick(std::uint64_t now, bool blank);
+    // Once a frame, after the events: `woke` tells whether the screen has woken from its blank since the
+    // last tick.
+    void tick(std::uint64_t now, bool woke);
     // Whether the folder's changes are watched (a local folder, the watch kept).
     bool watching() const { return watch_ != nullptr; }
 
@@ -60,7 +61,6 @@ private:
     std::unique_ptr<FolderWatch> watch_;
     bool shares_inside_ = false; // a local tree with shares mounted in it
     std::uint64_t last_ = 0; // when the folder was last asked to be looked at (or the start)
-    bool was_blank_ = false;
 };
 
 } // namespace orro

@@ -386,8 +386,6 @@ void run_music_screens(Window& window, MusicScreens& factory, PlaybackEngine& en
             if (refresh)
                 refresh->update();
             frames.update();
-            // After the frames' update, which is where the screen goes blank: the watch sees the blank before
-            // its black frame is shown, so a key that wakes the screen at once is still a waking.
             if (probe && !watch) {
                 if (const std::optional<FolderKind> kind = probe->kind())
                     watch.emplace(
@@ -395,7 +393,7 @@ void run_music_screens(Window& window, MusicScreens& factory, PlaybackEngine& en
                         clock().ticks());
             }
             if (watch)
-                watch->tick(clock().ticks(), frames.blank());
+                watch->tick(clock().ticks(), frames.take_waking());
             if (keeper)
                 keeper->tick(clock().ticks());
         };

@@ -10,6 +10,7 @@ bool ScreenBlank::pass(const InputEvent& event, std::uint64_t now)
     if (blank_) {
         if (event.kind == Kind::ButtonPress || event.kind == Kind::KeyPress || event.kind == Kind::Wheel) {
             blank_ = false;
+            woke_ = true;
             last_input_ = now;
             swallow_release_ = event.kind == Kind::ButtonPress;
         }

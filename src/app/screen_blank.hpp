@@ -5,6 +5,7 @@
 #include "gfx/platform.hpp"
 
 #include <cstdint>
+#include <utility>
 
 namespace orro {
 
@@ -31,6 +32,9 @@ public:
     // Once a frame, after the events: whether the window shows the screens, turns black, or stays as it is.
     Frame frame(std::uint64_t now);
     bool blank() const { return blank_; }
+    // Whether the window has woken from a blank since this was last asked: a blank that starts and ends
+    // between two asks is still told.
+    bool take_waking() { return std::exchange(woke_, false); }
 
 private:
     std::uint64_t after_ms_;
@@ -38,6 +42,7 @@ private:
     bool blank_ = false;
     bool black_shown_ = false;
     bool swallow_release_ = false; // the rest of the press that woke the window
+    bool woke_ = false; // woken since take_waking() last asked
 };
 
 } // namespace orro

@@ -16,19 +16,19 @@ namespace {
 
 using test::TempDir;
 
-// A timeline of frames: at a time, whether the window is blank, and how many refreshes were asked for in all
-// once that frame has run.
+// A timeline of frames: at a time, whether the screen has woken from its blank since the frame before, and
+// how many refreshes were asked for in all once that frame has run.
 struct Frame {
     std::uint64_t at;
-    bool blank;
+    bool woke;
     int refreshes;
 };
 
 void run(LibraryWatch& watch, const int& refreshes, const std::vector<Frame>& frames)
 {
     for (const Frame& f : frames) {
-        SCOPED_TRACE(::testing::Message() << "at " << f.at << " ms" << (f.blank ? ", blank" : ""));
-        watch.tick(f.at, f.blank);
+        SCOPED_TRACE(::testing::Message() << "at " << f.at << " ms" << (f.woke ? ", woken" : ""));
+        watch.tick(f.at, f.woke);
         EXPECT_EQ(refreshes, f.refreshes);
     }
 }
@@ -46,7 +46,7 @@ TEST(LibraryWatchTest, AShareIsLookedAtWhenTheScreenWakesAndEveryPeriod)
             "The music folder is on a share: it is looked at again when the screen wakes and every 60 s\n",
             {
                 { 1000, false, 0 }, { 59999, false, 0 }, { 60000, false, 1 }, // 60 s after the start
-                { 70000, true, 1 }, { 80000, true, 1 }, { 80050, false, 2 }, // the screen wakes
+                { 70000, false, 1 }, { 80050, true, 2 }, // the screen wakes
                 { 139999, false, 2 }, { 140050, false, 3 }, // the period counts from the wake
             } },
         { "watch without a period", { true, 0, false },
@@ -54,20 +54,18 @@ TEST(LibraryWatchTest, AShareIsLookedAtWhenTheScreenWakesAndEveryPeriod)
             {
                 { 1000, false, 0 },
                 { 100000000, false, 0 },
-                { 100000050, true, 0 },
-                { 100000100, false, 1 },
+                { 100000100, true, 1 },
                 { 100000150, false, 1 },
             } },
         { "a period alone: the screen's waking is not asked for", { false, 5000, false }, "",
             {
-                { 1000, true, 0 },
-                { 2000, false, 0 },
+                { 2000, true, 0 },
                 { 5000, false, 1 },
                 { 9999, false, 1 },
                 { 10000, false, 2 },
             } },
         { "neither key: nothing, ever", { false, 0, false }, "",
-            { { 1000, true, 0 }, { 2000, false, 0 }, { 100000000, false, 0 } } },
+            { { 2000, true, 0 }, { 100000000, false, 0 } } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -101,8 +99,7 @@ TEST(LibraryWatchTest, ALocalFolderIsLookedAtOnceABurstHasSettledAndNotOnWaking)
             { 3000, false, 1 },
             { 3050, false, 1 },
             // Watched: neither the period nor the screen's waking asks again.
-            { 20000, true, 1 },
-            { 20050, false, 1 },
+            { 20050, true, 1 },
             { 30000, false, 1 },
         });
 }
@@ -124,7 +121,7 @@ TEST(LibraryWatchTest, ALocalTreeWithASharePassedOverFollowsTheShareRulesToo)
     run(watch, refreshes,
         {
             { 1000, false, 0 }, { 3000, false, 1 }, // the local part's change
-            { 4000, true, 1 }, { 4050, false, 2 }, // the screen wakes
+            { 4050, true, 2 }, // the screen wakes
             { 64049, false, 2 }, { 64050, false, 3 }, // the period
         });
 }
@@ -136,7 +133,7 @@ TEST(LibraryWatchTest, AWatchThatCannotBeKeptFallsBackToTheShareRulesWithOneLine
     LibraryWatch watch(
         (dir / "missing").string(), FolderKind::Local, { true, 10000, false }, [&] { ++refreshes; }, 0);
     testing::internal::CaptureStdout();
-    run(watch, refreshes, { { 50, false, 0 }, { 100, true, 0 }, { 150, false, 1 }, { 10150, false, 2 } });
+    run(watch, refreshes, { { 50, false, 0 }, { 150, true, 1 }, { 10150, false, 2 } });
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
         "Not watching the music folder for changes: the folder cannot be watched; it is looked at again when "
         "the "

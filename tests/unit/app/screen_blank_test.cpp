@@ -69,6 +69,19 @@ TEST(ScreenBlankTest, BlackAfterTheTimeWithoutInputAndTheWakingTapDoesNothingEls
         });
 }
 
+TEST(ScreenBlankTest, AWakingIsToldOnceEvenWhenTheBlankStartsAndEndsBetweenTwoAsks)
+{
+    ScreenBlank blank(5000, 0);
+    EXPECT_FALSE(blank.take_waking());
+    EXPECT_EQ(blank.frame(5000), Frame::Black);
+    EXPECT_FALSE(blank.pass(key(Key::Down), 5010)); // woken before anyone asked while it was blank
+    EXPECT_TRUE(blank.take_waking());
+    EXPECT_FALSE(blank.take_waking());
+    EXPECT_TRUE(blank.pass(key(Key::Down), 5020)); // awake: a key is no waking
+    EXPECT_EQ(blank.frame(5030), Frame::Draw);
+    EXPECT_FALSE(blank.take_waking());
+}
+
 TEST(ScreenBlankTest, ZeroNeverBlanks)
 {
     ScreenBlank blank(0, 0);
