@@ -9,8 +9,8 @@ Every INTERVAL seconds, between two scenes, at the menu, it samples:
     and a key (Down) changes what the window shows within RESPONSE_SECONDS (5 s);
   - resident memory (VmRSS from /proc/PID/status) and open file descriptors (entries of /proc/PID/fd).
 Pass: always responsive; VmRSS after the first minute grows by at most --max-growth-mb (default 4) over its
-value at one minute; the descriptor count after the first minute stays within one of its value at one minute
-(one is the track being played, open or not at the moment of the sample).
+value at one minute; the descriptor count after the first minute stays within two of its value at one minute
+(the track being played and, playing through, the next one, each open or not at the moment of the sample).
 
 Usage: scripts/soak.py [--build-dir build] [--duration 1800] [--interval 10] [--seed 1] [--max-growth-mb 4]
 Prints one line per sample and a summary; exits 1 on a failure.
@@ -221,7 +221,9 @@ def main():
               f"(at 1 min {base_fds}); cpu {samples[-1][3]:.1f} s")
         if growth > args.max_growth_mb:
             failures.append(f"resident memory grew by {growth:.1f} MB after the first minute")
-        if fd_range[1] > base_fds + 1 or fd_range[0] < base_fds - 1:
+        # Playing through, the track that plays and the next one are open together while one ends: two
+        # descriptors come and go; a leak grows past them.
+        if fd_range[1] > base_fds + 2 or fd_range[0] < base_fds - 2:
             failures.append(f"open descriptors moved from {base_fds} to {fd_range}")
     else:
         failures.append("too short a run to judge growth (needs samples after the first minute)")

@@ -126,7 +126,7 @@ def test_the_list_plays_through_while_the_menu_is_shown():
 def test_without_the_key_only_the_first_track_is_heard_and_the_pause_icon_stays():
     workdir = Path(tempfile.mkdtemp(prefix="orro-live-continue-"))
     with Xvfb() as x:
-        p, sound = start(x, workdir)
+        p, sound = start(x, workdir, player=None)  # the player block, and so player.continue, left out
         with p:
             p.key("Return", "Return", pause=0)
             heard = listen(sound, silence_after=2 * SECONDS)

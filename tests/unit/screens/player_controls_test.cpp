@@ -130,7 +130,7 @@ TEST_F(PlayerControlsTest, SAndRToggleTheModesAndTheModesAreWritten)
     p->handle_event(key(Key::None, "S"));
     EXPECT_FALSE(session.shuffle());
     EXPECT_FALSE(note_drawn(*p));
-    // Without touch the icons' places are the Parts' own: a press there does nothing here.
+    // Without touch the icons' places are the player's usual ones: a press there does nothing here.
     p->handle_event(press_at(PlayerControls::SHUFFLE_RECT.x + 5, 5));
     EXPECT_FALSE(session.shuffle());
 }
