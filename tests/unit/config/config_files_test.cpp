@@ -215,8 +215,8 @@ TEST(ConfigShipped, DefaultFileHoldsEveryKeyInItsForm)
     EXPECT_EQ(dict.require_int("indicator.spacing"), 10);
     // Held keys do not repeat unless the user asks for it.
     EXPECT_FALSE(dict.get_bool("input.key_repeat", true));
-    // A track that ends is left so unless the user asks for the list to play through.
-    EXPECT_FALSE(dict.get_bool("player.continue", true));
+    // The shipped file plays the list through: a track that ends goes on to the next.
+    EXPECT_TRUE(dict.get_bool("player.continue", false));
 }
 
 } // namespace
