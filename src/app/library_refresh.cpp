@@ -163,6 +163,9 @@ bool AppLibraryView::uses(const LibraryRecords& records) const
 {
     if (!session_ || records.tracks.empty())
         return false;
+    // An open of a list's track that waits for a share reads that list's records when it returns.
+    if (session_->opens_a_list())
+        return true;
     const std::less<const Track*> before;
     const Track* first = records.tracks.data();
     const Track* end = first + records.tracks.size();

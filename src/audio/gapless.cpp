@@ -159,6 +159,13 @@ void GaplessStream::play_through(std::shared_ptr<const TrackList> list, std::siz
     o.served.wait_for(lock, FIRST_OPEN_WAIT, [&] { return o.done >= serial; });
 }
 
+bool GaplessStream::opens_a_list() const
+{
+    Opener& o = *open_shared_;
+    const std::lock_guard lock(o.mutex);
+    return o.busy || o.request.has_value();
+}
+
 void GaplessStream::open_loop(std::shared_ptr<Opener> shared)
 {
     Opener& o = *shared;
@@ -175,10 +182,13 @@ void GaplessStream::open_loop(std::shared_ptr<Opener> shared)
         QueuedTrack first;
         std::size_t i = request.from;
         for (; request.list && i < request.list->size() && !first.source; ++i) {
+            // What the open needs of the record is taken before it: while an open waits for a share, the
+            // records the list points into may be replaced and freed (the folder looked at again).
             const Track& track = *(*request.list)[i];
             const std::string path = track.file().str();
+            const double length = track.length;
             try {
-                first = QueuedTrack { request.open(path), track.length, i };
+                first = QueuedTrack { request.open(path), length, i };
             } catch (const std::exception& e) {
                 failed.push_back({ i, path, e.what() });
             }
@@ -301,10 +311,12 @@ void GaplessStream::open_following()
     std::vector<PassedOverTrack> failed;
     while (list_next_ < list_->size()) {
         const std::size_t i = list_next_++;
+        // The record is not read after the open (see open_loop).
         const Track& track = *(*list_)[i];
         std::string path = track.file().str();
+        const double length = track.length;
         try {
-            Segment next { QueuedTrack { opener_(path), track.length, i } };
+            Segment next { QueuedTrack { opener_(path), length, i } };
             next.passed_over = std::move(failed);
             segments_.push_back(std::move(next));
             return;

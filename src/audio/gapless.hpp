@@ -93,8 +93,11 @@ public:
     // opened is passed over. The first that opens is opened on the stream's opening thread, the call waiting
     // for it up to FIRST_OPEN_WAIT (a file that takes longer, on a share that hangs, follows once it has
     // opened); each later one by the stream when the track before it has given its last sample. The list's
-    // records outlive the stream.
+    // records outlive the stream, and those of an earlier list live while opens_a_list() says so.
     void play_through(std::shared_ptr<const TrackList> list, std::size_t from, TrackOpener open);
+    // Whether a list given to play_through is still being opened on the opening thread (its records are
+    // read there until it is served), or waits to be.
+    bool opens_a_list() const;
     static constexpr std::chrono::milliseconds FIRST_OPEN_WAIT { 250 };
     void clear_queue();
     // Drops the current track and those that follow: silence.

@@ -362,4 +362,9 @@ void PlaySession::tell_track_changed()
         listener->track_changed();
 }
 
+bool PlaySession::opens_a_list() const
+{
+    return engine_.opens_a_list();
+}
+
 } // namespace orro

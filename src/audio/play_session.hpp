@@ -99,6 +99,9 @@ public:
     // The list being played (empty before the first play), the index of the current track in it, and
     // whether the session counts that track as playing.
     const TrackList& tracks() const { return tracks_; }
+    // Whether the engine still reads the records of a list it was given (an open waiting for a share), which
+    // may be an earlier list than tracks().
+    bool opens_a_list() const;
     const std::size_t& current() const { return current_; }
     const bool& playing() const { return playing_; }
     // The current track; only with a list.

@@ -417,6 +417,11 @@ void PlaybackEngine::clear_next()
         stream_->clear_queue();
 }
 
+bool PlaybackEngine::opens_a_list() const
+{
+    return stream_ && stream_->opens_a_list();
+}
+
 std::uint64_t PlaybackEngine::track_changes() const
 {
     return stream_ ? stream_->status().changes : 0;

@@ -138,6 +138,8 @@ public:
     // has given its last sample, however short that track is. Raises PlaybackError as queue_next does when
     // gapless playing is off or the output is not open.
     void play_through(std::shared_ptr<const TrackList> list, std::size_t from);
+    // Whether a list given to play_through is still being opened (the records it points into are read).
+    bool opens_a_list() const;
     ThroughState through_state();
     // The list's tracks passed over before the one that now plays (or after the last, once the list has
     // ended), each given once.

@@ -87,6 +87,18 @@ std::string tone_path(long rate, std::uint64_t begin, std::uint64_t end)
     return "/t/tone:" + std::to_string(rate) + ":" + std::to_string(begin) + ":" + std::to_string(end);
 }
 
+// Records freed while a track of theirs opens, as when the folder is looked at again and the player moves on
+// to the new records while an open waits for a share: opening `g_free_at` frees `g_records` first.
+std::unique_ptr<std::vector<Track>> g_records;
+std::string g_free_at;
+
+std::unique_ptr<PcmSource> open_freeing_records(const std::string& path)
+{
+    if (path == g_free_at)
+        g_records.reset();
+    return open_test_track(path);
+}
+
 // What the output received, and at which output frame each change of track came.
 struct Played {
     std::vector<std::int16_t> left;
@@ -388,6 +400,7 @@ TEST_F(GaplessStreamTest, AFirstTrackWhoseOpenHangsIsOpenedOnceOffTheCallersThre
     auto call = std::async(std::launch::async, [&] { stream.play_through(list, 0, open_gated_track); });
     const bool returned = answers(call);
     ASSERT_TRUE(gate.someone_waits());
+    EXPECT_TRUE(stream.opens_a_list()) << "the open that waits reads the list's records when it returns";
     std::vector<std::uint8_t> buffer(BUFFER_FRAMES * 4);
     const int played = stream.mix(buffer.data(), static_cast<int>(buffer.size()));
     gate.set_shut(false);
@@ -395,10 +408,36 @@ TEST_F(GaplessStreamTest, AFirstTrackWhoseOpenHangsIsOpenedOnceOffTheCallersThre
     ASSERT_TRUE(returned) << "play_through waited for the open";
     EXPECT_EQ(played, BUFFER_FRAMES * 4) << "the current track plays on while the next one opens";
     ASSERT_TRUE(eventually([&] { return stream.status().has_next; }));
+    EXPECT_TRUE(eventually([&] { return !stream.opens_a_list(); }))
+        << "once served, the list's records are free";
     const Played rest = play_out(stream);
     EXPECT_EQ(rest.changes, 2u);
     EXPECT_EQ(rest.left.size() + BUFFER_FRAMES, 32000u) << "every track played whole";
     EXPECT_EQ(gate.opens["/t/hangtone:44100:30000:31000"], 1);
+}
+
+// No record is read once its track's open has begun (the sanitizer build sees a read of freed records): the
+// records of the list's last track are freed while that track opens, both when it is the first of the list
+// (opened on the stream's own thread) and when it follows another (opened while playing).
+TEST_F(GaplessStreamTest, RecordsFreedWhileTheirLastTrackOpensAreNotReadAfterTheOpen)
+{
+    for (const std::size_t tracks : { 1U, 2U }) {
+        SCOPED_TRACE(tracks == 1 ? "the first track's open" : "the open of the one after it");
+        stream.start(QueuedTrack { open_test_track(tone_path(44100, 0, 10000)), 0.0, 0 });
+        g_records = std::make_unique<std::vector<Track>>();
+        for (std::size_t i = 0; i < tracks; ++i)
+            g_records->emplace_back("t", tone_path(44100, 10000 + 1000 * i, 11000 + 1000 * i), 0.0, "", "");
+        auto list = std::make_shared<TrackList>();
+        for (const Track& t : *g_records)
+            list->push_back(&t);
+        g_free_at = g_records->back().file().str();
+        stream.play_through(list, 0, open_freeing_records);
+        ASSERT_TRUE(eventually([&] { return stream.status().has_next; }));
+        const Played played = play_out(stream);
+        EXPECT_EQ(played.changes, tracks);
+        EXPECT_EQ(played.left.size(), 10000 + 1000 * tracks) << "every track played whole";
+        EXPECT_EQ(g_records, nullptr) << "the records were freed during an open";
+    }
 }
 
 // The volume scales what the stream hands out, sample for sample; at full volume the samples are untouched.
