@@ -14,7 +14,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
-#include <filesystem>
 #include <mutex>
 #include <string>
 #include <system_error>
@@ -154,9 +153,8 @@ namespace {
 // and a device or a folder is no track either.
 void check_regular_file(const std::string& path)
 {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec))
-        throw PlaybackError(ec ? ec.message() : std::string("not a regular file"));
+    if (const OpenedFile looked = look_at_file(path); looked.failure != OpenedFile::Failure::None)
+        throw PlaybackError(describe_failure(looked));
 }
 
 } // namespace

@@ -8,11 +8,8 @@
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <string_view>
-#include <sys/stat.h>
 #include <system_error>
-#include <unistd.h>
 
 namespace orro {
 
@@ -28,31 +25,21 @@ constexpr std::string_view LIST_PREFIX = "list-";
 bool read_small_file(
     const std::filesystem::path& path, std::uint64_t limit, std::string& out, std::string& why)
 {
-    int fd = -1;
-    do {
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) {
-        why = errno == ELOOP ? "it is a link" : errno == ENOENT ? "there is none" : std::strerror(errno);
+    const OpenedFile opened = open_regular_file(path.string(), LookFirst::No, FollowLinks::No);
+    if (opened.failure != OpenedFile::Failure::None) {
+        const bool refused = opened.failure == OpenedFile::Failure::Open;
+        why = refused && opened.error == ELOOP ? "it is a link"
+            : refused && opened.error == ENOENT
+            ? "there is none"
+            : describe_failure(
+                opened, { "{}", "{}", "it is not a regular file", "it is not a regular file" });
         return false;
     }
-    OpenedFile opened;
-    opened.fd = FileDescriptor(fd);
-    struct stat st { };
-    if (::fstat(fd, &st) != 0) {
-        why = std::strerror(errno);
-        return false;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        why = "it is not a regular file";
-        return false;
-    }
-    if (static_cast<std::uint64_t>(st.st_size) > limit) {
+    if (opened.size > limit) {
         why = "it holds more than " + std::to_string(limit) + " bytes";
         return false;
     }
     // A file that grows while it is read is cut at its size when opened (and then fails its checks).
-    opened.size = static_cast<std::uint64_t>(st.st_size);
     if (const ReadResult read = read_file(opened, static_cast<std::size_t>(opened.size), out);
         read.error != 0) {
         why = std::strerror(read.error);

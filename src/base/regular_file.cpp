@@ -26,7 +26,34 @@ FileDescriptor& FileDescriptor::operator=(FileDescriptor&& o) noexcept
     return *this;
 }
 
-OpenedFile open_regular_file(const std::string& path, LookFirst look)
+namespace {
+
+// The failure that a file of mode `mode` gives a reader of regular files.
+OpenedFile::Failure failure_of_mode(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return OpenedFile::Failure::Directory;
+    return S_ISREG(mode) ? OpenedFile::Failure::None : OpenedFile::Failure::NotRegular;
+}
+
+} // namespace
+
+OpenedFile look_at_file(const std::string& path)
+{
+    OpenedFile out;
+    struct stat st { };
+    if (::stat(path.c_str(), &st) != 0) {
+        out.failure = OpenedFile::Failure::Examine;
+        out.error = errno;
+        return out;
+    }
+    out.failure = failure_of_mode(st.st_mode);
+    if (out.failure == OpenedFile::Failure::None)
+        out.size = st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+    return out;
+}
+
+OpenedFile open_regular_file(const std::string& path, LookFirst look, FollowLinks follow)
 {
     using Failure = OpenedFile::Failure;
     OpenedFile out;
@@ -36,26 +63,26 @@ OpenedFile open_regular_file(const std::string& path, LookFirst look)
         out.error = err;
         return std::move(out);
     };
-    struct stat st { };
-    if (look == LookFirst::Yes && ::stat(path.c_str(), &st) == 0) {
-        if (S_ISDIR(st.st_mode))
-            return failed(Failure::Directory);
-        if (!S_ISREG(st.st_mode))
-            return failed(Failure::NotRegular);
+    // A path that cannot be looked at is opened all the same: the open says why it fails.
+    if (look == LookFirst::Yes && follow == FollowLinks::Yes) {
+        const OpenedFile looked = look_at_file(path);
+        if (looked.failure == Failure::Directory || looked.failure == Failure::NotRegular)
+            return failed(looked.failure);
     }
+    const int flags
+        = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (follow == FollowLinks::No ? O_NOFOLLOW : 0);
     int fd = -1;
     do {
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        fd = ::open(path.c_str(), flags);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0)
         return failed(Failure::Open, errno);
     out.fd = FileDescriptor(fd);
+    struct stat st { };
     if (::fstat(fd, &st) != 0)
         return failed(Failure::Examine, errno);
-    if (S_ISDIR(st.st_mode))
-        return failed(Failure::Directory);
-    if (!S_ISREG(st.st_mode))
-        return failed(Failure::NotRegular);
+    if (const Failure f = failure_of_mode(st.st_mode); f != Failure::None)
+        return failed(f);
     out.size = st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
     return out;
 }

@@ -57,16 +57,26 @@ struct OpenedFile {
     std::uint64_t size = 0; // the file's size when open
 };
 
+// What `path` names, looked at without opening it, as open_regular_file looks before it opens: None for a
+// regular file (with its size), Directory, NotRegular, or Examine with the errno of a look that failed (a
+// missing file: ENOENT). A link is followed. Nothing is opened: `fd` stays closed.
+OpenedFile look_at_file(const std::string& path);
+
 // Whether to look at the path before opening it. With `Look`, a path that names something other than a
 // regular file or a folder is refused without being opened (a device is never opened). Without, the open
 // itself does not wait (O_NONBLOCK) and the opened file is checked; that saves a call per file where the
 // caller listed a folder of regular files (on a slow share each call costs a round trip).
 enum class LookFirst { No, Yes };
 
+// Whether a link is followed. A file of our own that nothing else should name (the saved state) is read
+// only under its own name: a link there fails the open with ELOOP.
+enum class FollowLinks { No, Yes };
+
 // Opens `path` read-only, close-on-exec, without becoming the controlling terminal and without waiting, and
 // checks that what was opened is a regular file (also when the name was replaced in between). A call
-// interrupted by a signal is retried.
-OpenedFile open_regular_file(const std::string& path, LookFirst look = LookFirst::Yes);
+// interrupted by a signal is retried. With FollowLinks::No the path is not looked at first.
+OpenedFile open_regular_file(
+    const std::string& path, LookFirst look = LookFirst::Yes, FollowLinks follow = FollowLinks::Yes);
 
 // The words a reader gives each way an open fails. In each, "{}" stands for the system's text of the error
 // (for Open and Examine, which carry one).

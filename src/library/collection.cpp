@@ -8,7 +8,6 @@
 #include <dirent.h>
 #include <memory>
 #include <numeric>
-#include <sys/stat.h>
 #include <tuple>
 #include <unistd.h>
 
@@ -125,8 +124,7 @@ std::optional<std::string> cover_in_folder(const std::string& folder)
             continue;
         // Only a regular file, or a link to one: a folder or a FIFO of that name is passed over.
         const std::string path = folder + std::string(name);
-        struct stat st { };
-        if (e->d_type != DT_REG && (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)))
+        if (e->d_type != DT_REG && look_at_file(path).failure != OpenedFile::Failure::None)
             continue;
         best = rank;
         best_name = path;

@@ -3,6 +3,7 @@
 #include "library/music_scan.hpp"
 
 #include "base/console.hpp"
+#include "base/regular_file.hpp"
 #include "library/mp3_tags.hpp"
 #include "library/playlist.hpp"
 #include "library/tag_reader.hpp"
@@ -213,11 +214,8 @@ Listing list_tree(const std::string& root, FormatSet formats, const ScanProgress
             if (name == "." || name == ".." || name.starts_with("._"))
                 continue;
             bool is_folder = e->d_type == DT_DIR;
-            if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) {
-                struct stat target { };
-                is_folder
-                    = ::stat((path + std::string(name)).c_str(), &target) == 0 && S_ISDIR(target.st_mode);
-            }
+            if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN)
+                is_folder = look_at_file(path + std::string(name)).failure == OpenedFile::Failure::Directory;
             if (is_folder) {
                 if (name.starts_with('.'))
                     continue; // a hidden folder
@@ -269,10 +267,8 @@ EntryKind entry_kind(const std::string& path, unsigned char type)
         return EntryKind::RegularFile;
     if (type != DT_LNK && type != DT_UNKNOWN)
         return EntryKind::Other;
-    struct stat st { };
-    if (::stat(path.c_str(), &st) != 0)
-        return EntryKind::Other;
-    return S_ISREG(st.st_mode) ? EntryKind::RegularFile : EntryKind::Other;
+    return look_at_file(path).failure == OpenedFile::Failure::None ? EntryKind::RegularFile
+                                                                   : EntryKind::Other;
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "ui_elements/app_icon.hpp"
 
+#include "base/regular_file.hpp"
 #include "base/utf8.hpp"
 #include "ui_elements/icon.hpp"
 #include "ui_elements/widget_support.hpp"
@@ -9,7 +10,6 @@
 #include <filesystem>
 #include <iostream>
 #include <set>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 
@@ -31,10 +31,8 @@ bool is_executable_file(const fs::path& p)
 {
     if (::access(p.c_str(), X_OK) != 0)
         return false;
-    struct stat st { };
-    if (::stat(p.c_str(), &st) != 0)
-        return false;
-    return !S_ISDIR(st.st_mode);
+    const OpenedFile::Failure looked = look_at_file(p.string()).failure;
+    return looked != OpenedFile::Failure::Examine && looked != OpenedFile::Failure::Directory;
 }
 
 } // namespace

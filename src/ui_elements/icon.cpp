@@ -1,14 +1,12 @@
 #include "ui_elements/icon.hpp"
 
 #include "base/console.hpp"
+#include "base/regular_file.hpp"
 #include "gfx/picture_load.hpp"
 
 #include <exception>
-#include <filesystem>
 
 namespace orro {
-
-namespace fs = std::filesystem;
 
 DrawSurface load_icon(const std::string& path, Point size, Color fallback, const IconReport* report)
 {
@@ -18,13 +16,12 @@ DrawSurface load_icon(const std::string& path, Point size, Color fallback, const
     };
     const std::string for_name = report ? "' for '" + std::string(report->name) + "'" : std::string();
     say(": Attempting to load '" + path + for_name);
-    std::error_code ec;
-    const fs::file_status status = fs::status(path, ec);
-    if (!fs::is_regular_file(status))
+    const OpenedFile::Failure looked = look_at_file(path).failure;
+    if (looked != OpenedFile::Failure::None)
         say(" WARNING: File does not exist: " + path);
     try {
         // load_image never opens such a file either; this keeps the launcher's own line for it.
-        if (fs::exists(status) && !fs::is_regular_file(status))
+        if (looked == OpenedFile::Failure::Directory || looked == OpenedFile::Failure::NotRegular)
             throw GfxError("not a regular file: " + path);
         return smooth_scale(load_image(path), size.x, size.y);
     } catch (const std::exception& e) {

@@ -14,13 +14,16 @@
 #include <SDL_mixer.h>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <future>
 #include <gtest/gtest.h>
 #include <ostream>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <thread>
 #include <tuple>
 #include <unistd.h>
+#include <utility>
 
 namespace orro {
 namespace {
@@ -211,7 +214,21 @@ const Clause CONTRACT[] = {
             const auto empty = dir / "empty.mp3";
             test::write_file(empty, "");
 
-            for (const auto& bad : { dir / "missing.mp3", text, empty, dir.path() }) {
+            const auto fifo = dir / "fifo.mp3";
+            ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+
+            // What is not a regular file is never opened (a FIFO would hold the load), and says so; a file
+            // without audio gives its decoder's words (pinned below).
+            const std::string missing = std::strerror(ENOENT);
+            const std::pair<std::filesystem::path, std::string> cases[] = {
+                { dir / "missing.mp3", missing },
+                { text, "" },
+                { empty, "" },
+                { dir.path(), "not a regular file" },
+                { fifo, "not a regular file" },
+                { "/dev/null", "not a regular file" },
+            };
+            for (const auto& [bad, why] : cases) {
                 SCOPED_TRACE(bad.string());
                 engine.load(good.string(), 2.0);
                 engine.play();
@@ -220,6 +237,9 @@ const Clause CONTRACT[] = {
                     ADD_FAILURE() << "no failure";
                 } catch (const PlaybackError& e) {
                     EXPECT_STRNE(e.what(), "");
+                    if (!why.empty()) {
+                        EXPECT_EQ(std::string(e.what()), why);
+                    }
                 }
                 // The earlier track is gone: silence, position 0, and the commands are harmless.
                 EXPECT_FALSE(engine.loaded());

@@ -38,6 +38,15 @@ TEST(RegularFileTest, EachKindOfPathLookedAtFirstOrNot)
         { fifo, Failure::NotRegular, 0 }, // opened without a writer, it would block for ever
         { "/dev/null", Failure::NotRegular, 0 },
     };
+    // Looked at without an open: the same kind, a path that cannot be looked at with the look's error.
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path + " (looked at only)");
+        const OpenedFile looked = look_at_file(c.path);
+        EXPECT_EQ(looked.failure, c.failure == Failure::Open ? Failure::Examine : c.failure);
+        EXPECT_EQ(looked.error, c.error);
+        EXPECT_FALSE(looked.fd);
+        EXPECT_EQ(looked.size, c.failure == Failure::None ? 5u : 0u);
+    }
     for (const LookFirst look : { LookFirst::Yes, LookFirst::No }) {
         for (const Case& c : cases) {
             SCOPED_TRACE(c.path + (look == LookFirst::Yes ? " (looked at first)" : " (opened at once)"));
@@ -52,6 +61,29 @@ TEST(RegularFileTest, EachKindOfPathLookedAtFirstOrNot)
             }
         }
     }
+}
+
+TEST(RegularFileTest, ALinkIsFollowedUnlessRefused)
+{
+    test::TempDir dir;
+    const std::string file = (dir.path() / "a").string();
+    test::write_file(file, "12345");
+    const std::string link = (dir.path() / "link").string();
+    ASSERT_EQ(::symlink(file.c_str(), link.c_str()), 0);
+    const std::string to_device = (dir.path() / "device").string();
+    ASSERT_EQ(::symlink("/dev/null", to_device.c_str()), 0);
+
+    EXPECT_EQ(look_at_file(link).size, 5u);
+    EXPECT_EQ(look_at_file(to_device).failure, Failure::NotRegular);
+    EXPECT_EQ(open_regular_file(link).size, 5u);
+    EXPECT_EQ(open_regular_file(to_device).failure, Failure::NotRegular);
+    for (const std::string& path : { link, to_device }) {
+        SCOPED_TRACE(path);
+        const OpenedFile refused = open_regular_file(path, LookFirst::No, FollowLinks::No);
+        EXPECT_EQ(refused.failure, Failure::Open);
+        EXPECT_EQ(refused.error, ELOOP);
+    }
+    EXPECT_EQ(open_regular_file(file, LookFirst::No, FollowLinks::No).size, 5u);
 }
 
 TEST(RegularFileTest, TheDescriptorClosesWithItsOwnerAndMovesOnce)
