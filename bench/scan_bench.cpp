@@ -22,6 +22,7 @@
 // MP3 files as above for 60 %, then FLAC 15 %, AAC in MP4 10 % (half with the movie atom after the media),
 // Opus 8 % and Ogg Vorbis 7 %, tagged as taggers write them (fields beyond the three, padding, one in ten
 // with a cover) with some 25 KB of stand-in audio; the scan takes every format.
+#include "io_floor.hpp"
 #include "library/mp3_tags.hpp"
 #include "library/music_scan.hpp"
 #include "support/format_fixtures.hpp"
@@ -346,33 +347,8 @@ std::vector<std::string> sorted_mp3_names(const std::string& dir)
 std::size_t floor_scan(const std::string& dir, unsigned threads)
 {
     const std::vector<std::string> names = sorted_mp3_names(dir);
-    std::atomic<std::size_t> next { 0 };
-    std::atomic<std::size_t> total { 0 };
-    const auto work = [&] {
-        std::vector<char> head(64 * 1024);
-        char tail[128];
-        std::size_t bytes = 0;
-        for (std::size_t i = next++; i < names.size(); i = next++) {
-            const std::string path = dir + "/" + names[i];
-            const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-            if (fd < 0)
-                continue;
-            struct stat st { };
-            ::fstat(fd, &st);
-            const ssize_t a = ::pread(fd, head.data(), head.size(), 0);
-            const ssize_t b = ::pread(fd, tail, sizeof tail, std::max<off_t>(0, st.st_size - 128));
-            bytes += static_cast<std::size_t>(std::max<ssize_t>(a, 0) + std::max<ssize_t>(b, 0));
-            ::close(fd);
-        }
-        total += bytes;
-    };
-    std::vector<std::thread> pool;
-    for (unsigned t = 1; t < threads; ++t)
-        pool.emplace_back(work);
-    work();
-    for (std::thread& t : pool)
-        t.join();
-    return total;
+    return orro::bench::read_heads_and_tails(
+        names.size(), [&](std::size_t i) { return dir + "/" + names[i]; }, threads);
 }
 
 std::string taglib_first(TagLib::ID3v2::Tag* tag, const char* id, bool& no_value)

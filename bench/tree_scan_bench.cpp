@@ -6,6 +6,7 @@
 //   tree_scan_bench [--root DIR] [--artists N] [--rounds N]
 //
 // The tree is made once under DIR (default /tmp/orro-tree-bench), about 250 MB for the default size.
+#include "io_floor.hpp"
 #include "library/music_scan.hpp"
 #include "support/mp3_fixtures.hpp"
 
@@ -99,32 +100,9 @@ std::size_t floor_scan(const std::string& root, unsigned threads)
         ::closedir(d);
     }
     std::sort(paths.begin(), paths.end());
-    std::atomic<std::size_t> next { 0 };
-    std::atomic<std::size_t> total { 0 };
-    const auto work = [&] {
-        std::vector<char> head(64 * 1024);
-        char tail[128];
-        std::size_t bytes = 0;
-        for (std::size_t i = next++; i < paths.size(); i = next++) {
-            const int fd = ::open(paths[i].c_str(), O_RDONLY | O_CLOEXEC);
-            if (fd < 0)
-                continue;
-            struct stat st { };
-            ::fstat(fd, &st);
-            const ssize_t a = ::pread(fd, head.data(), head.size(), 0);
-            const ssize_t b = ::pread(fd, tail, sizeof tail, std::max<off_t>(0, st.st_size - 128));
-            bytes += static_cast<std::size_t>(std::max<ssize_t>(a, 0) + std::max<ssize_t>(b, 0));
-            ::close(fd);
-        }
-        total += bytes;
-    };
-    std::vector<std::thread> pool;
-    for (unsigned t = 1; t < threads; ++t)
-        pool.emplace_back(work);
-    work();
-    for (std::thread& t : pool)
-        t.join();
-    return total + paths.size();
+    return orro::bench::read_heads_and_tails(
+               paths.size(), [&](std::size_t i) -> const std::string& { return paths[i]; }, threads)
+        + paths.size();
 }
 
 template <typename F> double time_ms(F&& f)
