@@ -6,6 +6,7 @@
 #include "audio/playback.hpp"
 #include "base/regular_file.hpp"
 #include "library/audio_tags.hpp"
+#include "library/mp3_tags.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -19,7 +20,7 @@ std::FILE* open_track_file(const std::string& path)
 {
     OpenedFile f = open_regular_file(path, LookFirst::Yes);
     if (f.failure != OpenedFile::Failure::None)
-        throw PlaybackError(describe_failure(f));
+        throw PlaybackError(describe_failure(f, TRACK_FILE_WORDS));
     std::FILE* file = ::fdopen(f.fd.get(), "rb");
     if (!file)
         throw PlaybackError(std::strerror(errno));

@@ -21,14 +21,12 @@ namespace orro {
 namespace mp3 {
 
 File::File(const std::string& path)
-    : path_(path)
 {
     // The scan lists regular files, so the file is not looked at before it is opened (a call less per file);
     // the open does not wait, and what it opened is checked.
     OpenedFile f = open_regular_file(path, LookFirst::No);
     if (f.failure != OpenedFile::Failure::None)
-        throw Mp3Error(std::string(path_) + ": "
-            + describe_failure(f, { .open = "cannot open: {}", .examine = "cannot examine: {}" }));
+        throw Mp3Error(describe_failure(f, TRACK_FILE_WORDS));
     size_ = f.size;
     fd_ = f.fd.release();
 }
@@ -70,7 +68,7 @@ std::vector<std::uint8_t> File::copy(std::uint64_t offset, std::size_t n) const
 void File::fail(const char* what) const
 {
     const int err = errno;
-    throw Mp3Error(std::string(path_) + ": " + what + ": " + std::system_category().message(err));
+    throw Mp3Error(std::string(what) + ": " + std::system_category().message(err));
 }
 
 namespace {

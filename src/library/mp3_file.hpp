@@ -30,8 +30,8 @@ using bytes::be32;
 using bytes::le32;
 using bytes::syncsafe32;
 
-// A regular file opened for reading. Raises Mp3Error naming the path when it cannot be opened, examined or
-// read, or is not a regular file. The path must outlive the file.
+// A regular file opened for reading. Raises Mp3Error when it cannot be opened, examined or read, or is not a
+// regular file.
 class File {
 public:
     explicit File(const std::string& path);
@@ -53,7 +53,6 @@ public:
 private:
     [[noreturn]] void fail(const char* what) const;
 
-    std::string_view path_; // the caller's, which outlives the file
     int fd_ = -1;
     std::uint64_t size_ = 0;
     mutable std::uint64_t bytes_read_ = 0;

@@ -4,6 +4,8 @@
 // tag) and mpeg_timing.cpp (the audio stream); their headers are internal to library/.
 #pragma once
 
+#include "base/regular_file.hpp"
+
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
@@ -25,11 +27,15 @@ constexpr std::size_t MAX_INFLATED_FRAME_BYTES = 16u << 20;
 // How far past the ID3v2 tags the first audio frame is looked for.
 constexpr std::uint64_t SYNC_SEARCH_LIMIT = 64 * 1024;
 
-// The file cannot be opened or read.
+// The file cannot be opened or read. The message says why, without the path: whoever reports it names the
+// track already ("Error loading track <path>: cannot open: Permission denied").
 class Mp3Error : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+
+// The words of a track file, of any format, that does not open.
+inline constexpr FailureWords TRACK_FILE_WORDS { .open = "cannot open: {}", .examine = "cannot examine: {}" };
 
 // A text frame: absent (nullopt), or present with its values in order. A frame that holds no value at all is
 // present with an empty list; a frame whose first value is the empty text holds {""}.

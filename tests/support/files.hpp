@@ -56,6 +56,11 @@ void write_file(const std::filesystem::path& path, const std::string& content);
 
 std::string read_file(const std::filesystem::path& path);
 
+// Runs `work` in a child process that has given up root for "nobody" (as root every file can be read; a
+// test of a file that cannot be read needs another user), and answers what it gave back. Run as another
+// user already, the child runs it as that user.
+std::string as_nobody(const std::function<std::string()>& work);
+
 // Polls until the condition holds; false if it never did within the bound (something stuck, not slow).
 bool eventually(const std::function<bool()>& condition, double bound_seconds = 10.0);
 

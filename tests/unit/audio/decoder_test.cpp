@@ -3,9 +3,12 @@
 #include "audio/decoder.hpp"
 #include "audio/mp3_decoder.hpp"
 #include "audio/playback.hpp"
+#include "library/mp3_tags.hpp"
 #include "support/audio_fixtures.hpp"
 #include "support/files.hpp"
 
+#include <cstring>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -63,6 +66,42 @@ TEST(DecoderTest, AnMp3FileGivesItsSamplesLengthAndSeeks)
     test::write_file(dir / "text.mp3", "no audio in here\n");
     EXPECT_THROW((void)open_decoder((dir / "text.mp3").string()), PlaybackError);
     EXPECT_THROW((void)open_decoder((dir / "missing.mp3").string()), PlaybackError);
+}
+
+// A track that cannot be opened says why once, in the same words whatever its format and whichever way it
+// plays: the line that reports the failure names the track itself.
+TEST(DecoderTest, ATrackThatCannotBeOpenedSaysWhyInOneWording)
+{
+    test::TempDir dir;
+    std::filesystem::permissions(dir.path(), std::filesystem::perms::all);
+    const char* names[] = { "a.mp3", "b.flac", "c.ogg", "d.opus", "e.m4a" };
+    for (const char* name : names) {
+        test::write_file(dir / name, "x");
+        std::filesystem::permissions(dir / name, std::filesystem::perms::none);
+    }
+    const std::string report = test::as_nobody([&] {
+        std::string out;
+        for (const char* name : names) {
+            try {
+                (void)open_decoder((dir / name).string());
+                out += std::string(name) + " opened\n";
+            } catch (const PlaybackError& e) {
+                out += std::string(name) + ": " + e.what() + "\n";
+            }
+        }
+        // The mixer's own stream reads where an MP3's audio lies first; the engine gives its words on.
+        try {
+            (void)find_audio_range((dir / "a.mp3").string());
+            out += "range read\n";
+        } catch (const Mp3Error& e) {
+            out += std::string("range: ") + e.what() + "\n";
+        }
+        return out;
+    });
+    const std::string why = std::string("cannot open: ") + std::strerror(EACCES) + "\n";
+    EXPECT_EQ(report,
+        "a.mp3: " + why + "b.flac: " + why + "c.ogg: " + why + "d.opus: " + why + "e.m4a: " + why
+            + "range: " + why);
 }
 
 } // namespace

@@ -521,33 +521,6 @@ std::vector<std::string> relative_files(const std::vector<Track>& tracks, const 
     return out;
 }
 
-// Runs `scan` in a child process that has given up root for "nobody" (as root every folder can be read),
-// and answers what it wrote back.
-std::string as_nobody(const std::function<std::string()>& scan)
-{
-    int fds[2];
-    if (::pipe(fds) != 0)
-        return "no pipe";
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(fds[0]);
-        std::string report = "setuid failed";
-        if (::geteuid() != 0 || (::setgid(65534) == 0 && ::setuid(65534) == 0))
-            report = scan();
-        const ssize_t written = ::write(fds[1], report.data(), report.size());
-        ::_exit(written == static_cast<ssize_t>(report.size()) ? 0 : 1);
-    }
-    ::close(fds[1]);
-    std::string report;
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;)
-        report.append(buffer, static_cast<std::size_t>(n));
-    ::close(fds[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return report;
-}
-
 TEST_F(MusicScanTest, TreeWalkInPathOrderReadingEachFolderOnce)
 {
     for (const char* folder_name : { "A", "A b", "B", "Disc 1", "Disc 2", ".hidden", "A/._sub" })
@@ -636,7 +609,7 @@ TEST_F(MusicScanTest, TreeWalkPassesOverAnUnreadableFolderWithALine)
             | fs::perms::others_exec);
     fs::permissions(dir / "open", fs::perms::all);
     fs::permissions(dir / "shut", fs::perms::none);
-    const std::string report = as_nobody([&] {
+    const std::string report = test::as_nobody([&] {
         ScanOptions tree;
         tree.recursive = true;
         std::vector<std::string> notes;
@@ -794,7 +767,7 @@ TEST_F(MusicScanTest, LookingAgainKeepsTheTracksOfAFolderThatCannotBeListed)
     fs::permissions(dir / "open/a.mp3", fs::perms::all);
     fs::permissions(dir / "open/new.mp3", fs::perms::all);
     fs::permissions(dir / "shut", fs::perms::none);
-    const std::string report = as_nobody([&] {
+    const std::string report = test::as_nobody([&] {
         std::vector<std::string> notes;
         const Revalidation look = revalidate_music_dir(folder(), first, stamps, 4, nullptr, tree, &notes);
         std::string out = look.changed ? "changed" : "same";
