@@ -62,21 +62,20 @@ Output, one JSON object per line:
               player reads the artist after the picture, so a broken picture loses it too). With
               `library.folder_cover`, "cover_file" names the cover file beside a track without a picture
               of its own (null when the picture is embedded or there is none).
-
-The `library.*` keys of the configuration (the formats, recursive, id3v1, order, grouping and
-folder_cover) are honoured as the player honours them, also when DIR is given.
-
   --playlists instead, one line per playlist (.m3u, .m3u8) of the folder, in the player's order, with the
               files of its entries that are tracks of the scan, in the playlist's order:
                 {"name": ..., "file": ..., "tracks": [FILE, ...]}
               Each entry passed over (not a track of the scan) gets a line on standard error, as the player
               writes it.
 
+The `library.*` keys of the configuration (the formats, recursive, id3v1, order, grouping and
+folder_cover) are honoured as the player honours them, also when DIR is given.
+
 Texts are written as they are in the tags and file names, except that bytes that are not valid UTF-8
 become U+FFFD (the replacement character), so that every line is valid JSON.
 
-Exit status: 0 after a scan; 1 when the folder cannot be listed or the configuration cannot be read (a
-message goes to standard error); 2 for a wrong command line.
+Exit status: 0 after a scan; 1 when the folder cannot be listed, the configuration cannot be read or the
+output cannot be written (a message goes to standard error); 2 for a wrong command line.
 )";
 
 // Appends `s` as a JSON string: quotes, backslashes and control characters escaped, and every byte that
