@@ -7,7 +7,8 @@ import sys
 import time
 from pathlib import Path
 
-from orro_live import DEADLINE, Program, Xvfb, build_dir, default_config_text, run_tests, source_dir, write_config
+from orro_live import Program, Xvfb, build_dir, default_config_text, run_tests, source_dir, write_config
+from test_player import Sound, expect_tone
 from test_scan_progress import CAPTION, SlowFolder, menu_shown, require_fuse
 
 sys.path.insert(0, str(source_dir() / "scripts"))
@@ -17,6 +18,7 @@ from make_tone_mp3 import make_tone_mp3  # noqa: E402
 # read it leaves behind hangs until the test lets go, so any exit within this proves the close does not wait
 # for the share. The room above a second is for a loaded machine (CI runs the live tests side by side).
 CLOSE_WITHIN = 4.0
+TONE = 440.0  # the tracks' pitch
 
 
 class HangingShare(SlowFolder):
@@ -27,7 +29,7 @@ class HangingShare(SlowFolder):
         super().__init__(files=0, hang=True)
         self.release()
         for name in names:
-            make_tone_mp3(self.source / name, seconds=20.0, title=Path(name).stem, artist="Share",
+            make_tone_mp3(self.source / name, seconds=20.0, freq=TONE, title=Path(name).stem, artist="Share",
                           lame_options=("-b", "320"))
 
     def hang(self):
@@ -50,12 +52,10 @@ def size(path):
 
 
 def wait_for_sound(raw):
-    """Waits until the disk driver's file grows: the track plays."""
-    before = size(raw)
-    deadline = time.monotonic() + DEADLINE
-    while size(raw) <= before:
-        assert time.monotonic() < deadline, "no sound"
-        time.sleep(0.05)
+    """Waits until the track's tone comes out: it has been read and plays. The disk driver writes silence from
+    the moment the output opens, before the track is read, so a file that grows tells nothing: a hold set
+    then would catch the load of the track, not its play."""
+    expect_tone(Sound(raw), TONE, "the track playing before the share hangs")
 
 
 def wait_for_silence(raw, still=1.0):
