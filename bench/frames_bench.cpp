@@ -10,7 +10,8 @@
 // its bar or its time moves (every 0.47 s for a 3-minute track), which goes by the engine's real time: its
 // frames are 50 ms apart in real time as well, and their count takes in the sound's decoding on its thread
 // over those 10 s. With nothing else changing ("player, playing": a title that fits) such a frame draws
-// only the bar and the time; a sliding title draws whole frames.
+// only the bar and the time; a sliding title draws only its line (and the bar and the time when they move
+// too).
 #include "app/app.hpp"
 #include "app/app_frames.hpp"
 #include "app/music_screens.hpp"

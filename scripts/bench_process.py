@@ -28,10 +28,11 @@
             the bare SDL loop (not in the default set);
   playing   CPU while the player plays a track whose title and artist fit (only the bar and the time change)
             and while it is paused, beside the bare SDL loop: the whole process and its main thread (the frame
-            loop; the rest is mostly the sound's thread) (not in the default set).
+            loop; the rest is mostly the sound's thread) (not in the default set);
+  sliding   the same with a title too wide for its line, which slides (not in the default set).
 
 Usage: scripts/bench_process.py [--build-dir build] [--libraries DIR] [--seconds 20] [--runs 5]
-                                [--orro PROGRAM] [startup|cpu|memory|long-texts|boundary|long-titles|mixed-titles|blank|playing ...]
+                                [--orro PROGRAM] [startup|cpu|memory|long-texts|boundary|long-titles|mixed-titles|blank|playing|sliding ...]
 The libraries are the scan benchmark's (made by bench/scan_bench on first use under the folder that
 ORRO_BENCH_LIBRARIES names, default /tmp/orro-bench-libraries; about 3.3 GB). --orro times another build of the
 program (an older one, for a before-and-after). Xvfb's own CPU is not counted; other load on the machine shows
@@ -259,13 +260,15 @@ def sample_threads(pid, seconds):
     return 100.0 * (total_after - total_before) / 1e9 / elapsed, 100.0 * (main_after - main_before) / 1e9 / elapsed
 
 
-def measure_playing(build, seconds, runs, orro):
-    """The player playing a track whose title and artist fit (nothing changes but the bar and the time) and
-    paused, beside the bare SDL loop, in rounds that take the three in turn: the whole process and its main
-    thread, medians of the scheduler time. The configuration is the shipped one, as for `cpu`."""
+def measure_playing(build, seconds, runs, orro, sliding=False):
+    """The player playing a track whose title and artist fit (nothing changes but the bar and the time), or
+    with `sliding` one whose title slides, and paused, beside the bare SDL loop, in rounds that take the three
+    in turn: the whole process and its main thread, medians of the scheduler time. The configuration is the
+    shipped one, as for `cpu`."""
     samples = {key: [] for key in ("floor", "playing", "paused")}
     audio = {"SDL_AUDIODRIVER": "disk", "SDL_DISKAUDIOFILE": "/dev/null"}
-    cfg = config_for(tempfile.mkdtemp(prefix="orro-bench-"), tone_library_fitting())
+    cfg = config_for(tempfile.mkdtemp(prefix="orro-bench-"), tone_library() if sliding else tone_library_fitting())
+    title = "title slides" if sliding else "title fits"
     with Xvfb() as x:
         for _ in range(runs):
             with Program(x, [build / "bench" / "bare_loop"]) as p:
@@ -282,8 +285,8 @@ def measure_playing(build, seconds, runs, orro):
                 samples["paused"].append(sample_threads(p.proc.pid, seconds))
     floor = [t for t, _ in samples["floor"]]
     rows = []
-    for key, label in (("floor", "bare SDL loop (floor)"), ("playing", "player playing, title fits"),
-                       ("paused", "player paused, title fits")):
+    for key, label in (("floor", "bare SDL loop (floor)"), ("playing", f"player playing, {title}"),
+                       ("paused", f"player paused, {title}")):
         whole = [t for t, _ in samples[key]]
         main = [m for _, m in samples[key]]
         rows.append((f"CPU over {seconds:g} s, {label}",
@@ -729,6 +732,8 @@ def main():
         rows += measure_long_texts(build)
     if "playing" in args.what:
         rows += measure_playing(build, args.seconds, args.runs, orro)
+    if "sliding" in args.what:
+        rows += measure_playing(build, args.seconds, args.runs, orro, sliding=True)
     if "blank" in args.what:
         rows += measure_blank(build, args.seconds, args.runs, orro)
     if "boundary" in args.what:

@@ -301,15 +301,15 @@ void App::update()
         screen->update();
 }
 
-std::optional<Rect> App::draw(DrawSurface& window, Color background, bool may_draw_part)
+std::optional<std::vector<Rect>> App::draw(DrawSurface& window, Color background, bool may_draw_part)
 {
     Screen* screen = current_screen();
     if (may_draw_part && !changed_ && screen != nullptr && screen == drawn_screen_ && drawn_look_apart_
         && screen->look_apart() == drawn_look_apart_) {
         window.set_clip(std::nullopt);
-        const Rect part = screen->draw_part();
+        std::vector<Rect> parts = screen->draw_part();
         drawn_look_ = screen->look();
-        return part;
+        return parts;
     }
     window.set_clip(std::nullopt);
     if (screen == nullptr || !screen->covers_window())

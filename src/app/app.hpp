@@ -53,9 +53,10 @@ public:
     // screen updates; then fill with the background and draw.
     void update();
     // With `may_draw_part` (the window still shows the last frame drawn here, and nothing else was drawn
-    // over it), a frame that differs from the last one only in the screen's part (Screen::look_apart) draws
-    // that part alone and answers its area; otherwise the whole frame is drawn and the answer is none.
-    std::optional<Rect> draw(DrawSurface& window, Color background, bool may_draw_part = false);
+    // over it), a frame that differs from the last one only in the screen's parts (Screen::look_apart)
+    // draws those parts alone and answers their areas; otherwise the whole frame is drawn and the answer is
+    // none.
+    std::optional<std::vector<Rect>> draw(DrawSurface& window, Color background, bool may_draw_part = false);
     // Whether a frame drawn now could differ from the last one drawn: an event reached a screen since, the
     // shown screen is another one, or its look (Screen::look) changed or cannot be told.
     bool needs_draw() const;

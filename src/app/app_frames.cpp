@@ -1,5 +1,7 @@
 #include "app/app_frames.hpp"
 
+#include <utility>
+
 namespace orro {
 
 AppFrames::AppFrames(
@@ -45,8 +47,8 @@ void AppFrames::draw(DrawSurface& surface)
     // A part alone only over the screen's own last frame, still shown in the window.
     const bool may_draw_part = window_ != nullptr && after_screen && &surface == &window_->surface()
         && window_->shows_last_frame();
-    if (const std::optional<Rect> part = app_.draw(surface, background_, may_draw_part))
-        window_->present_only(*part);
+    if (std::optional<std::vector<Rect>> parts = app_.draw(surface, background_, may_draw_part))
+        window_->present_only(std::move(*parts));
 }
 
 FrameSteps AppFrames::steps()

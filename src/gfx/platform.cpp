@@ -407,7 +407,7 @@ std::string Window::caption() const
 
 void Window::present()
 {
-    const std::optional<Rect> area = std::exchange(present_area_, std::nullopt);
+    const std::optional<std::vector<Rect>> areas = std::exchange(present_areas_, std::nullopt);
     SDL_Surface* target = SDL_GetWindowSurface(impl_->window);
     if (!target)
         return;
@@ -417,19 +417,26 @@ void Window::present()
         surface();
         return;
     }
-    // Only the part of the frame that changed, when that is all: the window shows the rest already.
-    const Rect shown = area ? area->intersection({ 0, 0, width_, height_ }) : Rect { 0, 0, width_, height_ };
-    if (shown.empty())
+    // Only the parts of the frame that changed, when that is all: the window shows the rest already.
+    const Rect window { 0, 0, width_, height_ };
+    std::vector<SDL_Rect> rects;
+    for (const Rect& area : areas ? *areas : std::vector<Rect> { window }) {
+        const Rect shown = area.intersection(window);
+        if (!shown.empty())
+            rects.push_back({ shown.x, shown.y, shown.w, shown.h });
+    }
+    if (rects.empty())
         return;
-    SDL_Rect rect { shown.x, shown.y, shown.w, shown.h };
     if (!drawn_in_place_) {
         SDL_Surface* frame = frame_.sdl();
         SDL_SetSurfaceBlendMode(frame, SDL_BLENDMODE_NONE);
-        SDL_Rect to = rect;
-        SDL_BlitSurface(frame, &rect, target, &to);
+        for (const SDL_Rect& rect : rects) {
+            SDL_Rect to = rect;
+            SDL_BlitSurface(frame, &rect, target, &to);
+        }
         SDL_SetSurfaceBlendMode(frame, SDL_BLENDMODE_BLEND);
     }
-    if (SDL_UpdateWindowSurfaceRects(impl_->window, &rect, 1) == 0) {
+    if (SDL_UpdateWindowSurfaceRects(impl_->window, rects.data(), static_cast<int>(rects.size())) == 0) {
         presented_into_ = target->pixels;
         exposures_seen_ = window_exposures();
     }

@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace orro {
@@ -144,9 +145,9 @@ public:
     void set_caption(const std::string& caption);
     std::string caption() const;
     void present();
-    // The next present shows only `area` of the frame (clipped to the window): the rest of the window keeps
-    // what it shows, which must be the frame presented last.
-    void present_only(Rect area) { present_area_ = area; }
+    // The next present shows only `areas` of the frame (clipped to the window; none at all when they are
+    // all empty): the rest of the window keeps what it shows, which must be the frame presented last.
+    void present_only(std::vector<Rect> areas) { present_areas_ = std::move(areas); }
     // Whether the window shows the frame presented last: false before the first one, once the window's
     // buffer has been replaced, and after the system reported the window exposed, shown or resized (its
     // pixels may then be gone).
@@ -160,7 +161,7 @@ private:
     void* drawn_in_place_ = nullptr; // the window's pixels that frame_ stands over, if any
     void* presented_into_ = nullptr; // the window's pixels that the last frame was presented into
     std::uint64_t exposures_seen_ = 0; // the window exposures reported by the last present
-    std::optional<Rect> present_area_; // the next present's area; none: the whole window
+    std::optional<std::vector<Rect>> present_areas_; // the next present's areas; none: the whole window
 };
 
 // Milliseconds since the platform started, and the wall clock in seconds. Tests set both by hand.

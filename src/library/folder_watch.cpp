@@ -299,7 +299,9 @@ void FolderWatch::walk(std::size_t budget)
 
 void FolderWatch::read_events(std::uint64_t now)
 {
-    alignas(inotify_event) std::array<char, 16 * 1024> buffer {};
+    // Not cleared: only the bytes that a read gave are looked at (clearing it cost more than the rest of an
+    // idle frame).
+    alignas(inotify_event) std::array<char, 16 * 1024> buffer;
     std::size_t read_in_all = 0;
     while (!gave_up_ && read_in_all < WATCH_READ_BYTES) {
         const ssize_t n = ::read(fd_, buffer.data(), buffer.size());

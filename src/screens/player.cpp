@@ -322,15 +322,20 @@ void PlayerScreen::draw_at(double position_seconds)
     const int clip_width = w - TEXT_X - TEXT_MARGIN;
     int y = 40;
     const DrawSurface& title = texts_.get(font_title, current_track().title(), C_TEXT);
-    screen.set_clip(Rect { TEXT_X, y, clip_width, title.height() });
-    blit(screen, title, { to_column(TEXT_X + title_offset), y });
+    title_row_ = { TEXT_X, y, clip_width, title.height() };
+    title_column_ = to_column(title_offset);
+    screen.set_clip(title_row_);
+    blit(screen, title, { TEXT_X + title_column_, y });
     screen.set_clip(std::nullopt);
     y += title.height() + 2;
 
+    artist_row_ = {};
     if (artist && !artist->empty()) {
         const DrawSurface& line = texts_.get(font_item, *artist, C_TEXT);
-        screen.set_clip(Rect { TEXT_X, y, clip_width, line.height() });
-        blit(screen, line, { to_column(TEXT_X + artist_offset), y });
+        artist_row_ = { TEXT_X, y, clip_width, line.height() };
+        artist_column_ = to_column(artist_offset);
+        screen.set_clip(artist_row_);
+        blit(screen, line, { TEXT_X + artist_column_, y });
         screen.set_clip(std::nullopt);
     }
 
@@ -346,6 +351,45 @@ void PlayerScreen::draw_at(double position_seconds)
     blit(screen, ic_next, { next.x, next.y });
 
     time_width_ = _draw_progress(position_seconds);
+    progress_drawn_ = _progress_look(position_seconds);
+    lines_alone_ = _lines_alone();
+}
+
+bool PlayerScreen::_lines_alone() const
+{
+    const int w = screen.width();
+    std::vector<Rect> others { cover_area(), prev_rect(height_), play_rect(height_), next_rect(height_), BAR,
+        { 0, TIME_TEXT.y, w, font_small.height() } };
+    if (!_next_line().empty())
+        others.push_back({ TEXT_X, NEXT_Y, w - TEXT_X - TEXT_MARGIN, font_small.height() });
+    if (back)
+        others.push_back(BackControl::HIT);
+    if (controls)
+        others.insert(others.end(),
+            { PlayerControls::icon_marks(PlayerControls::SHUFFLE_RECT),
+                PlayerControls::icon_marks(PlayerControls::REPEAT_RECT), PlayerControls::volume_rect(height_),
+                PlayerControls::PANEL, controls->note_area() });
+    for (const Rect& other : others)
+        if (!other.intersection(title_row_).empty() || !other.intersection(artist_row_).empty())
+            return false;
+    return true;
+}
+
+void PlayerScreen::_draw_line(Rect row, const DrawSurface& text, int column)
+{
+    screen.set_clip(row);
+    fill(screen, C_BG);
+    blit(screen, text, { TEXT_X + column, row.y });
+    screen.set_clip(std::nullopt);
+}
+
+std::uint64_t PlayerScreen::_progress_look(double position_seconds) const
+{
+    // The time line shows whole seconds of the position and the length: the line changes only with them.
+    Fingerprint f;
+    f.add_signed(_bar_fill(position_seconds)).add_signed(whole_seconds(position_seconds));
+    f.add_signed(whole_seconds(current_track().length));
+    return f.value();
 }
 
 int PlayerScreen::_draw_progress(double position_seconds)
@@ -361,14 +405,30 @@ int PlayerScreen::_draw_progress(double position_seconds)
     return time.width();
 }
 
-Rect PlayerScreen::draw_part()
+std::vector<Rect> PlayerScreen::draw_part()
 {
     const double seconds = session_.position_ms() / 1000.0;
     return draw_part_at(controls ? controls->shown_seconds(seconds, current_track().length) : seconds);
 }
 
-Rect PlayerScreen::draw_part_at(double seconds)
+std::vector<Rect> PlayerScreen::draw_part_at(double seconds)
 {
+    std::vector<Rect> parts;
+    // A line that slid, its whole row on the background with the text at its new column.
+    if (const int column = to_column(title_offset); column != title_column_ && !title_row_.empty()) {
+        _draw_line(title_row_, texts_.get(font_title, current_track().title(), C_TEXT), column);
+        title_column_ = column;
+        parts.push_back(title_row_);
+    }
+    if (const int column = to_column(artist_offset);
+        column != artist_column_ && !artist_row_.empty() && artist && !artist->empty()) {
+        _draw_line(artist_row_, texts_.get(font_item, *artist, C_TEXT), column);
+        artist_column_ = column;
+        parts.push_back(artist_row_);
+    }
+    const std::uint64_t progress = _progress_look(seconds);
+    if (progress == progress_drawn_)
+        return parts;
     // The bar's track and the time line's box (as wide as the wider of the old and the new line) on the
     // background, as the whole frame has them there; with the controls, their note on the same row too,
     // drawn again over the background as after the time line.
@@ -384,7 +444,9 @@ Rect PlayerScreen::draw_part_at(double seconds)
     if (controls)
         part = covering(covering(part, note), controls->draw_note(screen));
     time_width_ = width;
-    return part;
+    progress_drawn_ = progress;
+    parts.push_back(part);
+    return parts;
 }
 
 int PlayerScreen::_bar_fill(double position_seconds) const
@@ -408,7 +470,6 @@ void PlayerScreen::_add_look_apart(Fingerprint& f) const
 {
     f.add(current).add(playing ? 1U : 0U);
     f.add(album_art_ready ? album_art_ready->id() : 0U).add(artist ? std::string_view(*artist) : "\n");
-    f.add_signed(to_column(title_offset)).add_signed(to_column(artist_offset));
     if (shows_next_)
         f.add(_next_line());
 }
@@ -422,9 +483,7 @@ std::optional<std::uint64_t> PlayerScreen::look() const
         f.add(controls->look());
     }
     _add_look_apart(f);
-    // The time line shows whole seconds of the position and the length: the line changes only with them.
-    const double length = current_track().length;
-    f.add_signed(_bar_fill(p)).add_signed(whole_seconds(p)).add_signed(whole_seconds(length));
+    f.add_signed(to_column(title_offset)).add_signed(to_column(artist_offset)).add(_progress_look(p));
     return f.value();
 }
 
@@ -435,6 +494,11 @@ std::optional<std::uint64_t> PlayerScreen::look_apart() const
     if (controls)
         f.add(controls->look()).add(controls->dragging() ? 1U : 0U);
     _add_look_apart(f);
+    // The slides' columns, unless their lines are drawn alone.
+    if (!lines_alone_)
+        f.add_signed(to_column(title_offset)).add_signed(to_column(artist_offset));
+    else
+        f.add(1U);
     return f.value();
 }
 

@@ -74,13 +74,15 @@ public:
     // The track, the play icon, the cover, the slides' columns, the bar's width and the time as drawn at
     // the engine's position.
     std::optional<std::uint64_t> look() const override;
-    // As a track plays, most frames change only the bar and the time: the look of everything else, and the
-    // two drawn alone (the bar's track and the time line's box, with `player.controls` their note on the
-    // time line's row too).
+    // As a track plays, most frames change only the bar and the time, and while an over-wide title or
+    // artist slides, only its line: the look of everything else, and those drawn alone (the bar's track and
+    // the time line's box, with `player.controls` their note on the time line's row too; the title's and
+    // the artist's lines, each when it moved). A line that shares pixels with anything else drawn (a
+    // layout of another height, other fonts) is not drawn alone: its slide draws whole frames.
     std::optional<std::uint64_t> look_apart() const override;
-    Rect draw_part() override;
-    // The part at a position, over a frame that draw_at drew last (at any position).
-    Rect draw_part_at(double position_seconds);
+    std::vector<Rect> draw_part() override;
+    // The parts at a position, over a frame that draw_at drew last (at any position and slide).
+    std::vector<Rect> draw_part_at(double position_seconds);
     bool covers_window() const override { return true; }
 
     // The session's commands. Load makes the track at `index` current and starts it; the screen then reads
@@ -176,6 +178,12 @@ private:
     void _add_look_apart(Fingerprint& f) const;
     // The bar and the time line at a position, over the background; answers the time line's width.
     int _draw_progress(double position_seconds);
+    // What the bar and the time line show at a position.
+    std::uint64_t _progress_look(double position_seconds) const;
+    // A sliding line's row on the background with its text at `column`, as the whole frame has it.
+    void _draw_line(Rect row, const DrawSurface& text, int column);
+    // Whether the title's and the artist's rows as drawn last meet nothing else that the frame draws.
+    bool _lines_alone() const;
 
     PlaySession& session_;
     int height_ = 320; // the configured screen.height: places the icon row
@@ -191,6 +199,14 @@ private:
     // frame.
     TextCache texts_ { 4, std::numeric_limits<std::size_t>::max() };
     int time_width_ = 0; // the width of the time line drawn last
+    // Of the frame drawn last: the title's and the artist's rows (empty: none) and the columns their texts
+    // stood at, what the bar and the time showed, and whether the two rows may be drawn alone.
+    Rect title_row_;
+    Rect artist_row_;
+    int title_column_ = 0;
+    int artist_column_ = 0;
+    std::uint64_t progress_drawn_ = 0;
+    bool lines_alone_ = false;
 };
 
 } // namespace orro

@@ -43,6 +43,12 @@ public:
     static constexpr Rect REPEAT_RECT { 430, 0, TARGET, TARGET };
     static Rect volume_rect(int height) { return { 428, height - 134, TARGET, TARGET }; }
     static constexpr Rect PANEL { 242, 118, 226, TARGET };
+    // The rows of a touch icon's target that its marks take (the shuffle and repeat icons are drawn in the
+    // middle of theirs, the rest is background).
+    static constexpr Rect icon_marks(Rect target)
+    {
+        return { target.x, target.y + 6, target.w, target.h - 12 };
+    }
 
     PlayerControls(
         PlaySession& session, const Font& small, const PlayerControlsStyle& style, bool touch, int height);

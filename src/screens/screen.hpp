@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <variant>
+#include <vector>
 
 namespace orro {
 
@@ -110,12 +111,13 @@ public:
     // and presents neither the second nor any after it until the look changes. None: the screen cannot
     // tell, and every frame is drawn.
     virtual std::optional<std::uint64_t> look() const { return std::nullopt; }
-    // A screen whose frames mostly change in one small part (the player's bar and time as a track plays)
-    // can draw that part alone over the last frame: `look_apart()` is its look without that part, and when
-    // it is the same as at the last frame drawn (with no event in between), draw_part() draws the part as
-    // draw() would and answers its area, the only pixels that differ. None: the screen is drawn whole.
+    // A screen whose frames mostly change in a few small parts (the player's bar and time as a track plays,
+    // its sliding title) can draw those parts alone over the last frame: `look_apart()` is its look without
+    // them, and when it is the same as at the last frame drawn (with no event in between), draw_part() draws
+    // the parts that changed as draw() would and answers their areas, the only pixels that differ. None:
+    // the screen is drawn whole.
     virtual std::optional<std::uint64_t> look_apart() const { return std::nullopt; }
-    virtual Rect draw_part() { return {}; }
+    virtual std::vector<Rect> draw_part() { return {}; }
     // Whether draw() sets every pixel of the window; if not, the loop fills the window with the
     // background first.
     virtual bool covers_window() const { return false; }

@@ -376,10 +376,10 @@ public:
     void draw() override { log_.push_back("whole"); }
     std::optional<std::uint64_t> look() const override { return look_; }
     std::optional<std::uint64_t> look_apart() const override { return apart_; }
-    Rect draw_part() override
+    std::vector<Rect> draw_part() override
     {
         log_.push_back("part");
-        return PART;
+        return { PART };
     }
     bool covers_window() const override { return true; }
 
@@ -403,7 +403,7 @@ TEST_F(AppTest, AScreenDrawsItsPartAloneOnlyWhenNothingElseChanged)
     const Color bg { 0, 0, 0 };
     EXPECT_EQ(part_app.draw(window, bg, true), std::nullopt) << "the first frame";
     screen.look_ = 1;
-    EXPECT_EQ(part_app.draw(window, bg, true), PartScreen::PART);
+    EXPECT_EQ(part_app.draw(window, bg, true), std::vector<Rect> { PartScreen::PART });
     EXPECT_FALSE(part_app.needs_draw());
     screen.look_ = 2;
     EXPECT_EQ(part_app.draw(window, bg, false), std::nullopt) << "not allowed by the caller";
@@ -411,7 +411,7 @@ TEST_F(AppTest, AScreenDrawsItsPartAloneOnlyWhenNothingElseChanged)
     EXPECT_EQ(part_app.draw(window, bg, true), std::nullopt) << "after an event";
     screen.apart_ = 8;
     EXPECT_EQ(part_app.draw(window, bg, true), std::nullopt) << "the rest changed";
-    EXPECT_EQ(part_app.draw(window, bg, true), PartScreen::PART);
+    EXPECT_EQ(part_app.draw(window, bg, true), std::vector<Rect> { PartScreen::PART });
     screen.apart_ = std::nullopt;
     EXPECT_EQ(part_app.draw(window, bg, true), std::nullopt) << "a screen without a part";
     EXPECT_EQ(parts, (Lines { "whole", "part", "whole", "whole", "whole", "part", "whole" }));

@@ -11,6 +11,7 @@
 #include "support/test_support.hpp"
 #include "ui_elements/icon.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <functional>
@@ -446,6 +447,19 @@ TEST_F(SlideTest, TimeAwayIsAppliedAtOnceAndLoadsResetTheSlide)
 // Drawing: layout, clip, bar and times.
 class DrawTest : public test::PlayerFixture { };
 
+// The pixels that differ between two frames outside the areas.
+int changed_outside(const DrawSurface& before, const DrawSurface& after, const std::vector<Rect>& areas)
+{
+    int outside = 0;
+    for (int y = 0; y < after.height(); ++y)
+        for (int x = 0; x < after.width(); ++x) {
+            const bool inside
+                = std::any_of(areas.begin(), areas.end(), [&](Rect r) { return r.contains(x, y); });
+            outside += !inside && before.get_pixel(x, y) != after.get_pixel(x, y) ? 1 : 0;
+        }
+    return outside;
+}
+
 TEST_F(DrawTest, ProgressFillAndTimeText)
 {
     const auto path = silent_file("t.mp3", 1.0);
@@ -502,16 +516,12 @@ TEST_F(DrawTest, TheBarAndTimeDrawnAloneMakeTheWholeFrame)
             SCOPED_TRACE(name);
             whole(c.from);
             const DrawSurface before = window.copy();
-            const Rect part = player->draw_part_at(c.to);
+            const std::vector<Rect> parts = player->draw_part_at(c.to);
             const DrawSurface drawn_in_part = window.copy();
             whole(c.to);
             test::expect_same_region(drawn_in_part, window, window.bounds(), name);
-            int outside = 0;
-            for (int y = 0; y < window.height(); ++y)
-                for (int x = 0; x < window.width(); ++x)
-                    outside
-                        += !part.contains(x, y) && before.get_pixel(x, y) != window.get_pixel(x, y) ? 1 : 0;
-            EXPECT_EQ(outside, 0) << "pixels changed outside the part " << part;
+            EXPECT_EQ(parts.size(), 1U);
+            EXPECT_EQ(changed_outside(before, window, parts), 0) << "pixels changed outside the part";
         }
         // The part is drawn only apart from everything else: the look without it stays as the bar moves.
         const std::optional<std::uint64_t> apart = player->look_apart();
@@ -521,6 +531,68 @@ TEST_F(DrawTest, TheBarAndTimeDrawnAloneMakeTheWholeFrame)
     }
     session.set_shuffle(false);
     session.set_repeat(Repeat::Off);
+}
+
+// While an over-wide title and artist slide, a frame drawn in parts (each line that moved, and the bar and
+// the time when they changed too) is the whole frame, and nothing outside the parts changes: in the plain
+// layout and in the one with the controls, touch and the "Next" line. The slide leaves the look without the
+// parts as it is; in a layout where the lines meet the icons (a screen 200 pixels tall) it does not, and
+// its frames are drawn whole.
+TEST_F(DrawTest, TheSlidingLinesDrawnAloneMakeTheWholeFrame)
+{
+    const std::string wide(40, 'W');
+    add_track("Title " + wide, silent_file("t.mp3", 1.0), 725.0);
+    add_track("Next one", silent_file("u.mp3", 1.0), 725.0);
+    for (const bool full : { false, true }) {
+        SCOPED_TRACE(full ? "controls, touch and the next line" : "plain");
+        settings.controls = full;
+        settings.queue = full;
+        auto player = make_player(0, full ? Touch::On : Touch::Off);
+        player->artist = "Artist " + wide;
+        const auto whole = [&](double seconds) {
+            player->draw_at(seconds);
+            if (player->controls)
+                player->controls->draw(window);
+        };
+        const struct {
+            const char* name;
+            double title_from, title_to, artist_from, artist_to;
+            double from, to; // the position
+            std::size_t parts;
+        } cases[] = {
+            { "the title", -3.0, -6.5, 0.0, 0.0, 30.0, 30.0, 1 },
+            { "the artist", -6.5, -6.5, -2.0, -5.0, 30.0, 30.0, 1 },
+            { "both", 0.0, -2.5, 0.0, -2.5, 30.0, 30.2, 2 },
+            { "both and the bar and the time", -80.0, -77.0, -40.0, -43.0, 30.0, 31.0, 3 },
+            { "within a column", -3.1, -3.9, -1.2, -1.8, 30.0, 30.0, 0 },
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            player->title_offset = c.title_from;
+            player->artist_offset = c.artist_from;
+            whole(c.from);
+            const DrawSurface before = window.copy();
+            const std::optional<std::uint64_t> apart = player->look_apart();
+            player->title_offset = c.title_to;
+            player->artist_offset = c.artist_to;
+            EXPECT_EQ(player->look_apart(), apart);
+            const std::vector<Rect> parts = player->draw_part_at(c.to);
+            const DrawSurface drawn_in_parts = window.copy();
+            whole(c.to);
+            test::expect_same_region(drawn_in_parts, window, window.bounds(), c.name);
+            EXPECT_EQ(parts.size(), c.parts);
+            EXPECT_EQ(changed_outside(before, window, parts), 0) << "pixels changed outside the parts";
+        }
+    }
+    settings.controls = false;
+    settings.queue = false;
+    settings.screen_height = 200;
+    auto low = make_player(0);
+    low->artist = "Artist " + wide;
+    low->draw_at(30.0);
+    const std::optional<std::uint64_t> apart = low->look_apart();
+    low->title_offset = -5.0;
+    EXPECT_NE(low->look_apart(), apart) << "the lines meet the icons: the slide draws whole frames";
 }
 
 TEST_F(DrawTest, LayoutWithoutCoverOrArtist)
