@@ -81,6 +81,8 @@ DrawSurface::~DrawSurface()
 DrawSurface::DrawSurface(DrawSurface&& other) noexcept
     : surface_(std::exchange(other.surface_, nullptr))
     , id_(std::exchange(other.id_, 0))
+    , clip_asked_(std::exchange(other.clip_asked_, std::nullopt))
+    , limit_(std::exchange(other.limit_, std::nullopt))
 {
 }
 
@@ -91,6 +93,8 @@ DrawSurface& DrawSurface::operator=(DrawSurface&& other) noexcept
             SDL_FreeSurface(surface_);
         surface_ = std::exchange(other.surface_, nullptr);
         id_ = std::exchange(other.id_, 0);
+        clip_asked_ = std::exchange(other.clip_asked_, std::nullopt);
+        limit_ = std::exchange(other.limit_, std::nullopt);
     }
     return *this;
 }
@@ -129,6 +133,9 @@ void DrawSurface::set_clip(std::optional<Rect> clip)
 {
     if (!surface_)
         return;
+    clip_asked_ = clip;
+    if (limit_)
+        clip = clip.value_or(bounds()).intersection(*limit_);
     if (!clip) {
         SDL_SetClipRect(surface_, nullptr);
         return;
@@ -140,6 +147,12 @@ void DrawSurface::set_clip(std::optional<Rect> clip)
         sr = { 0, 0, 0, 0 };
     SDL_SetClipRect(surface_, &sr);
     surface_->clip_rect = sr;
+}
+
+void DrawSurface::set_limit(std::optional<Rect> limit)
+{
+    limit_ = limit;
+    set_clip(clip_asked_);
 }
 
 Rect DrawSurface::clip() const

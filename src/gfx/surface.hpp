@@ -50,9 +50,13 @@ public:
     Color get_pixel(int x, int y) const;
     void set_pixel(int x, int y, Color c);
 
-    // The clip rectangle confines all drawing; none means the whole surface.
+    // The clip rectangle confines all drawing; none means the whole surface. Under a limit it is cut to
+    // the limit too.
     void set_clip(std::optional<Rect> clip);
     Rect clip() const;
+    // Confines all drawing to `limit` as well, whatever clip is set meanwhile (none: no limit): a screen's
+    // whole drawing then changes only the pixels inside the limit, as the whole frame has them there.
+    void set_limit(std::optional<Rect> limit);
 
     SDL_Surface* sdl() const { return surface_; }
     // The image's identity: a number given to each image when it is made (0 for none), never given again and
@@ -67,6 +71,8 @@ private:
     explicit DrawSurface(SDL_Surface* s);
     SDL_Surface* surface_ = nullptr;
     std::uint64_t id_ = 0;
+    std::optional<Rect> clip_asked_; // the clip as last set, before the limit cut it
+    std::optional<Rect> limit_;
 };
 
 } // namespace orro

@@ -111,21 +111,41 @@ void SongSelector::update()
     follow_selection(list, selected_index);
 }
 
-std::optional<std::uint64_t> SongSelector::look() const
+std::optional<std::uint64_t> SongSelector::look_apart() const
 {
     Fingerprint f;
     f.add(list.look()).add(selected_index);
     if (!confirmation_.empty())
         f.add(clock().ticks() < confirm_until_).add(confirm_until_);
+    f.add(crawling_ ? 1U : 0U);
+    return f.value();
+}
+
+std::optional<std::uint64_t> SongSelector::look() const
+{
+    Fingerprint f;
+    f.add(*look_apart());
     // The crawl moves a pixel a step; what is shown otherwise stays, and so does whether a title crawls.
     if (crawling_)
         f.add(clock().ticks() / CRAWL_STEP_MS);
     return f.value();
 }
 
+std::vector<Rect> SongSelector::draw_part()
+{
+    const std::vector<Rect> columns = crawl_columns_;
+    for (const Rect& column : columns) {
+        screen.set_limit(column);
+        draw();
+    }
+    screen.set_limit(std::nullopt);
+    return columns;
+}
+
 void SongSelector::draw()
 {
     crawling_ = false;
+    crawl_columns_.clear();
     texts_.new_frame(); // the page's texts stay rendered, however long they are
     const Rect saved_clip = screen.clip();
     screen.set_clip(std::nullopt);
@@ -174,6 +194,7 @@ void SongSelector::draw_row(std::size_t i, int y, std::uint64_t ticks)
             const auto cycle = static_cast<std::uint64_t>(title.width()) + CRAWL_GAP;
             shift = static_cast<int>((ticks / CRAWL_STEP_MS) % cycle);
             crawling_ = true;
+            crawl_columns_.push_back(column.intersection(rect));
         }
         return Point { rect.x + TEXT_INSET - shift, y + floor_div(line_height - title.height(), 2) };
     });

@@ -54,6 +54,10 @@ public:
     void cancel_gesture() override { list.cancel_gesture(); }
     void draw() override;
     std::optional<std::uint64_t> look() const override;
+    // As titles crawl, only their columns change from one step to the next: the look of everything else,
+    // and the columns drawn alone (the whole frame drawn again within each).
+    std::optional<std::uint64_t> look_apart() const override;
+    std::vector<Rect> draw_part() override;
     bool covers_window() const override { return true; }
 
     DrawSurface& screen;
@@ -96,6 +100,7 @@ private:
 
     TextCache texts_;
     bool crawling_ = false; // a title drawn in the last frame crawls
+    std::vector<Rect> crawl_columns_; // where the crawling titles of the last frame stand
     std::string confirmation_; // the queued song's strip, shown until `confirm_until_`
     std::uint64_t confirm_until_ = 0;
 };

@@ -2,6 +2,7 @@
 
 #include "gfx/drawing.hpp"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -47,6 +48,20 @@ bool has_marks(const DrawSurface& s, Rect area, Color background)
             if (s.get_pixel(x, y) != background)
                 return true;
     return false;
+}
+
+Changes changed_pixels(const DrawSurface& before, const DrawSurface& after, const std::vector<Rect>& areas)
+{
+    Changes changes;
+    for (int y = 0; y < after.height(); ++y)
+        for (int x = 0; x < after.width(); ++x) {
+            if (before.get_pixel(x, y) == after.get_pixel(x, y))
+                continue;
+            const bool inside
+                = std::any_of(areas.begin(), areas.end(), [&](const Rect& r) { return r.contains(x, y); });
+            ++(inside ? changes.inside : changes.outside);
+        }
+    return changes;
 }
 
 void expect_same_region(

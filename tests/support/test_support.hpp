@@ -54,6 +54,13 @@ void expect_pixels(const DrawSurface& s, std::initializer_list<Probe> probes, co
 // Whether any pixel inside the rectangle differs from `background` (text and shapes leave marks).
 bool has_marks(const DrawSurface& s, Rect area, Color background);
 
+// How many pixels differ between two drawings of one size, inside any of `areas` and outside all of them.
+struct Changes {
+    int inside = 0;
+    int outside = 0;
+};
+Changes changed_pixels(const DrawSurface& before, const DrawSurface& after, const std::vector<Rect>& areas);
+
 // Checks that every pixel of `area` is the same in both drawings. On a difference it reports the first
 // differing pixel and saves both pictures as PNGs under $ORRO_TEST_OUTPUT (or /tmp).
 void expect_same_region(

@@ -11,7 +11,6 @@
 #include "support/test_support.hpp"
 #include "ui_elements/icon.hpp"
 
-#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <functional>
@@ -447,19 +446,6 @@ TEST_F(SlideTest, TimeAwayIsAppliedAtOnceAndLoadsResetTheSlide)
 // Drawing: layout, clip, bar and times.
 class DrawTest : public test::PlayerFixture { };
 
-// The pixels that differ between two frames outside the areas.
-int changed_outside(const DrawSurface& before, const DrawSurface& after, const std::vector<Rect>& areas)
-{
-    int outside = 0;
-    for (int y = 0; y < after.height(); ++y)
-        for (int x = 0; x < after.width(); ++x) {
-            const bool inside
-                = std::any_of(areas.begin(), areas.end(), [&](Rect r) { return r.contains(x, y); });
-            outside += !inside && before.get_pixel(x, y) != after.get_pixel(x, y) ? 1 : 0;
-        }
-    return outside;
-}
-
 TEST_F(DrawTest, ProgressFillAndTimeText)
 {
     const auto path = silent_file("t.mp3", 1.0);
@@ -521,7 +507,8 @@ TEST_F(DrawTest, TheBarAndTimeDrawnAloneMakeTheWholeFrame)
             whole(c.to);
             test::expect_same_region(drawn_in_part, window, window.bounds(), name);
             EXPECT_EQ(parts.size(), 1U);
-            EXPECT_EQ(changed_outside(before, window, parts), 0) << "pixels changed outside the part";
+            EXPECT_EQ(test::changed_pixels(before, window, parts).outside, 0)
+                << "pixels changed outside the part";
         }
         // The part is drawn only apart from everything else: the look without it stays as the bar moves.
         const std::optional<std::uint64_t> apart = player->look_apart();
@@ -581,7 +568,9 @@ TEST_F(DrawTest, TheSlidingLinesDrawnAloneMakeTheWholeFrame)
             whole(c.to);
             test::expect_same_region(drawn_in_parts, window, window.bounds(), c.name);
             EXPECT_EQ(parts.size(), c.parts);
-            EXPECT_EQ(changed_outside(before, window, parts), 0) << "pixels changed outside the parts";
+            const test::Changes changes = test::changed_pixels(before, window, parts);
+            EXPECT_EQ(changes.outside, 0) << "pixels changed outside the parts";
+            EXPECT_EQ(changes.inside > 0, c.parts > 0);
         }
     }
     settings.controls = false;

@@ -374,6 +374,51 @@ TEST_F(SongTest, OverflowingTitleCrawlsOffTheTickCount)
     }
 }
 
+// As titles crawl, a frame drawn in parts (each crawling title's column, the whole frame drawn again within
+// it) is the whole frame at the next step, and nothing outside the columns changes: plain, under the hover,
+// under the selection's outline, and on a page scrolled part of a row. The crawl's step leaves the look
+// without the parts as it is.
+TEST_F(SongTest, CrawlingTitlesDrawnAloneMakeTheWholeFrame)
+{
+    std::vector<Track> tracks = drawing_tracks();
+    tracks[5] = retitled(tracks[5], LONG_TITLE + " and then some");
+    const test::TrackStore store(tracks);
+    const struct {
+        const char* what;
+        Point pointer;
+        std::vector<InputEvent> events;
+    } cases[] = {
+        { "plain", { 470, 310 }, {} },
+        { "hovered", { 300, 16 + 40 + 20 }, {} },
+        { "selected", { 470, 310 }, { key(Key::Down) } },
+        { "scrolled", { 470, 310 }, { wheel(-1) } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::ManualClock clock(1000);
+        test::ScopedPointer pointer(c.pointer.x, c.pointer.y);
+        SongSelector songs(store.list(), fonts, palette, window);
+        for (const InputEvent& e : c.events)
+            songs.handle_event(e);
+        songs.update();
+        songs.draw();
+        const DrawSurface before = window.copy();
+        const std::optional<std::uint64_t> look = songs.look(), apart = songs.look_apart();
+        orro::clock().advance(SongSelector::CRAWL_STEP_MS);
+        songs.update();
+        EXPECT_EQ(songs.look_apart(), apart);
+        EXPECT_NE(songs.look(), look);
+        const std::vector<Rect> parts = songs.draw_part();
+        EXPECT_EQ(parts.size(), 2U);
+        const DrawSurface drawn_in_parts = window.copy();
+        songs.draw();
+        test::expect_same_region(drawn_in_parts, window, window.bounds(), c.what);
+        const test::Changes changes = test::changed_pixels(before, window, parts);
+        EXPECT_GT(changes.inside, 0);
+        EXPECT_EQ(changes.outside, 0);
+    }
+}
+
 TEST_F(SongTest, TitleExactlyAsWideAsItsColumnStandsStill)
 {
     const std::vector<Track> tracks { { "Exactly wide", "/m/0.mp3", 187.4, "", "" } };
