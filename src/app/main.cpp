@@ -15,6 +15,7 @@
 #include "audio/playback.hpp"
 #include "base/assets.hpp"
 #include "base/console.hpp"
+#include "base/load_on_thread.hpp"
 #include "base/stop_signals.hpp"
 #include "base/version.hpp"
 #include "config/config.hpp"
@@ -407,6 +408,10 @@ void run_music_screens(Window& window, MusicScreens& factory, PlaybackEngine& en
     // them until then. A track whose read hangs on a share holds the audio output: the process ends without
     // it, as a close does, rather than wait for the share.
     if (!engine.shutdown_within(AUDIO_STOP_WAIT))
+        std::_Exit(0);
+    // So does a cover read held by a share on its thread: it may be inside the tag or picture libraries,
+    // whose clean-up at the process's end it would outlive.
+    if (works_out() > 0)
         std::_Exit(0);
 }
 

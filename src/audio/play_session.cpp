@@ -80,6 +80,11 @@ void PlaySession::start(std::size_t index)
     tell_track_changed();
 }
 
+bool PlaySession::loading() const
+{
+    return engine_.loading();
+}
+
 void PlaySession::next()
 {
     order_.step_forward();
@@ -215,6 +220,13 @@ void PlaySession::follow()
     }
     if (tracks_.empty())
         return;
+    // A track whose file took longer than the load's wait (a share that hangs) plays once it has come.
+    if (const std::optional<std::string> failure = engine_.finish_load()) {
+        print_line("Error loading track " + current_track().file().str() + ": " + *failure);
+        playing_ = false;
+        ++generation_;
+        return;
+    }
     if (!plays_through_) {
         // Repeat one on the mixer's stream: a track that has ended starts again.
         if (repeat_ == Repeat::One && playing_ && engine_.ended())

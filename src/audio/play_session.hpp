@@ -109,6 +109,9 @@ public:
     // Milliseconds the current track has played, as the engine counts them (0 when nothing is loaded).
     double position_ms();
     bool plays_through() const { return plays_through_; }
+    // The current track's file is still being loaded (it takes longer than the load's wait: a share that
+    // hangs); follow() plays it once it has come.
+    bool loading() const;
     // With playing through: the index of the track that the engine has ready to follow the current one.
     std::optional<std::size_t> queued() const { return queued_; }
     // True once the last track of the list has played to its end (with playing through).

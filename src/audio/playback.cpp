@@ -14,11 +14,13 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <system_error>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 namespace orro {
 namespace {
@@ -303,10 +305,20 @@ bool PlaybackEngine::shutdown_within(std::chrono::milliseconds wait)
 {
     const std::int64_t deadline = steady_ms() + wait.count();
     for (;;) {
+        // A load that has come back is dropped; one still on its thread holds the close as a held callback.
+        if (loader_.pending()) {
+            try {
+                (void)loader_.take();
+            } catch (const std::exception&) {
+            }
+        }
         // The callback comes back every buffer (2,048 frames, 46 ms at 44.1 kHz); one that has not for
         // CALLBACK_HELD holds the device's lock, which the shutdown takes.
+        // A load held on its thread by a read, also one superseded, is left to the process's end: the mixer
+        // is not closed under it.
         const std::int64_t now = steady_ms();
-        if (!is_initialised() || now - g_callback_done_ms.load() < CALLBACK_HELD.count()) {
+        if (!is_initialised()
+            || (loader_.running() == 0 && now - g_callback_done_ms.load() < CALLBACK_HELD.count())) {
             shutdown();
             return true;
         }
@@ -327,6 +339,10 @@ void PlaybackEngine::drop_track()
         g_music_seconds.store(-1.0);
     }
     pending_.reset();
+    // A load still on its thread is superseded: its result is dropped when it comes back.
+    loader_.drop();
+    play_when_loaded_ = false;
+    pause_when_loaded_ = false;
     if (stream_)
         stream_->stop();
     gapless_loaded_ = false;
@@ -388,6 +404,9 @@ void PlaybackEngine::play_through(std::shared_ptr<const TrackList> list, std::si
         throw PlaybackError("no audio output");
     through_list_ = list;
     through_from_ = from;
+    // A track still loading: they follow it once it plays (finish_load).
+    if (loader_.pending())
+        return;
     stream_->play_through(std::move(list), from, open_track);
 }
 
@@ -425,35 +444,42 @@ std::uint64_t PlaybackEngine::track_changes() const
     return stream_ ? stream_->status().changes : 0;
 }
 
-void PlaybackEngine::load(const std::string& path, double known_length)
+PlaybackEngine::LoadedTrack::LoadedTrack(LoadedTrack&& other) noexcept
+    : music(std::exchange(other.music, nullptr))
+    , decoder(std::move(other.decoder))
 {
-    drop_track();
-    if (!is_initialised())
-        throw PlaybackError("no audio output");
+}
+
+PlaybackEngine::LoadedTrack& PlaybackEngine::LoadedTrack::operator=(LoadedTrack&& other) noexcept
+{
+    std::swap(music, other.music);
+    std::swap(decoder, other.decoder);
+    return *this;
+}
+
+PlaybackEngine::LoadedTrack::~LoadedTrack()
+{
+    // A load whose result was dropped frees it on its own thread.
+    if (music)
+        Mix_FreeMusic(music);
+}
+
+namespace {
+
+// What SDL keeps for the loader's thread (its last error text) goes with the work, also when it fails.
+struct ThreadStateRelease {
+    ThreadStateRelease() = default;
+    ThreadStateRelease(const ThreadStateRelease&) = delete;
+    ThreadStateRelease& operator=(const ThreadStateRelease&) = delete;
+    ~ThreadStateRelease() { SDL_TLSCleanup(); }
+};
+
+// The mixer's music for the file, read through a window that holds its audio frames only: the mixer's own tag
+// parsers crash on some valid tags (a long UTF-8 text in an ID3v2.3 tag), so every tag stays outside it. On
+// the loader thread: the audio's extent is found and the mixer reads the track's first frames.
+Mix_Music* load_mixer_music(const std::string& path)
+{
     check_regular_file(path);
-    // The mixer plays MP3 alone: a track of another format plays through our own decoding, gapless or not.
-    const bool mixer_plays = decoder_row(path).mixer_plays;
-    if (!gapless_ && !mixer_plays) {
-        if (!stream_)
-            stream_ = std::make_unique<GaplessStream>();
-        if (!stream_->installed())
-            install_gapless();
-        own_decoding_ = true;
-    } else if (!gapless_ && own_decoding_) {
-        stream_->uninstall();
-        own_decoding_ = false;
-    }
-    if (own_decoding()) {
-        if (!stream_ || !stream_->installed())
-            throw PlaybackError("no audio output");
-        pending_ = open_decoder(path);
-        gapless_loaded_ = true;
-        gapless_path_ = path;
-        gapless_length_ = known_length;
-        return;
-    }
-    // The mixer sees the audio frames only: its own tag parsers crash on some valid tags (a long UTF-8 text
-    // in an ID3v2.3 tag), so every tag stays outside the window it reads.
     AudioRange range;
     FileDescriptor file; // the one open of the track: the window reads the audio through it
     try {
@@ -470,10 +496,95 @@ void PlaybackEngine::load(const std::string& path, double known_length)
         open_audio_window(std::move(file), range.begin, range.end, MIXER_TAIL), MUS_MP3, 1);
     if (!music)
         throw PlaybackError(plain_mp3_failure(Mix_GetError()));
-    music_.reset(music);
-    g_published_music.store(music);
+    return music;
+}
+
+} // namespace
+
+void PlaybackEngine::load(const std::string& path, double known_length)
+{
+    drop_track();
+    if (!is_initialised())
+        throw PlaybackError("no audio output");
+    // The mixer plays MP3 alone: a track of another format plays through our own decoding, gapless or not.
+    const bool mixer_plays = decoder_row(path).mixer_plays;
+    if (!gapless_ && !mixer_plays) {
+        if (!stream_)
+            stream_ = std::make_unique<GaplessStream>();
+        if (!stream_->installed())
+            install_gapless();
+        own_decoding_ = true;
+    } else if (!gapless_ && own_decoding_) {
+        stream_->uninstall();
+        own_decoding_ = false;
+    }
+    std::function<LoadedTrack()> work;
+    if (own_decoding()) {
+        if (!stream_ || !stream_->installed())
+            throw PlaybackError("no audio output");
+        work = [path] {
+            const ThreadStateRelease release;
+            LoadedTrack loaded;
+            loaded.decoder = open_track(path);
+            return loaded;
+        };
+    } else {
+        work = [path] {
+            const ThreadStateRelease release;
+            LoadedTrack loaded;
+            loaded.music = load_mixer_music(path);
+            return loaded;
+        };
+    }
+    if (!loader_.start(std::move(work), LOAD_WAIT)) {
+        loading_path_ = path;
+        loading_length_ = known_length;
+        return;
+    }
+    take_in(std::move(*loader_.take()), path, known_length);
+}
+
+void PlaybackEngine::take_in(LoadedTrack loaded, const std::string& path, double known_length)
+{
+    if (own_decoding()) {
+        pending_ = std::move(loaded.decoder);
+        gapless_loaded_ = true;
+        gapless_path_ = path;
+        gapless_length_ = known_length;
+        return;
+    }
+    music_.reset(std::exchange(loaded.music, nullptr));
+    g_published_music.store(music_.get());
     if (std::isfinite(known_length) && known_length > 0.0)
         end_ms_ = known_length * 1000.0;
+}
+
+std::optional<std::string> PlaybackEngine::finish_load()
+{
+    if (!loader_.pending())
+        return std::nullopt;
+    const bool play_it = std::exchange(play_when_loaded_, false);
+    const bool pause_it = std::exchange(pause_when_loaded_, false);
+    try {
+        std::optional<LoadedTrack> loaded = loader_.take();
+        if (!loaded) {
+            play_when_loaded_ = play_it;
+            pause_when_loaded_ = pause_it;
+            return std::nullopt;
+        }
+        take_in(std::move(*loaded), loading_path_, loading_length_);
+        if (play_it) {
+            play();
+            if (pause_it)
+                pause();
+            // The tracks to follow were given while it loaded.
+            if (gapless_ && through_list_)
+                stream_->play_through(through_list_, through_from_, open_track);
+        }
+    } catch (const std::exception& e) {
+        return std::string(e.what());
+    }
+    return std::nullopt;
 }
 
 std::string PlaybackEngine::mixer_title_tag() const
@@ -497,6 +608,11 @@ void PlaybackEngine::play_gapless()
 
 void PlaybackEngine::play()
 {
+    if (loader_.pending()) {
+        play_when_loaded_ = true;
+        pause_when_loaded_ = false;
+        return;
+    }
     if (own_decoding()) {
         play_gapless();
         return;
@@ -514,6 +630,8 @@ void PlaybackEngine::play()
 
 void PlaybackEngine::pause()
 {
+    if (loader_.pending())
+        pause_when_loaded_ = play_when_loaded_;
     paused_ = started_;
     // Our own decoding pauses in its hook, which the mixer's pause does not reach: no call into the mixer,
     // so that a read that hangs in the hook does not hold the pause.
@@ -525,6 +643,7 @@ void PlaybackEngine::pause()
 
 void PlaybackEngine::resume()
 {
+    pause_when_loaded_ = false;
     paused_ = false;
     if (own_decoding() && stream_)
         stream_->set_paused(false);

@@ -5,6 +5,7 @@
 // The playback engine: SDL2_mixer's music stream, one per process, playing one track at a time.
 #pragma once
 
+#include "base/load_on_thread.hpp"
 #include "base/regular_file.hpp"
 #include "library/track.hpp"
 
@@ -76,6 +77,7 @@ public:
     // Shuts down as shutdown does, unless the audio callback is held (a read of the track that hangs on a
     // share) and stays so for `wait`: then nothing is done and the answer is false, for the caller to end
     // the process without the engine.
+    // A load that hangs on its loader thread counts as held too.
     bool shutdown_within(std::chrono::milliseconds wait);
     // How long the callback has not come back when it counts as held.
     static constexpr std::chrono::milliseconds CALLBACK_HELD { 250 };
@@ -84,7 +86,17 @@ public:
     // (find_audio_range): no tag reaches it. `known_length` (seconds, 0 when unknown) is
     // what the position reads once the track has played to its end. Raises PlaybackError when the output is
     // not open or the file cannot be opened or decoded.
+    //
+    // The file is opened and read on a loader thread, the call waiting for it up to LOAD_WAIT. A file that
+    // takes longer (a share that hangs) goes on loading: the call returns, nothing is loaded yet, and play,
+    // pause and resume are kept for the track until finish_load takes it in.
     void load(const std::string& path, double known_length = 0.0);
+    static constexpr std::chrono::milliseconds LOAD_WAIT { 250 };
+    // A load still on its loader thread.
+    bool loading() const { return loader_.pending(); }
+    // Once a frame: takes in the track of a load that came back after its wait, and plays it if play came
+    // before. The cause when that load failed; nothing otherwise (also while it goes on loading).
+    std::optional<std::string> finish_load();
     // Plays the loaded track once from its beginning. Raises PlaybackError when nothing is loaded or the
     // mixer refuses.
     void play();
@@ -150,6 +162,16 @@ public:
     std::uint64_t track_changes() const;
 
 private:
+    // What the loader thread gives: the mixer's music, or the decoder of our own decoding.
+    struct LoadedTrack {
+        _Mix_Music* music = nullptr;
+        std::unique_ptr<PcmSource> decoder;
+        LoadedTrack() = default;
+        LoadedTrack(LoadedTrack&& other) noexcept;
+        LoadedTrack& operator=(LoadedTrack&& other) noexcept;
+        ~LoadedTrack();
+    };
+    void take_in(LoadedTrack loaded, const std::string& path, double known_length);
     void drop_track();
     void install_gapless();
     void play_gapless();
@@ -181,6 +203,12 @@ private:
     double gapless_length_ = 0.0;
     std::shared_ptr<const TrackList> through_list_; // the list given to play_through, and from where
     std::size_t through_from_ = 0;
+
+    LoadOnThread<LoadedTrack> loader_;
+    std::string loading_path_; // of the load on the loader thread, and its length
+    double loading_length_ = 0.0;
+    bool play_when_loaded_ = false; // play came while it loaded
+    bool pause_when_loaded_ = false; // and pause after it
 };
 
 // An engine that lives as long as the process, for the tests and fuzz targets that share one; the programs

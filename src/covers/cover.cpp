@@ -1,11 +1,10 @@
 #include "covers/cover.hpp"
 
 #include "gfx/picture_load.hpp"
+#include "gfx/platform.hpp"
 #include "library/collection.hpp"
 #include "library/tag_reader.hpp"
 
-#include <chrono>
-#include <system_error>
 #include <utility>
 
 namespace orro {
@@ -24,6 +23,14 @@ void decode_into(TrackCover& cover, std::span<const std::uint8_t> bytes)
     } catch (const ImageRefused&) {
     }
 }
+
+// What the platform keeps for the cover's thread goes with the work (also when it fails).
+struct ThreadStateRelease {
+    ThreadStateRelease() = default;
+    ThreadStateRelease(const ThreadStateRelease&) = delete;
+    ThreadStateRelease& operator=(const ThreadStateRelease&) = delete;
+    ~ThreadStateRelease() { release_thread_state(); }
+};
 
 } // namespace
 
@@ -74,25 +81,16 @@ ShownCover load_shown_cover(const std::string& path, bool folder_cover)
     return shown;
 }
 
-CoverJob::CoverJob(std::string path, const CoverReader& read)
+CoverJob::CoverJob(std::string path, const CoverReader& read, std::chrono::milliseconds wait)
     : path_(std::move(path))
 {
     CoverReader reader = read ? read : CoverReader([](const std::string& p) { return load_shown_cover(p); });
-    try {
-        done_ = std::async(std::launch::async, reader, path_);
-    } catch (const std::system_error&) {
-        done_ = std::async(std::launch::deferred, reader, path_);
-    }
-}
-
-bool CoverJob::ready() const
-{
-    return done_.valid() && done_.wait_for(std::chrono::seconds(0)) != std::future_status::timeout;
-}
-
-ShownCover CoverJob::take()
-{
-    return done_.get();
+    (void)loader_.start(
+        [reader = std::move(reader), path = path_] {
+            const ThreadStateRelease release;
+            return reader(path);
+        },
+        wait);
 }
 
 DrawSurface decode_cover(std::span<const std::uint8_t> bytes)

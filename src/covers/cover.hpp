@@ -6,11 +6,12 @@
 // The player shows what this unit gives it, and orro-scan --covers reports the same.
 #pragma once
 
+#include "base/load_on_thread.hpp"
 #include "gfx/surface.hpp"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
-#include <future>
 #include <optional>
 #include <span>
 #include <string>
@@ -57,21 +58,25 @@ ShownCover load_shown_cover(const std::string& path, bool folder_cover = false);
 using CoverReader = std::function<ShownCover(const std::string& path)>;
 
 // A track's cover loaded on a thread of its own (load_shown_cover, or the reader given), so that the frames
-// go on meanwhile. Where no thread can be made, it is loaded when taken. Dropping a job waits for its thread.
+// go on meanwhile: a read that hangs on a share never holds the caller beyond `wait`. Dropping a job waits
+// for nothing; a cover that comes back for a job dropped is freed on its own thread.
 class CoverJob {
 public:
-    explicit CoverJob(std::string path, const CoverReader& read = {});
+    explicit CoverJob(std::string path, const CoverReader& read = {},
+        std::chrono::milliseconds wait = std::chrono::milliseconds(0));
     CoverJob(const CoverJob&) = delete;
     CoverJob& operator=(const CoverJob&) = delete;
 
     const std::string& path() const { return path_; }
-    bool ready() const;
-    // The cover, waiting for it if need be; once.
-    ShownCover take();
+    bool ready() const { return loader_.ready(); }
+    // Waits up to `wait` for the cover: whether it is ready.
+    bool wait(std::chrono::milliseconds wait) { return loader_.wait(wait); }
+    // The cover once it is ready; once. Nothing before.
+    std::optional<ShownCover> take() { return loader_.take(); }
 
 private:
     std::string path_;
-    std::future<ShownCover> done_;
+    LoadOnThread<ShownCover> loader_;
 };
 
 } // namespace orro

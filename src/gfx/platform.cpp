@@ -116,6 +116,11 @@ std::uint64_t window_exposures()
 
 } // namespace
 
+void release_thread_state()
+{
+    SDL_TLSCleanup();
+}
+
 bool display_is_visible()
 {
     const char* driver = SDL_GetCurrentVideoDriver();

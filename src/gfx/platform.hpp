@@ -84,6 +84,9 @@ struct InputEvent {
 bool is_unrequested_invisible_driver(std::string_view current, std::string_view requested);
 // Whether the video driver in use shows the window to someone (false for offscreen, dummy and evdev).
 bool display_is_visible();
+// At the end of a thread that the platform did not start (work on a thread of its own): frees what the
+// platform keeps for the thread, such as its last error text, which it would otherwise keep for ever.
+void release_thread_state();
 
 // The platform for as long as the guard lives. Made, it starts SDL's video, timer and events and the font
 // library, raising GfxError with SDL's text, and also when SDL, reaching no display, fell back to a driver

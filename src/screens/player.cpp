@@ -177,16 +177,38 @@ void PlayerScreen::_show_track()
     artist.reset();
     album_art_ready.reset();
 
+    // The cover is read on a thread of its own, so that a read that hangs on a share never holds the frames.
+    // Without `player.background_covers` it is waited for up to COVER_WAIT: a local file's cover is there in
+    // the first frame. One that takes longer shows when it comes, the grey square and no artist line until
+    // then; a cover that comes for a track no longer shown is dropped.
     const std::string path = current_track().file().str();
-    if (!background_covers_) {
-        _apply_cover(read_cover_(path));
+    _retire(std::move(cover_job_));
+    cover_after_load_ = false;
+    if (background_covers_ && cover_ahead_ && cover_ahead_->path() == path) {
+        cover_job_ = std::move(cover_ahead_);
         return;
     }
-    _retire(std::move(cover_job_));
-    if (cover_ahead_ && cover_ahead_->path() == path)
-        cover_job_ = std::move(cover_ahead_);
-    else
-        cover_job_ = std::make_unique<CoverJob>(path, read_cover_);
+    // While the track's load waits in a read of the file, the cover is read once the load has come back: a
+    // second open of a file whose read hangs would wait, in the kernel, for that read, where not even the
+    // process's end can stop it.
+    if (session_.loading()) {
+        cover_after_load_ = true;
+        return;
+    }
+    cover_job_ = std::make_unique<CoverJob>(
+        path, read_cover_, background_covers_ ? std::chrono::milliseconds(0) : COVER_WAIT);
+    if (!background_covers_)
+        _take_cover();
+}
+
+void PlayerScreen::_take_cover()
+{
+    if (!cover_job_ || !cover_job_->ready())
+        return;
+    std::optional<ShownCover> shown = cover_job_->take();
+    cover_job_.reset();
+    if (shown)
+        _apply_cover(std::move(*shown));
 }
 
 void PlayerScreen::_apply_cover(ShownCover shown)
@@ -202,22 +224,26 @@ void PlayerScreen::_retire(std::unique_ptr<CoverJob> job)
 {
     if (!job)
         return;
-    // A few at most: past that the oldest is waited for, so that Next held down cannot pile up decodes.
+    // A few at most: past that the oldest is waited for up to COVER_WAIT and dropped, so that Next held down
+    // cannot pile up decodes.
     constexpr std::size_t MAX_RETIRED = 4;
-    if (retired_.size() >= MAX_RETIRED)
+    if (retired_.size() >= MAX_RETIRED) {
+        (void)retired_.front()->wait(COVER_WAIT);
         retired_.erase(retired_.begin());
+    }
     retired_.push_back(std::move(job));
 }
 
 void PlayerScreen::_tend_covers()
 {
+    if (cover_after_load_ && !session_.loading()) {
+        cover_after_load_ = false;
+        cover_job_ = std::make_unique<CoverJob>(current_track().file().str(), read_cover_);
+    }
+    _take_cover();
+    std::erase_if(retired_, [](const std::unique_ptr<CoverJob>& job) { return job->ready(); });
     if (!background_covers_)
         return;
-    if (cover_job_ && cover_job_->ready()) {
-        _apply_cover(cover_job_->take());
-        cover_job_.reset();
-    }
-    std::erase_if(retired_, [](const std::unique_ptr<CoverJob>& job) { return job->ready(); });
     const std::optional<std::size_t> queued = session_.queued();
     if (session_.plays_through() && queued && *queued < tracks.size()) {
         const std::string next = tracks[*queued]->file().str();

@@ -11,6 +11,7 @@
 #include "ui_elements/back_control.hpp"
 #include "ui_elements/text_cache.hpp"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -44,6 +45,8 @@ public:
     static constexpr int ICON_SIZE = 36; // width and height of each transport icon and of its hit square
     static constexpr double SCROLL_SPEED = 50.0; // pixels per second
     static constexpr double SCROLL_PAUSE = 1.0; // seconds of rest at either end of a slide
+    // How long a track's change waits for its cover without `player.background_covers`.
+    static constexpr std::chrono::milliseconds COVER_WAIT { 250 };
 
     // Readies the session (the engine started when it is not running yet, `player.continue` chosen), loads
     // the icons, writes the four diagnostic lines and has the session play `tracks` from `current_idx` (a
@@ -166,6 +169,7 @@ private:
     // Takes a cover loaded in the background once it is ready, drops finished jobs, and with
     // `player.continue` starts loading the next track's cover.
     void _tend_covers();
+    void _take_cover();
     // A job no longer wanted: kept until its thread is done, so that dropping it never waits.
     void _retire(std::unique_ptr<CoverJob> job);
     // Moves one over-wide text by the shared direction; turns both at an end.
@@ -191,6 +195,7 @@ private:
     bool shows_next_ = false; // `player.queue`: the "Next: <title>" line under the artist
     CoverReader read_cover_;
     std::unique_ptr<CoverJob> cover_job_; // the shown track's cover, while it loads
+    bool cover_after_load_ = false; // the shown track's cover is read once the track's load has come back
     std::unique_ptr<CoverJob> cover_ahead_; // the next track's
     std::vector<std::unique_ptr<CoverJob>> retired_;
     // The title, artist and time as last rendered, with their widths as the font measures them (which decide

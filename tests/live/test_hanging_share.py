@@ -1,7 +1,8 @@
 """A share that hangs while a track plays: the music folder is seen through the slow FUSE folder, whose reads of
 the file "hang.mp3" stop answering on command. Whether the playing track's reads hang (with the mixer's own
-stream, and with `player.continue`) or the open of the track that is to follow it, the window goes on: a key
-is answered with its screen, and a window close ends the program with status 0 within a second."""
+stream, and with `player.continue`), the open of the track that is to follow it, or the load of the song chosen,
+the window goes on: a key is answered with its screen, and a window close ends the program with status 0 within
+a second. A chosen song whose share answers again plays, and its cover's artist shows."""
 
 import sys
 import time
@@ -97,6 +98,63 @@ def test_a_playing_track_whose_reads_hang_holds_the_sound_not_the_window():
                 # The track is read as it plays: once the reads come to what is not read yet, the sound stops.
                 wait_for_silence(raw)
                 answers_and_closes(p)
+
+
+def player_shown(shot):
+    """The player screen: not the menu's white, the progress bar's grey track."""
+    assert shot.pixel(240, 300) != (255, 255, 255), "the menu is still shown"
+    assert shot.pixel(400, 254) == (200, 200, 200), shot.pixel(400, 254)
+
+
+def test_choosing_a_song_whose_file_hangs_holds_neither_the_window_nor_a_close():
+    require_fuse()
+    # The track's load and the player's cover read both wait in the file's first read, each on a thread of its
+    # own, also with the cover read in the background (`player.background_covers`).
+    for keys in ({"player": "{continue: false}", "remote": None}, {"player": "{continue: true}", "remote": None},
+                 {"player": "{continue: true, background_covers: true}", "remote": None}):
+        with HangingShare(["hang.mp3"]) as folder, Xvfb() as x:
+            workdir = Path(folder.root) / "run"
+            workdir.mkdir()
+            p, raw = start(x, folder, workdir, **keys)
+            with p:
+                folder.hang()
+                # Songs, then the one song: its load waits in the first read of the file, off the frame loop.
+                p.key("Return", "Return", pause=0.3)
+                p.expect("player-while-loading", player_shown, timeout=5)
+                answers_and_closes(p)
+                assert "Error loading track" not in p.stdout(), p.stdout()
+
+
+BACKGROUND = (28, 32, 40)
+ARTIST_ROW = (242, 75, 218, 25)
+
+
+def test_a_chosen_song_whose_share_answers_again_plays_and_shows_its_artist():
+    require_fuse()
+    with HangingShare(["hang.mp3"]) as folder, Xvfb() as x:
+        workdir = Path(folder.root) / "run"
+        workdir.mkdir()
+        p, raw = start(x, folder, workdir, remote=None)
+        with p:
+            folder.hang()
+            p.key("Return", "Return", pause=0.3)
+
+            def without_artist(shot):
+                player_shown(shot)
+                assert shot.count(ARTIST_ROW, lambda px: px != BACKGROUND) == 0, "an artist line while held"
+
+            p.expect("player-while-loading", without_artist, timeout=5)
+            folder.release()
+            wait_for_sound(raw)
+
+            def with_artist(shot):
+                player_shown(shot)
+                assert shot.count(ARTIST_ROW, lambda px: px != BACKGROUND) > 50, "no artist line"
+
+            p.expect("player-with-artist", with_artist, timeout=10)
+            p.close_window()
+            assert p.wait_exit(10) == 0
+            assert "Error loading track" not in p.stdout(), p.stdout()
 
 
 def test_a_next_track_whose_open_hangs_holds_neither_the_window_nor_the_sound():

@@ -329,101 +329,128 @@ TEST_F(CoverTest, APictureIsDecodedOncePerLoadAndNeverPerFrame)
     EXPECT_EQ(images_decoded(), before + 2);
 }
 
-// ---- Covers loaded in the background (player.background_covers) -------------------------------------------
+// ---- Covers read on a thread of their own
+// ------------------------------------------------------------------
 
-// Readers that hold each cover until the test lets it through, so that a decode still under way is a state
-// the test sees for certain, not a race it might lose.
+// Readers that hold each cover until the test lets it through, so that a read still under way (a share that
+// hangs) is a state the test sees for certain, not a race it might lose. A read lets itself through after
+// HOLD_LIMIT, so that a player that waits for the read fails the test rather than hangs it. The state is
+// shared with the readers' threads, which may outlive the test.
 class HeldCovers {
 public:
+    static constexpr std::chrono::seconds HOLD_LIMIT { 10 };
+
     CoverReader reader()
     {
-        return [this](const std::string& path) {
-            std::unique_lock<std::mutex> lock(mutex_);
-            asked_.push_back(path);
-            changed_.notify_all();
-            changed_.wait(lock, [&] { return released_; });
+        return [state = state_](const std::string& path) {
+            {
+                std::unique_lock<std::mutex> lock(state->mutex);
+                state->asked.push_back(path);
+                state->changed.notify_all();
+                state->changed.wait_for(lock, HOLD_LIMIT, [&] { return state->released; });
+            }
             return load_shown_cover(path);
         };
     }
     void release()
     {
-        std::lock_guard<std::mutex> lock(mutex_);
-        released_ = true;
-        changed_.notify_all();
+        std::lock_guard<std::mutex> lock(state_->mutex);
+        state_->released = true;
+        state_->changed.notify_all();
     }
     std::vector<std::string> asked()
     {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return asked_;
+        std::lock_guard<std::mutex> lock(state_->mutex);
+        return state_->asked;
     }
     ~HeldCovers() { release(); }
 
 private:
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::vector<std::string> asked_;
-    bool released_ = false;
+    struct State {
+        std::mutex mutex;
+        std::condition_variable changed;
+        std::vector<std::string> asked;
+        bool released = false;
+    };
+    std::shared_ptr<State> state_ = std::make_shared<State>();
 };
 
-TEST_F(CoverTest, InTheBackgroundFramesGoOnWithTheGreySquareUntilTheCoverAndArtistAppear)
+TEST_F(CoverTest, ACoverReadThatHangsHoldsNoFrameAndTheCoverAndArtistAppearWhenItComes)
 {
     add_file(
         "cover.mp3", fixtures::tagged_mp3("Song", "Someone", "Album", solid_png({ 250, 0, 0 }, 600, 600)));
-    HeldCovers held;
-    settings.background_covers = true;
-    settings.read_cover = held.reader();
-    auto player = make_player(0);
-    ASSERT_TRUE(test::eventually([&] { return held.asked().size() == 1; }));
+    // Waited for up to COVER_WAIT at the change, or not at all in the background: either way the player goes
+    // on without it.
+    for (const bool background : { false, true }) {
+        SCOPED_TRACE(background);
+        HeldCovers held;
+        settings.background_covers = background;
+        settings.read_cover = held.reader();
+        auto player = make_player(0);
+        ASSERT_TRUE(test::eventually([&] { return held.asked().size() == 1; }));
 
-    // The decode is held: frames are drawn all the same, with the grey square and no artist line.
-    for (int frame = 0; frame < 5; ++frame) {
-        player->update();
+        // The read is held: frames are drawn all the same, with the grey square and no artist line.
+        for (int frame = 0; frame < 5; ++frame) {
+            player->update();
+            player->draw_at(0.0);
+            EXPECT_EQ(window.get_pixel(30 + 96, 40 + 96), GREY);
+            EXPECT_FALSE(player->artist.has_value());
+        }
+        const std::optional<std::uint64_t> before = player->look();
+
+        held.release();
+        ASSERT_TRUE(test::eventually([&] {
+            player->update();
+            return player->album_art_ready.has_value();
+        }));
         player->draw_at(0.0);
-        EXPECT_EQ(window.get_pixel(30 + 96, 40 + 96), GREY);
-        EXPECT_FALSE(player->artist.has_value());
+        EXPECT_EQ(window.get_pixel(30 + 96, 40 + 96), (Color { 250, 0, 0, 255 }));
+        EXPECT_EQ(player->artist, std::optional<std::string>("Someone"));
+        EXPECT_NE(player->look(), before) << "the cover's arrival draws a frame";
     }
-    const std::optional<std::uint64_t> before = player->look();
-
-    held.release();
-    ASSERT_TRUE(test::eventually([&] {
-        player->update();
-        return player->album_art_ready.has_value();
-    }));
-    player->draw_at(0.0);
-    EXPECT_EQ(window.get_pixel(30 + 96, 40 + 96), (Color { 250, 0, 0, 255 }));
-    EXPECT_EQ(player->artist, std::optional<std::string>("Someone"));
-    EXPECT_NE(player->look(), before) << "the cover's arrival draws a frame";
 }
 
-TEST_F(CoverTest, InTheBackgroundAChangeDropsTheLoadUnderWayAndPlayingThroughReadsTheNextCoverAhead)
+TEST_F(CoverTest, ACoverThatComesForATrackNoLongerShownIsDropped)
+{
+    add_file("a.mp3", fixtures::tagged_mp3("A", "Ann", "Album", solid_png({ 250, 0, 0 })));
+    add_file("b.mp3", fixtures::tagged_mp3("B", "Bob", "Album", solid_png({ 0, 250, 0 })));
+    add_file("c.mp3", fixtures::tagged_mp3("C", "Cy", "Album", solid_png({ 0, 0, 250 })));
+    for (const bool background : { false, true }) {
+        SCOPED_TRACE(background);
+        HeldCovers held;
+        settings.background_covers = background;
+        settings.read_cover = held.reader();
+        auto player = make_player(0);
+        player->next_track(); // while a's cover is held
+        held.release();
+        ASSERT_TRUE(test::eventually([&] {
+            player->update();
+            return player->album_art_ready.has_value();
+        }));
+        // a's cover comes back too, before or after b's.
+        ASSERT_TRUE(test::eventually([] { return works_out() == 0; }));
+        player->update();
+        EXPECT_EQ(player->artist, std::optional<std::string>("Bob"))
+            << "the shown track's, not the dropped one's";
+        player->draw_at(0.0);
+        EXPECT_EQ(window.get_pixel(30 + 96, 40 + 96), (Color { 0, 250, 0, 255 }));
+    }
+}
+
+TEST_F(CoverTest, InTheBackgroundPlayingThroughReadsTheNextCoverAhead)
 {
     const std::string a
         = add_file("a.mp3", fixtures::tagged_mp3("A", "Ann", "Album", solid_png({ 250, 0, 0 })));
     const std::string b
         = add_file("b.mp3", fixtures::tagged_mp3("B", "Bob", "Album", solid_png({ 0, 250, 0 })));
-    add_file("c.mp3", fixtures::tagged_mp3("C", "Cy", "Album", solid_png({ 0, 0, 250 })));
-    HeldCovers held;
     HeldCovers ahead;
     settings.background_covers = true;
-    settings.read_cover = held.reader();
-    auto player = make_player(0);
-    player->next_track(); // while a's cover is held
-    player->update();
-    EXPECT_FALSE(player->album_art_ready.has_value());
-    held.release();
-    ASSERT_TRUE(test::eventually([&] {
-        player->update();
-        return player->album_art_ready.has_value();
-    }));
-    EXPECT_EQ(player->artist, std::optional<std::string>("Bob"))
-        << "the shown track's, not the dropped one's";
-
     if (!playback().is_initialised())
         GTEST_SKIP() << "no audio output";
     settings.continue_list = true;
     settings.read_cover = ahead.reader();
     ahead.release();
-    player = make_player(0);
+    auto player = make_player(0);
     ASSERT_TRUE(session.queued().has_value());
     // Each is read on a thread of its own: in either order.
     EXPECT_TRUE(test::eventually([&] {
