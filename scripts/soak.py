@@ -9,8 +9,10 @@ Every INTERVAL seconds, between two scenes, at the menu, it samples:
     and a key (Down) changes what the window shows within RESPONSE_SECONDS (5 s);
   - resident memory (VmRSS from /proc/PID/status) and open file descriptors (entries of /proc/PID/fd).
 Pass: always responsive; VmRSS after the first minute grows by at most --max-growth-mb (default 4) over its
-value at one minute; the descriptor count after the first minute stays within two of its value at one minute
-(the track being played and, playing through, the next one, each open or not at the moment of the sample).
+value at one minute; after the first minute the least descriptor count of the second half of the run is at
+most one above that of the first half (a leak raises it), and no sample is more than MOMENTARY_FILES (4) above the least
+(the track played, the next one, a cover being read, the saved state being written: each open or not at the
+moment of the sample).
 
 Usage: scripts/soak.py [--build-dir build] [--duration 1800] [--interval 10] [--seed 1] [--max-growth-mb 4]
 Prints one line per sample and a summary; exits 1 on a failure.
@@ -38,6 +40,7 @@ ICONS = [(283, 208), (339, 208), (395, 208)]
 OUTSIDE = (470, 312)  # over no list row or icon: no hover mark
 # Responsive: a key changes the window's frame within this time (screenshots are taken until it does).
 RESPONSE_SECONDS = 5.0
+MOMENTARY_FILES = 4  # files open for a moment at most at once, besides those always open
 
 
 def cpu_seconds(pid):
@@ -221,9 +224,17 @@ def main():
               f"(at 1 min {base_fds}); cpu {samples[-1][3]:.1f} s")
         if growth > args.max_growth_mb:
             failures.append(f"resident memory grew by {growth:.1f} MB after the first minute")
-        # Playing through, the track that plays and the next one are open together while one ends: two
-        # descriptors come and go; a leak grows past them.
-        if fd_range[1] > base_fds + 2 or fd_range[0] < base_fds - 2:
+        # Files open for a moment come and go between samples: the track played, the next one (playing
+        # through), a cover being read, the saved state being written. A leak raises the least count: that of
+        # the second half of the run may pass that of the first by one at most (a track open at every sample
+        # of one half, none at one of the other), and no sample holds more than those four above the least.
+        half = len(later) // 2
+        first_least = min(s[2] for s in later[:half])
+        second_least = min(s[2] for s in later[half:])
+        if second_least > first_least + 1:
+            failures.append(f"open descriptors leak: at least {first_least} open in the first half of the run "
+                            f"after 1 min, at least {second_least} in the second")
+        if fd_range[1] > fd_range[0] + MOMENTARY_FILES:
             failures.append(f"open descriptors moved from {base_fds} to {fd_range}")
     else:
         failures.append("too short a run to judge growth (needs samples after the first minute)")
