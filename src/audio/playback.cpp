@@ -339,6 +339,7 @@ void PlaybackEngine::drop_track()
         g_music_seconds.store(-1.0);
     }
     pending_.reset();
+    held_pause_.reset();
     // A load still on its thread is superseded: its result is dropped when it comes back.
     loader_.drop();
     play_when_loaded_ = false;
@@ -559,8 +560,24 @@ void PlaybackEngine::take_in(LoadedTrack loaded, const std::string& path, double
         end_ms_ = known_length * 1000.0;
 }
 
+bool PlaybackEngine::callback_held() const
+{
+    return is_initialised() && steady_ms() - g_callback_done_ms.load() >= CALLBACK_HELD.count();
+}
+
 std::optional<std::string> PlaybackEngine::finish_load()
 {
+    if ((held_pause_ || held_volume_) && !callback_held()) {
+        if (held_pause_) {
+            if (*held_pause_)
+                Mix_PauseMusic();
+            else
+                Mix_ResumeMusic();
+            held_pause_.reset();
+        }
+        if (std::exchange(held_volume_, false))
+            Mix_VolumeMusic(volume_ * MIX_MAX_VOLUME / 100);
+    }
     if (!loader_.pending())
         return std::nullopt;
     const bool play_it = std::exchange(play_when_loaded_, false);
@@ -619,7 +636,9 @@ void PlaybackEngine::play()
     }
     if (!music_)
         throw PlaybackError("no track loaded");
-    // Loops 0: once through, so the position counts from the beginning to the end exactly once.
+    // Loops 0: once through, so the position counts from the beginning to the end exactly once. Playing
+    // also ends a pause.
+    held_pause_.reset();
     if (Mix_PlayMusic(music_.get(), 0) != 0)
         throw PlaybackError(Mix_GetError());
     publish_music_state();
@@ -637,6 +656,8 @@ void PlaybackEngine::pause()
     // so that a read that hangs in the hook does not hold the pause.
     if (own_decoding() && stream_)
         stream_->set_paused(true);
+    else if (callback_held())
+        held_pause_ = true;
     else if (is_initialised())
         Mix_PauseMusic();
 }
@@ -647,6 +668,8 @@ void PlaybackEngine::resume()
     paused_ = false;
     if (own_decoding() && stream_)
         stream_->set_paused(false);
+    else if (callback_held())
+        held_pause_ = false;
     else if (is_initialised())
         Mix_ResumeMusic();
 }
@@ -697,7 +720,9 @@ void PlaybackEngine::set_volume(int percent)
     volume_ = std::clamp(percent, 0, 100);
     if (stream_)
         stream_->set_volume(volume_ * GaplessStream::MAX_VOLUME / 100);
-    if (is_initialised())
+    if (callback_held())
+        held_volume_ = true;
+    else if (is_initialised())
         Mix_VolumeMusic(volume_ * MIX_MAX_VOLUME / 100);
 }
 

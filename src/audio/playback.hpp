@@ -96,7 +96,13 @@ public:
     bool loading() const { return loader_.pending(); }
     // Once a frame: takes in the track of a load that came back after its wait, and plays it if play came
     // before. The cause when that load failed; nothing otherwise (also while it goes on loading).
+    // It also gives the mixer what pause, resume and set_volume held back while its callback was held (see
+    // callback_held), once the callback has come back.
     std::optional<std::string> finish_load();
+    // Whether the mixer's audio callback has not come back for CALLBACK_HELD (a read of the track that hangs
+    // on a share): a call into the mixer would wait for it, so pause, resume and set_volume keep what they
+    // ask for and finish_load hands it on later.
+    bool callback_held() const;
     // Plays the loaded track once from its beginning. Raises PlaybackError when nothing is loaded or the
     // mixer refuses.
     void play();
@@ -188,6 +194,8 @@ private:
     double last_ms_ = 0.0; // the last position seen while it played
     bool paused_ = false; // by pause(), until resume() or a new play()
     int volume_ = 100;
+    std::optional<bool> held_pause_; // the mixer's pause (true) or resume (false), held back
+    bool held_volume_ = false; // the volume, held back
     bool held_ = false; // the output was lost and is closed until reopen_output
     double held_ms_ = 0.0; // where the track stood when it was lost
 

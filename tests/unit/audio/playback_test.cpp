@@ -322,8 +322,8 @@ const Clause CONTRACT[] = {
             ASSERT_TRUE(eventually([&] { return engine.ended(); }));
         } },
     // While the audio callback holds its lock (reading the track, in either mode), what the frame loop polls
-    // answers with where the track stood after the last buffer; playing through, pause and resume answer
-    // too (the mixer's own stream takes them under that lock, once the read has returned).
+    // answers with where the track stood after the last buffer, and so do pause, resume and the volume: the
+    // mixer takes them once the read has returned.
     { "ThePolledStateAnswersWhileTheAudioCallbackHoldsItsLock",
         [](PlaybackEngine& engine, const test::TempDir& dir) {
             const auto path = dir / "long.mp3";
@@ -334,23 +334,37 @@ const Clause CONTRACT[] = {
             const SDL_AudioDeviceID device = mixer_device();
             ASSERT_NE(device, 0u);
             HeldAudioLock held(device);
+            // Once the callback is seen held, pause, resume and the volume answer too; the mixer gets them
+            // once it has come back.
+            ASSERT_TRUE(eventually([&] { return engine.callback_held(); }));
             auto polled = std::async(std::launch::async, [&] {
                 const double at = engine.position_ms();
                 const bool ended = engine.ended() || engine.through_state().ended;
-                if (engine.gapless()) {
-                    engine.pause();
-                    engine.resume();
-                }
+                engine.pause();
+                engine.resume();
+                engine.set_volume(50);
+                engine.pause();
                 return std::pair(at, ended);
             });
             const bool answered = polled.wait_for(std::chrono::seconds(3)) == std::future_status::ready;
             held.release();
-            ASSERT_TRUE(answered) << "a poll waited for the audio callback's lock";
+            ASSERT_TRUE(answered) << "a poll or a command waited for the audio callback's lock";
             const auto [at, ended] = polled.get();
             EXPECT_GT(at, 100.0);
             EXPECT_LT(at, 3000.0);
             EXPECT_FALSE(ended);
-            EXPECT_TRUE(eventually([&] { return engine.position_ms() > at; })) << "it plays on once let go";
+            ASSERT_TRUE(eventually([&] {
+                (void)engine.finish_load();
+                return !engine.callback_held();
+            }));
+            (void)engine.finish_load();
+            const double paused_at = engine.position_ms();
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            EXPECT_NEAR(engine.position_ms(), paused_at, 50.0) << "the last command, a pause, holds";
+            engine.resume();
+            EXPECT_TRUE(eventually([&] { return engine.position_ms() > paused_at + 100.0; }))
+                << "it plays on once resumed";
+            engine.set_volume(100);
         } },
     // Loading a track opens its file once: its tags are skipped and its audio read through that one open (on
     // a share every open is a round trip, and each can hang).
