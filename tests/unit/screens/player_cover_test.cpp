@@ -445,6 +445,9 @@ TEST_F(CoverTest, InTheBackgroundPlayingThroughReadsTheNextCoverAhead)
         = add_file("b.mp3", fixtures::tagged_mp3("B", "Bob", "Album", solid_png({ 0, 250, 0 })));
     HeldCovers ahead;
     settings.background_covers = true;
+    // Playing through needs the audio output (the dummy driver's).
+    if (!playback().is_initialised())
+        playback().initialise();
     if (!playback().is_initialised())
         GTEST_SKIP() << "no audio output";
     settings.continue_list = true;
