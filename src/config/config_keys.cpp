@@ -4,6 +4,7 @@
 #include "config/config_internal.hpp"
 
 #include <algorithm>
+#include <initializer_list>
 #include <stdexcept>
 
 namespace orro {
@@ -41,6 +42,16 @@ KeySpec opt_in(KeySpec key)
     return key;
 }
 
+// An opt-in switch: a `true` or `false` key, off for each of its readers (the music screens, and the scan
+// where it changes the records).
+KeySpec opt_in_switch(std::string_view path, std::initializer_list<Reader> readers = { Reader::MusicScreens })
+{
+    std::vector<KeyRead> reads;
+    for (const Reader reader : readers)
+        reads.push_back({ reader, KeyDefault::of_bool(false) });
+    return opt_in({ path, KeyForm::Boolean, "`true` or `false`", 0, 0, std::move(reads) });
+}
+
 std::vector<KeySpec> make_table()
 {
     const D arial = D::of_text("Arial");
@@ -51,8 +62,7 @@ std::vector<KeySpec> make_table()
         opt_in({ "library.formats", KeyForm::Choices, "list of texts, formats", 0, 0,
             { { R::MusicScreens, D::of_choices("mp3") }, { R::Scan, D::of_choices("mp3") } },
             { "mp3", "flac", "ogg", "opus", "m4a" } }),
-        opt_in({ "library.playlists", KeyForm::Boolean, "`true` or `false`", 0, 0,
-            { { R::MusicScreens, D::of_bool(false) }, { R::Scan, D::of_bool(false) } } }),
+        opt_in_switch("library.playlists", { R::MusicScreens, R::Scan }),
         integer_key("screen.width", 1, MAX_WINDOW_SIDE,
             { { R::MusicScreens, D::of(480) }, { R::Gallery, D::of(480) }, { R::MessageBox, D::of(480) },
                 { R::TabPages, D::of(480), FALLS_BACK }, { R::WarningBanner, D::required() } }),
@@ -69,52 +79,35 @@ std::vector<KeySpec> make_table()
         colour_key("colors.text_light",
             { { R::MusicScreens, D::of(Color { 210, 210, 210 }) }, { R::Button, D::required() } }),
         opt_in(colour_key("colors.text_dark", { { R::MusicScreens, D::given("`colors.text_light`") } })),
-        opt_in({ "input.key_repeat", KeyForm::Boolean, "`true` or `false`", 0, 0,
-            { { R::MusicScreens, D::of_bool(false) } } }),
-        opt_in({ "player.continue", KeyForm::Boolean, "`true` or `false`", 0, 0,
-            { { R::MusicScreens, D::of_bool(false) } } }),
-        opt_in({ "player.queue", KeyForm::Boolean, "`true` or `false`", 0, 0,
-            { { R::MusicScreens, D::of_bool(false) } } }),
-        opt_in({ "player.background_covers", KeyForm::Boolean, "`true` or `false`", 0, 0,
-            { { R::MusicScreens, D::of_bool(false) } } }),
-        opt_in({ "input.touch", KeyForm::Boolean, "`true` or `false`", 0, 0,
-            { { R::MusicScreens, D::of_bool(false) } } }),
+        opt_in_switch("input.key_repeat"),
+        opt_in_switch("player.continue"),
+        opt_in_switch("player.queue"),
+        opt_in_switch("player.background_covers"),
+        opt_in_switch("input.touch"),
         opt_in(integer_key("display.blank_after", 0, MAX_BLANK_SECONDS, { { R::MusicScreens, D::of(0) } },
             "integer, seconds")),
-        opt_in({ "browse.history", KeyForm::Boolean, "`true` or `false`", 0, 0,
-            { { R::MusicScreens, D::of_bool(false) } } }),
-        opt_in({ "browse.jump", KeyForm::Boolean, "`true` or `false`", 0, 0,
-            { { R::MusicScreens, D::of_bool(false) } } }),
-        opt_in({ "browse.search", KeyForm::Boolean, "`true` or `false`", 0, 0,
-            { { R::MusicScreens, D::of_bool(false) } } }),
-        opt_in({ "library.recursive", KeyForm::Boolean, "`true` or `false`", 0, 0,
-            { { R::MusicScreens, D::of_bool(false) }, { R::Scan, D::of_bool(false) } } }),
-        opt_in({ "library.id3v1", KeyForm::Boolean, "`true` or `false`", 0, 0,
-            { { R::MusicScreens, D::of_bool(false) }, { R::Scan, D::of_bool(false) } } }),
+        opt_in_switch("browse.history"),
+        opt_in_switch("browse.jump"),
+        opt_in_switch("browse.search"),
+        opt_in_switch("library.recursive", { R::MusicScreens, R::Scan }),
+        opt_in_switch("library.id3v1", { R::MusicScreens, R::Scan }),
         opt_in({ "library.order", KeyForm::Choice, "text", 0, 0,
             { { R::MusicScreens, D::of_text("files") }, { R::Scan, D::of_text("files") } },
             { "files", "tags" } }),
         opt_in({ "library.grouping", KeyForm::Choice, "text", 0, 0,
             { { R::MusicScreens, D::of_text("album") }, { R::Scan, D::of_text("album") } },
             { "album", "album_artist" } }),
-        opt_in({ "library.folder_cover", KeyForm::Boolean, "`true` or `false`", 0, 0,
-            { { R::MusicScreens, D::of_bool(false) }, { R::Scan, D::of_bool(false) } } }),
-        opt_in({ "library.cache", KeyForm::Boolean, "`true` or `false`", 0, 0,
-            { { R::MusicScreens, D::of_bool(false) } } }),
-        opt_in({ "library.watch", KeyForm::Boolean, "`true` or `false`", 0, 0,
-            { { R::MusicScreens, D::of_bool(false) } } }),
+        opt_in_switch("library.folder_cover", { R::MusicScreens, R::Scan }),
+        opt_in_switch("library.cache"),
+        opt_in_switch("library.watch"),
         opt_in(integer_key("library.rescan_after", 0, MAX_RESCAN_SECONDS, { { R::MusicScreens, D::of(0) } },
             "integer, seconds")),
-        opt_in({ "player.controls", KeyForm::Boolean, "`true` or `false`", 0, 0,
-            { { R::MusicScreens, D::of_bool(false) } } }),
-        opt_in({ "player.shuffle", KeyForm::Boolean, "`true` or `false`", 0, 0,
-            { { R::MusicScreens, D::of_bool(false) } } }),
+        opt_in_switch("player.controls"),
+        opt_in_switch("player.shuffle"),
         opt_in({ "player.repeat", KeyForm::Choice, "text", 0, 0, { { R::MusicScreens, D::of_text("off") } },
             { "off", "one", "all" } }),
-        opt_in({ "player.resume", KeyForm::Boolean, "`true` or `false`", 0, 0,
-            { { R::MusicScreens, D::of_bool(false) } } }),
-        opt_in({ "remote.mpris", KeyForm::Boolean, "`true` or `false`", 0, 0,
-            { { R::MusicScreens, D::of_bool(false) } } }),
+        opt_in_switch("player.resume"),
+        opt_in_switch("remote.mpris"),
         { "font.paths", KeyForm::Section, "mapping", 0, 0,
             { { R::MusicScreens, D::empty_mapping(), FALLS_BACK } } },
         { "font.paths.semibold", KeyForm::Path, "text, font file", 0, 0,
