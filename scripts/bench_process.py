@@ -181,12 +181,30 @@ def sample_cpu(pid, seconds):
     return 100.0 * used / elapsed, 100.0 * sched_used / elapsed
 
 
+# The sound written by SDL's disk driver, to nowhere: playing costs its decoding without a sound device.
+DISK_AUDIO = {"SDL_AUDIODRIVER": "disk", "SDL_DISKAUDIOFILE": "/dev/null"}
+
+
+def sample_playing_then_paused(x, orro, cfg, sample, seconds, settle):
+    """Starts the player on the first song of the configuration's library (the disk audio driver writing to
+    /dev/null) and samples it with `sample(pid, seconds)` playing, `settle` seconds after the start, then
+    paused: the same frames without decoding sound."""
+    with Program(x, [orro], env={"XDG_CONFIG_HOME": cfg, **DISK_AUDIO}) as p:
+        p.wait_window(CAPTION)
+        p.key("Return", "Return")  # Songs, then the first song
+        p.move(470, 312)
+        time.sleep(settle)
+        playing = sample(p.proc.pid, seconds)
+        p.key("space")
+        time.sleep(1.0)
+        return playing, sample(p.proc.pid, seconds)
+
+
 def measure_cpu(build, libraries, seconds, runs, orro):
     """Each round samples the floor, the menu, the player playing and paused in turn, so that slow drifts of the
     machine's load touch all of them alike; the figures are the medians over the rounds, each ratio the median
     of the rounds' own ratios."""
     samples = {key: [] for key in ("floor", "menu", "player", "paused")}
-    audio = {"SDL_AUDIODRIVER": "disk", "SDL_DISKAUDIOFILE": "/dev/null"}
     menu_cfg = config_for(tempfile.mkdtemp(prefix="orro-bench-"), library(libraries, 10000))
     player_cfg = config_for(tempfile.mkdtemp(prefix="orro-bench-"), tone_library())
     with Xvfb() as x:
@@ -199,15 +217,9 @@ def measure_cpu(build, libraries, seconds, runs, orro):
                 p.move(470, 312)
                 time.sleep(1.0)
                 samples["menu"].append(sample_cpu(p.proc.pid, seconds))
-            with Program(x, [orro], env={"XDG_CONFIG_HOME": player_cfg, **audio}) as p:
-                p.wait_window(CAPTION)
-                p.key("Return", "Return")  # Songs, then the first song
-                p.move(470, 312)
-                time.sleep(1.0)
-                samples["player"].append(sample_cpu(p.proc.pid, seconds))
-                p.key("space")  # paused: the same frames without decoding sound
-                time.sleep(1.0)
-                samples["paused"].append(sample_cpu(p.proc.pid, seconds))
+            playing, paused = sample_playing_then_paused(x, orro, player_cfg, sample_cpu, seconds, settle=1.0)
+            samples["player"].append(playing)
+            samples["paused"].append(paused)
     names = {"floor": "bare SDL loop (floor)", "menu": "menu (10,000 tracks)", "player": "player playing",
              "paused": "player paused"}
     rows = []
@@ -266,7 +278,6 @@ def measure_playing(build, seconds, runs, orro, sliding=False):
     in turn: the whole process and its main thread, medians of the scheduler time. The configuration is the
     shipped one, as for `cpu`."""
     samples = {key: [] for key in ("floor", "playing", "paused")}
-    audio = {"SDL_AUDIODRIVER": "disk", "SDL_DISKAUDIOFILE": "/dev/null"}
     cfg = config_for(tempfile.mkdtemp(prefix="orro-bench-"), tone_library() if sliding else tone_library_fitting())
     title = "title slides" if sliding else "title fits"
     with Xvfb() as x:
@@ -274,15 +285,9 @@ def measure_playing(build, seconds, runs, orro, sliding=False):
             with Program(x, [build / "bench" / "bare_loop"]) as p:
                 time.sleep(2.0)
                 samples["floor"].append(sample_threads(p.proc.pid, seconds))
-            with Program(x, [orro], env={"XDG_CONFIG_HOME": cfg, **audio}) as p:
-                p.wait_window(CAPTION)
-                p.key("Return", "Return")  # Songs, then the first song
-                p.move(470, 312)
-                time.sleep(1.5)
-                samples["playing"].append(sample_threads(p.proc.pid, seconds))
-                p.key("space")
-                time.sleep(1.0)
-                samples["paused"].append(sample_threads(p.proc.pid, seconds))
+            playing, paused = sample_playing_then_paused(x, orro, cfg, sample_threads, seconds, settle=1.5)
+            samples["playing"].append(playing)
+            samples["paused"].append(paused)
     floor = [t for t, _ in samples["floor"]]
     rows = []
     for key, label in (("floor", "bare SDL loop (floor)"), ("playing", f"player playing, {title}"),
@@ -300,7 +305,6 @@ def measure_blank(build, seconds, runs, orro):
     """The player playing with the screen drawn and with it blank (display.blank_after: the loop no longer draws),
     beside the bare SDL loop, in rounds that take the three in turn; medians of the scheduler time."""
     samples = {key: [] for key in ("floor", "drawn", "blank")}
-    audio = {"SDL_AUDIODRIVER": "disk", "SDL_DISKAUDIOFILE": "/dev/null"}
     music = tone_library()
     root = Path(tempfile.mkdtemp(prefix="orro-bench-blank-"))
     drawn_cfg = config_for(root / "drawn", music)
@@ -312,7 +316,7 @@ def measure_blank(build, seconds, runs, orro):
                 time.sleep(2.0)
                 samples["floor"].append(sample_cpu(p.proc.pid, seconds)[1])
             for key, cfg in (("drawn", drawn_cfg), ("blank", blank_cfg)):
-                with Program(x, [orro], env={"XDG_CONFIG_HOME": cfg, **audio}) as p:
+                with Program(x, [orro], env={"XDG_CONFIG_HOME": cfg, **DISK_AUDIO}) as p:
                     p.wait_window(CAPTION)
                     p.key("Return", "Return")  # Songs, then the first song
                     time.sleep(3.0)  # past blank_after
